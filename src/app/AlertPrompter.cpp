@@ -1,0 +1,99 @@
+#include "AlertPrompter.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+juce::MessageBoxIconType toIcon(Prompter::Icon icon)
+{
+    switch (icon)
+    {
+        case Prompter::Icon::info: return juce::MessageBoxIconType::InfoIcon;
+        case Prompter::Icon::warning: return juce::MessageBoxIconType::WarningIcon;
+        case Prompter::Icon::question: return juce::MessageBoxIconType::QuestionIcon;
+        case Prompter::Icon::none: break;
+    }
+    return juce::MessageBoxIconType::NoIcon;
+}
+
+// A labelled slider in a 240 x 16 strip, as the spacing and disc-number
+// questions show it.
+class SliderStrip : public juce::Component
+{
+public:
+    explicit SliderStrip(const Prompter::Field& f)
+    {
+        setSize(240, 16);
+        slider.setSliderStyle(juce::Slider::IncDecButtons);
+        slider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 50, 16);
+        slider.setIncDecButtonsMode(juce::Slider::incDecButtonsDraggable_AutoDirection);
+        slider.setRange(f.minimum, f.maximum, f.step);
+        slider.setValue(f.initial.getDoubleValue(), juce::dontSendNotification);
+        slider.setBounds(80, 0, 120, 16);
+        addAndMakeVisible(slider);
+    }
+    juce::Slider slider;
+};
+}
+
+Prompter::Reply AlertPrompter::show(const Request& request)
+{
+    juce::AlertWindow box(request.title, request.message, toIcon(request.icon), nullptr);
+
+    juce::OwnedArray<SliderStrip> sliders;
+    for (const auto& f : request.fields)
+    {
+        if (f.kind == Field::Kind::text)
+        {
+            box.addTextEditor(f.name, f.initial, f.label, f.password);
+        }
+        else
+        {
+            auto* strip = sliders.add(new SliderStrip(f));
+            box.addCustomComponent(strip);
+        }
+    }
+
+    std::unique_ptr<juce::Label> note;
+    if (request.note.isNotEmpty())
+    {
+        note = std::make_unique<juce::Label>(juce::String(), request.note);
+        note->setSize(box.getWidth(), 72);
+        box.addCustomComponent(note.get());
+    }
+
+    for (int i = 0; i < request.buttons.size(); ++i)
+    {
+        juce::KeyPress key;
+        if (i == request.returnKeyButton)
+            key = juce::KeyPress(juce::KeyPress::returnKey);
+        if (i == request.escapeKeyButton)
+            key = juce::KeyPress(juce::KeyPress::escapeKey);
+        box.addButton(request.buttons[i], i + 1, key);
+    }
+
+    Reply reply;
+    reply.button = box.runModalLoop() - 1;
+    box.setVisible(false);
+
+    int sliderIndex = 0;
+    for (const auto& f : request.fields)
+    {
+        if (f.kind == Field::Kind::text)
+            reply.values.set(f.name, box.getTextEditorContents(f.name));
+        else
+            reply.values.set(f.name, juce::String(sliders[sliderIndex++]->slider.getValue()));
+    }
+    if (note != nullptr)
+        box.removeCustomComponent(box.getNumCustomComponents() - 1);
+    return reply;
+}
+
+juce::Array<juce::File> AlertPrompter::chooseFilesToOpen(const juce::String& title, const juce::File& initialFolder,
+                                                         const juce::String& patterns)
+{
+    juce::FileChooser chooser(title, initialFolder, patterns, false);
+    if (chooser.browseForMultipleFilesToOpen())
+        return chooser.getResults();
+    return {};
+}

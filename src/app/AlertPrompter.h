@@ -1,0 +1,12 @@
+#pragma once
+
+#include "Prompter.h"
+
+// The program's real boxes: modal JUCE alert windows and file choosers.
+class AlertPrompter : public Prompter
+{
+public:
+    Reply show(const Request& request) override;
+    juce::Array<juce::File> chooseFilesToOpen(const juce::String& title, const juce::File& initialFolder,
+                                              const juce::String& patterns) override;
+};

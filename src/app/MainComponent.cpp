@@ -1,0 +1,366 @@
+#include "MainComponent.h"
+
+#include "MainWindow.h"
+#include "Prompter.h"
+#include "RunKey.h"
+#include "StoredSettings.h"
+#include "UserFolders.h"
+#include "editor/CustomGridModel.h"
+
+namespace
+{
+const juce::Colour stepColour(0xFF00863E);
+
+std::unique_ptr<juce::Label> attachLabel(juce::Component& owner, juce::Component& target, const juce::String& text)
+{
+    auto label = std::make_unique<juce::Label>(juce::String(), text);
+    owner.addAndMakeVisible(*label);
+    label->attachToComponent(&target, true);
+    return label;
+}
+
+std::unique_ptr<juce::TextButton> makeStepButton(const juce::String& text)
+{
+    auto b = std::make_unique<juce::TextButton>(text, text);
+    b->setColour(juce::TextButton::buttonColourId, stepColour);
+    b->setColour(juce::TextButton::buttonOnColourId, stepColour);
+    return b;
+}
+
+juce::Path transportSymbol(int kind)
+{
+    juce::Path p;
+    if (kind == 1)
+        p.addTriangle(0, 0, 0, 10, 9, 5);
+    else if (kind == 0)
+    {
+        p.addTriangle(9, 0, 9, 10, 1, 5);
+        p.addRectangle(0, 0, 1.5f, 10);
+    }
+    else
+    {
+        p.addTriangle(0, 0, 0, 10, 8, 5);
+        p.addRectangle(8.5f, 0, 1.5f, 10);
+    }
+    return p;
+}
+}
+
+MainComponent::MainComponent(MainWindow* window) : mainWindow(window)
+{
+    // Widgets, in the order they stack.
+    titleEditor = std::make_unique<juce::TextEditor>();
+    addAndMakeVisible(*titleEditor);
+    titleLabel = attachLabel(*this, *titleEditor, "Album Title");
+
+    performerEditor = std::make_unique<juce::TextEditor>();
+    addAndMakeVisible(*performerEditor);
+    performerLabel = attachLabel(*this, *performerEditor, "Performer");
+
+    mcnEditor = std::make_unique<juce::TextEditor>();
+    addChildComponent(*mcnEditor);
+    mcnLabel = attachLabel(*this, *mcnEditor, "MCN/UPC");
+
+    totalLengthLabel = std::make_unique<juce::Label>(juce::String(), "00:00:00");
+    totalLengthLabel->setEditable(false);
+    addAndMakeVisible(*totalLengthLabel);
+    totalLengthCaption = attachLabel(*this, *totalLengthLabel, "Total Length");
+
+    positionLabel = std::make_unique<juce::Label>(juce::String(), "00:00");
+    positionLabel->setFont(juce::Font("Source Sans Pro", 47.0f, juce::Font::plain));
+    positionLabel->setColour(juce::Label::textColourId, juce::Colours::darkgrey);
+    positionLabel->setColour(juce::Label::backgroundColourId, juce::Colour(0xFFC0C0C0));
+    positionLabel->setColour(juce::Label::outlineColourId, juce::Colours::grey);
+    positionLabel->setJustificationType(juce::Justification::centredBottom);
+    positionLabel->setEditable(false);
+    addAndMakeVisible(*positionLabel);
+
+    positionSlider = std::make_unique<juce::Slider>();
+    positionSlider->setRange(0.0, 1.0, 0.0);
+    positionSlider->setSliderStyle(juce::Slider::LinearHorizontal);
+    positionSlider->setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
+    addAndMakeVisible(*positionSlider);
+
+    poweredByLabel = std::make_unique<juce::Label>(juce::String(), "Powered by Korvane");
+    poweredByLabel->setEditable(false);
+    addAndMakeVisible(*poweredByLabel);
+
+    const juce::String makerPage = StoredSettings::getMakerPage();
+    infoLink = std::make_unique<juce::HyperlinkButton>("click here for more information", juce::URL(makerPage));
+    infoLink->setFont(poweredByLabel->getFont(), false, juce::Justification::centredLeft);
+    addChildComponent(*infoLink);
+    infoLink->setVisible(infoLink->getButtonText().isNotEmpty() && makerPage.isNotEmpty());
+
+    const auto grey = juce::Colours::darkgrey;
+    previousButton = std::make_unique<juce::ShapeButton>("previous", grey, grey.brighter(), grey.darker());
+    previousButton->setShape(transportSymbol(0), false, true, false);
+    previousButton->setTooltip("Previous track or scan backward when held");
+    previousButton->setRepeatSpeed(250, 200, 100);
+    addAndMakeVisible(*previousButton);
+
+    playButton = std::make_unique<juce::ShapeButton>("play", grey, grey.brighter(), grey.darker());
+    playButton->setShape(transportSymbol(1), false, true, false);
+    playButton->setTooltip("Play selected index");
+    playButton->setClickingTogglesState(true);
+    addAndMakeVisible(*playButton);
+
+    nextButton = std::make_unique<juce::ShapeButton>("next", grey, grey.brighter(), grey.darker());
+    nextButton->setShape(transportSymbol(2), false, true, false);
+    nextButton->setTooltip("Next track or scan forward when held");
+    nextButton->setRepeatSpeed(250, 200, 100);
+    addAndMakeVisible(*nextButton);
+
+    step1Button = makeStepButton("Start");
+    addAndMakeVisible(*step1Button);
+    step1Label = attachLabel(*this, *step1Button, "Step 1");
+
+    step2Button = makeStepButton("Burn Test CD");
+    step2Button->setEnabled(false);
+    addAndMakeVisible(*step2Button);
+    step2Label = attachLabel(*this, *step2Button, "Step 2");
+
+    step3Button = makeStepButton("Upload");
+    step3Button->setEnabled(false);
+    addAndMakeVisible(*step3Button);
+    step3Label = attachLabel(*this, *step3Button, "Step 3");
+
+    optionalLabel = std::make_unique<juce::Label>(juce::String(), "* optional");
+    optionalLabel->setEditable(false);
+    addAndMakeVisible(*optionalLabel);
+
+    for (auto* editor : { titleEditor.get(), performerEditor.get(), mcnEditor.get() })
+        editor->addListener(this);
+    for (juce::Button* b : { (juce::Button*) previousButton.get(), (juce::Button*) playButton.get(),
+                             (juce::Button*) nextButton.get(), (juce::Button*) step1Button.get(),
+                             (juce::Button*) step2Button.get(), (juce::Button*) step3Button.get() })
+        b->addListener(this);
+
+    askMasterType();
+    const juce::String step1Text = masterType == 1 ? "Copy CD" : "Load Files";
+    step1Button->setButtonText(step1Text);
+    step1Button->setTooltip(step1Text);
+
+    gridModel = std::make_unique<CustomGridModel>(this, &cdItem);
+    addAndMakeVisible(*gridModel);
+
+    lastPosition = -1.0;
+    readAheadThread.startThread();
+
+    openAudioOutput();
+
+    formatManager.registerBasicFormats();
+
+    transportSource.setDither(1, 0, 1);
+
+    title = juce::JUCEApplication::getInstance() != nullptr
+                ? juce::JUCEApplication::getInstance()->getApplicationName()
+                : juce::String("Zelvo Plindor");
+    setHeader(false);
+
+    const juce::String layout = StoredSettings::getInstance()->getProps()->getValue("defaulttablelayout");
+    if (layout.isNotEmpty())
+        gridModel->getHeader().restoreFromString(layout);
+
+    newProject();
+
+    previousMcnText = {};
+    customerID = {};
+    quotationID = {};
+    discNumber = 0;
+
+    webServiceURL = StoredSettings::getWebServiceBase();
+    locked = false;
+
+    cipher = RunKey::makeCipher(RunKey::make());
+
+    setWantsKeyboardFocus(true);
+    setSize(921, 610);
+}
+
+MainComponent::~MainComponent()
+{
+    stopTimer();
+    StoredSettings::getInstance()->getProps()->setValue("defaulttablelayout", gridModel->getHeader().toString());
+
+    if (playerConnected)
+        deviceManager.removeAudioCallback(&audioSourcePlayer);
+    transportSource.releaseResources();
+    audioSourcePlayer.setSource(nullptr);
+
+    // The table first: its cells refer to the project.
+    gridModel.reset();
+    removeAllChildren();
+
+    if (workingFolder != juce::File() && workingFolder.isDirectory())
+        workingFolder.deleteRecursively();
+
+    const juce::File cache = UserFolders::cacheFolder();
+    cache.getChildFile("audio.wav").deleteFile();
+    cache.getChildFile("data.iso").deleteFile();
+
+    snapshot.clear();
+    readAheadThread.stopThread(2000);
+}
+
+void MainComponent::askMasterType()
+{
+    Prompter::Request r;
+    r.icon = Prompter::Icon::question;
+    r.title = "Master Type";
+    r.note = "Please specify what type of master you want to use as a source.";
+    r.buttons = { "Audio CD (Physical Disc)", "Individual Files (WAV, AIFF, FLAC)" };
+    masterType = Prompter::get().show(r).button == 0 ? 1 : 0;
+}
+
+void MainComponent::openAudioOutput()
+{
+    std::unique_ptr<juce::XmlElement> saved;
+    const juce::String state = StoredSettings::getInstance()->getProps()->getValue("audioDeviceState");
+    if (state.isNotEmpty())
+        saved = juce::parseXML(state);
+
+    const juce::String error = deviceManager.initialise(0, 2, saved.get(), true, juce::String(), nullptr);
+    if (error.isNotEmpty())
+    {
+        Prompter::get().warning("Couldn't open an output device!\n\n" + error);
+        playerConnected = false;
+        return;
+    }
+    audioSourcePlayer.setSource(&transportSource);
+    deviceManager.addAudioCallback(&audioSourcePlayer);
+    playerConnected = true;
+}
+
+void MainComponent::paint(juce::Graphics& g)
+{
+    const int H = getHeight();
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xFFD2D2D2), 0.0f, 0.0f,
+                                           juce::Colour(0xFFB1B1B1), 0.0f, (float) H, false));
+    g.fillAll();
+
+    if (gridModel != nullptr)
+    {
+        const auto b = gridModel->getBounds();
+        const int x = b.getX(), y = b.getY(), w = b.getWidth(), h = b.getHeight();
+        g.setColour(juce::Colour(0xFF999999));
+        g.fillRect(x + 1, y + 1, 1, h - 2);
+        g.fillRect(x + 1, y + 1, w - 2, 1);
+        g.setColour(juce::Colours::white);
+        g.fillRect(x + 2, y + h - 2, w - 3, 1);
+        g.fillRect(x + w - 2, y + 2, 1, h - 3);
+    }
+}
+
+void MainComponent::resized()
+{
+    const int W = getWidth();
+    const int H = getHeight();
+    const int T = getY();
+
+    step1Button->setBounds(W - 150, 50 - T, 120, 26);
+    step2Button->setBounds(W - 150, 100 - T, 120, 26);
+    step3Button->setBounds(W - 150, 150 - T, 120, 26);
+
+    previousButton->setBounds(W - 150, 220 - T, 40, 26);
+    playButton->setBounds(W - 110, 220 - T, 40, 26);
+    nextButton->setBounds(W - 70, 220 - T, 40, 26);
+
+    titleEditor->setBounds(W - 150, 290 - T, 120, 24);
+    performerEditor->setBounds(W - 150, 320 - T, 120, 24);
+    mcnEditor->setBounds(W - 150, 350 - T, 120, 24);
+
+    totalLengthLabel->setBounds(W - 100, 400 - T, 70, 24);
+    positionLabel->setBounds(W / 2 - 60, H - 75, 120, 44);
+
+    const juce::Font font = poweredByLabel->getFont();
+    poweredByLabel->setBounds(10, H - 24, font.getStringWidth(poweredByLabel->getText()) + 10, 24);
+    infoLink->setBounds(poweredByLabel->getRight(), H - 24, font.getStringWidth(infoLink->getButtonText()) + 10, 24);
+
+    optionalLabel->setBounds(step2Button->getX(), step2Button->getBottom() - 4,
+                             optionalLabel->getFont().getStringWidth(optionalLabel->getText()) + 10, 24);
+
+    if (gridModel != nullptr)
+        gridModel->setSize(W - 230, H - 85);
+
+    positionSlider->setBounds(10, positionLabel->getBounds().getCentreY() - 12, positionLabel->getX() - 20, 24);
+}
+
+bool MainComponent::perform(juce::UndoableAction* action, juce::String name, bool newTransaction)
+{
+    if (newTransaction)
+        undoManager.beginNewTransaction(juce::String());
+    return undoManager.perform(action, name);
+}
+
+void MainComponent::setHeader(bool)
+{
+    if (auto* top = getTopLevelComponent(); top != nullptr && top != this)
+        top->setName(title);
+}
+
+void MainComponent::newProject()
+{
+    clearProject();
+    gridModel->updateContent();
+    totalLengthLabel->setText(CDDuration(0).toString(), juce::dontSendNotification);
+    updateCDTextDisplay(true);
+    lastPosition = -1.0;
+    updateRowAndTime();
+    transportSource.deleteSources();
+    undoManager.clearUndoHistory();
+    uploaded = false;
+}
+
+void MainComponent::clearProject()
+{
+    cdItem.reset();
+}
+
+void MainComponent::updateCDTextDisplay(bool clear)
+{
+    if (clear)
+    {
+        titleEditor->setText({}, false);
+        performerEditor->setText({}, false);
+        mcnEditor->setText({}, false);
+        return;
+    }
+    titleEditor->setText(cdItem.discTitle, false);
+    performerEditor->setText(cdItem.discPerformer, false);
+    mcnEditor->setText(cdItem.mcn, false);
+}
+
+bool MainComponent::closeAllowed()
+{
+    if (cdItem.items.isEmpty() || uploaded)
+        return true;
+
+    Prompter::Request r;
+    r.icon = Prompter::Icon::warning;
+    r.title = "Warning!";
+    r.message = "Warning, you have not completed the upload process. Your content has not been uploaded to our "
+                "servers. If you wish to finish your upload now click OK and complete Step 3 before exiting the "
+                "software.";
+    r.buttons = { juce::translate("OK"), juce::translate("Exit") };
+    r.returnKeyButton = 0;
+    r.escapeKeyButton = 0;  // Escape keeps the program running
+    return Prompter::get().show(r).button == 1;
+}
+
+void MainComponent::buttonClicked(juce::Button*)
+{
+}
+
+juce::StringArray MainComponent::getMenuBarNames()
+{
+    return {};
+}
+
+juce::PopupMenu MainComponent::getMenuForIndex(int, const juce::String&)
+{
+    return {};
+}
+
+void MainComponent::getAllCommands(juce::Array<juce::CommandID>&) {}
+void MainComponent::getCommandInfo(juce::CommandID, juce::ApplicationCommandInfo&) {}
+bool MainComponent::perform(const juce::ApplicationCommandTarget::InvocationInfo&) { return false; }

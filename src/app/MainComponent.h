@@ -1,0 +1,116 @@
+#pragma once
+
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_cryptography/juce_cryptography.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include "model/CDItem.h"
+#include "playback/MultipleAudioTransportSource.h"
+
+class MainWindow;
+class CustomGridModel;
+
+// The content of the main window and the hub of the program: it owns the
+// project, the undo history, the audio output and the run's cipher.
+class MainComponent : public juce::Component,
+                      public juce::Button::Listener,
+                      public juce::TextEditor::Listener,
+                      public juce::MenuBarModel,
+                      public juce::ApplicationCommandTarget,
+                      public juce::Timer,
+                      public juce::DragAndDropContainer
+{
+public:
+    explicit MainComponent(MainWindow* window);
+    ~MainComponent() override;
+
+    // juce::Component
+    void paint(juce::Graphics&) override;
+    void resized() override;
+
+    // juce::MenuBarModel
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex(int topLevelMenuIndex, const juce::String& menuName) override;
+    void menuItemSelected(int, int) override {}
+
+    // juce::ApplicationCommandTarget
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    void getAllCommands(juce::Array<juce::CommandID>&) override;
+    void getCommandInfo(juce::CommandID, juce::ApplicationCommandInfo&) override;
+    bool perform(const juce::ApplicationCommandTarget::InvocationInfo&) override;
+
+    void buttonClicked(juce::Button*) override;
+    void textEditorTextChanged(juce::TextEditor&) override {}
+    void textEditorReturnKeyPressed(juce::TextEditor&) override {}
+    void textEditorEscapeKeyPressed(juce::TextEditor&) override {}
+    void textEditorFocusLost(juce::TextEditor&) override {}
+    void timerCallback() override {}
+
+    // Every undoable edit of the program passes here.
+    bool perform(juce::UndoableAction* action, juce::String name, bool newTransaction);
+
+    void setHeader(bool hasRows);
+
+    // Project reset and the quit question.
+    void newProject();
+    void clearProject();
+    bool closeAllowed();
+
+    void updateCDTextDisplay(bool clear);
+    void updateRowAndTime() {}
+    void preparePlaylist() {}
+
+    // Read by tests and by the table.
+    int getMasterType() const { return masterType; }
+    bool isLocked() const { return locked; }
+
+    juce::AudioDeviceManager deviceManager;
+    juce::AudioSourcePlayer audioSourcePlayer;
+    MultipleAudioTransportSource transportSource;
+    juce::AudioFormatManager formatManager;
+    MainWindow* mainWindow = nullptr;
+    juce::String customerID;
+    juce::String quotationID;
+    int discNumber = 0;
+    int masterType = 0;
+
+    std::unique_ptr<juce::TextEditor> titleEditor, performerEditor, mcnEditor;
+    std::unique_ptr<juce::Label> titleLabel, performerLabel, mcnLabel;
+    std::unique_ptr<juce::Label> totalLengthLabel, totalLengthCaption;
+    std::unique_ptr<juce::Label> positionLabel;
+    std::unique_ptr<juce::Slider> positionSlider;
+    std::unique_ptr<juce::Label> poweredByLabel;
+    std::unique_ptr<juce::HyperlinkButton> infoLink;
+    std::unique_ptr<juce::ShapeButton> previousButton, playButton, nextButton;
+    std::unique_ptr<juce::TextButton> step1Button, step2Button, step3Button;
+    std::unique_ptr<juce::Label> step1Label, step2Label, step3Label;
+    std::unique_ptr<juce::Label> optionalLabel;
+
+    std::unique_ptr<CustomGridModel> gridModel;
+    double lastPosition = -1.0;
+    juce::String title;
+    CDItem cdItem;
+    IndexItemList snapshot;
+    int playRow = -1;
+    bool uploadCancelled = false;
+    double transferProgress = 0;
+    juce::UndoManager undoManager { 30000, 30 };
+    juce::String previousMcnText;
+    juce::TimeSliceThread readAheadThread { "audio file preview" };
+    juce::File workingFolder;
+    bool locked = false;
+    bool isMultiDisc = false;
+    juce::String webServiceURL;
+    std::unique_ptr<juce::BlowFish> cipher;
+    bool uploaded = false;
+
+    bool audioOutputOpen() const { return playerConnected; }
+
+private:
+    void askMasterType();
+    void openAudioOutput();
+
+    bool playerConnected = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainComponent)
+};

@@ -1,0 +1,56 @@
+#include "MainWindow.h"
+
+#include "MainComponent.h"
+#include "StoredSettings.h"
+
+MainWindow::MainWindow()
+    : juce::DocumentWindow(juce::JUCEApplication::getInstance()->getApplicationName(),
+                           juce::Colours::lightgrey, juce::DocumentWindow::allButtons, false)
+{
+    commandManager = std::make_unique<juce::ApplicationCommandManager>();
+
+    setResizable(true, true);
+    setResizeLimits(800, 600, 32768, 32768);
+    setUsingNativeTitleBar(true);
+    centreWithSize(921, 610);
+
+    auto* content = new MainComponent(this);
+
+    commandManager->registerAllCommandsForTarget(content);
+    commandManager->registerAllCommandsForTarget(juce::JUCEApplication::getInstance());
+    addKeyListener(commandManager->getKeyMappings());
+
+    setContentOwned(content, false);
+    // On the desktop only now: the start-up questions come before the window shows.
+    addToDesktop();
+    setMenuBar(content);
+    content->setApplicationCommandManagerToWatch(commandManager.get());
+    content->setHeader(false);
+
+    const juce::String state = StoredSettings::getInstance()->getProps()->getValue("lastMainWindowPos");
+    if (state.isNotEmpty())
+        restoreWindowStateFromString(state);
+
+    setVisible(true);
+}
+
+MainWindow::~MainWindow()
+{
+    setMenuBar(nullptr);
+    removeKeyListener(commandManager->getKeyMappings());
+    StoredSettings::getInstance()->getProps()->setValue("lastMainWindowPos", getWindowStateAsString());
+    clearContentComponent();
+    commandManager.reset();
+}
+
+void MainWindow::closeButtonPressed()
+{
+    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}
+
+bool MainWindow::closeAllDocuments()
+{
+    if (auto* main = dynamic_cast<MainComponent*>(getContentComponent()))
+        return main->closeAllowed();
+    return true;
+}

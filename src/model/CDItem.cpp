@@ -1,0 +1,230 @@
+#include "CDItem.h"
+
+CDItem::CDItem()
+    : juce::ThreadWithProgressWindow("Please wait...", true, false, 10000, juce::String(), nullptr)
+{
+    makeFixedRows();
+    formatManager.registerBasicFormats();
+}
+
+CDItem::~CDItem()
+{
+    stopThread(10000);
+    items.clear();
+    dataItems.clear();
+}
+
+void CDItem::makeFixedRows()
+{
+    pregapItem = makeIndexItem();
+    pregapItem->track = 1;
+    pregapItem->index = 0;
+    pregapItem->length = CDDuration(150);
+    leadInItem = makeIndexItem();
+    leadOutItem = makeIndexItem();
+    dataLeadInItem = makeIndexItem();
+    dataLeadOutItem = makeIndexItem();
+    finalLeadOutItem = makeIndexItem();
+}
+
+void CDItem::reset()
+{
+    items.clear();
+    dataItems.clear();
+    discTitle = discPerformer = discSongwriter = discComposer = discArranger = discMessage = discID = {};
+    mcn = {};
+    genre = 0;
+    language = 9;
+    makeFixedRows();
+}
+
+int CDItem::getItemSize() const
+{
+    return items.size() + 1;
+}
+
+IndexItemPtr CDItem::getItem(int p) const
+{
+    const int n = items.size();
+    if (p <= 0)
+        return pregapItem;
+    if (p <= n)
+        return items[p - 1];
+    return n == 0 ? nullptr : items.getLast();
+}
+
+IndexItemPtr CDItem::getNextItem(int p) const
+{
+    const int n = items.size();
+    if (p <= 0)
+        return n == 0 ? nullptr : items[0];
+    if (p < n)
+        return items[p];
+    return nullptr;
+}
+
+IndexItemPtr CDItem::getPreviousItem(int p) const
+{
+    const int n = items.size();
+    if (p <= 0)
+        return nullptr;
+    if (p == 1)
+        return pregapItem;
+    if (p <= n)
+        return items[p - 2];
+    return n == 0 ? nullptr : items.getLast();
+}
+
+void CDItem::setItem(int p, IndexItemPtr row)
+{
+    const int n = items.size();
+    if (row == nullptr)
+        return;
+    if (p <= 0)
+        pregapItem->isrc = row->isrc;
+    else if (p <= n)
+        items.set(p - 1, row);
+    else if (n > 0)
+        items.set(n - 1, row);
+}
+
+void CDItem::insertItem(int p, IndexItemPtr row)
+{
+    const int n = items.size();
+    if (p <= 0)
+        items.insert(0, row);
+    else if (p <= n)
+        items.insert(p - 1, row);
+    else
+        items.add(row);
+}
+
+IndexItemPtr CDItem::removeItem(int p)
+{
+    if (p < 1 || p > items.size())
+        return nullptr;
+    return items.removeAndReturn(p - 1);
+}
+
+void CDItem::setNextItem(int p, IndexItemPtr row)
+{
+    const int n = items.size();
+    if (p <= 0)
+    {
+        if (n >= 1)
+            items.set(0, row);
+    }
+    else if (p < n)
+    {
+        items.set(p, row);
+    }
+}
+
+void CDItem::setPreviousItem(int p, IndexItemPtr row)
+{
+    if (p <= 0 || row == nullptr)
+        return;
+    if (p == 1)
+    {
+        pregapItem->isrc = row->isrc;
+        return;
+    }
+    if (p - 1 > items.size())
+        items.add(row);
+    else
+        items.set(p - 2, row);
+}
+
+bool CDItem::lastItemPadded() const
+{
+    if (items.isEmpty())
+        return false;
+    const int left = items.getLast()->leftoverSamples;
+    return left >= 1 && left <= 587;
+}
+
+juce::String CDItem::trackString(int t, juce::String IndexItem::*field, const juce::String& discValue) const
+{
+    if (t == 0)
+        return discValue;
+    if (t < 0 || getItem(items.size())->track < t)
+        return {};
+    for (int p = 0; p <= items.size(); ++p)
+    {
+        auto row = getItem(p);
+        if (row->track == t && row->index == 1)
+            return (*row).*field;
+    }
+    return {};
+}
+
+juce::String CDItem::getTitle(int t) const      { return trackString(t, &IndexItem::title, discTitle); }
+juce::String CDItem::getPerformer(int t) const  { return trackString(t, &IndexItem::performer, discPerformer); }
+juce::String CDItem::getSongwriter(int t) const { return trackString(t, &IndexItem::songwriter, discSongwriter); }
+juce::String CDItem::getComposer(int t) const   { return trackString(t, &IndexItem::composer, discComposer); }
+juce::String CDItem::getArranger(int t) const   { return trackString(t, &IndexItem::arranger, discArranger); }
+juce::String CDItem::getMessage(int t) const    { return trackString(t, &IndexItem::message, discMessage); }
+
+juce::String CDItem::getISRC(int t) const
+{
+    if (t == 0)
+        return mcn;
+    if (t < 0 || getItem(items.size())->track < t)
+        return {};
+    for (int p = 0; p <= items.size(); ++p)
+    {
+        auto row = getItem(p);
+        if (row->track == t)
+            return row->isrc;
+    }
+    return {};
+}
+
+juce::String CDItem::getLanguageText(int code)
+{
+    static const char* const names[] = {
+        "Not used", "Albanian", "Breton", "Catalan", "Croatian", "Welsh", "Czech", "Danish",
+        "German", "English", "Spanish", "Esperanto", "Estonian", "Basque", "Faroese", "French",
+        "Frisian", "Irish", "Gaelic", "Galician", "Icelandic", "Italian", "Lappish", "Latin",
+        "Latvian", "Luxembourgian", "Lithuanian", "Hungarian", "Maltese", "Dutch", "Norwegian", "Occitan",
+        "Polish", "Portugese", "Romanian", "Romansh", "Serbian", "Slovak", "Slovene", "Finnish",
+        "Swedish", "Turkish", "Flemish", "Walloon",
+        // 0x2C to 0x44
+        "Reserved", "Reserved", "Reserved", "Reserved", "Reserved", "Reserved", "Reserved", "Reserved",
+        "Reserved", "Reserved", "Reserved", "Reserved", "Reserved", "Reserved", "Reserved", "Reserved",
+        "Reserved", "Reserved", "Reserved", "Reserved", "Reserved", "Reserved", "Reserved", "Reserved",
+        "Reserved",
+        "Zulu", "Vietnamese", "Uzbek", "Urdu", "Ukrainian", "Thai", "Telugu", "Tatar",
+        "Tamil", "Tadzhik", "Swahili", "Sranan_tongo", "Somali", "Sinhalese", "Shona", "Serbo_croatian",
+        "Ruthenian", "Russian", "Quechua", "Pushtu", "Punjabi", "Persian", "Papamiento", "Oriya",
+        "Nepali", "Ndebele", "Marathi", "Moldavian", "Malaysian", "Malagasay", "Macedonian", "Laotian",
+        "Korean", "Khmer", "Kazakh", "Kannada", "Japanese", "Indonesian", "Hindi", "Hebrew",
+        "Hausa", "Gurani", "Gujarati", "Greek", "Georgian", "Fulani", "Dari", "Churash",
+        "Chinese", "Burmese", "Bulgarian", "Bengali", "Belorussian", "Bambora", "Azerbaijani", "Assamese",
+        "Armenian", "Arabic", "Amharic"
+    };
+    static_assert(sizeof(names) / sizeof(names[0]) == 128, "one name per language code");
+    if (code < 0 || code > 127)
+        return {};
+    return names[code];
+}
+
+juce::String CDItem::getGenreText(int code)
+{
+    static const char* const names[] = {
+        "Not used", "Not defined", "Adult Contemporary", "Alternative Rock", "Childrens Music",
+        "Classical", "Contemporary Christian", "Country", "Dance", "Easy Listening",
+        "Erotic", "Folk", "Gospel", "Hip Hop", "Jazz",
+        "Latin", "Musical", "New Age", "Opera", "Operetta",
+        "Pop Music", "RAP", "Reggae", "Rock Music", "Rhythm & Blues",
+        "Sound Effects", "Sound Track", "Spoken Word", "World Music", "Reserved"
+    };
+    static_assert(sizeof(names) / sizeof(names[0]) == 30, "one name per genre code");
+    if (code < 0 || code > 29)
+        return {};
+    return names[code];
+}
+
+void CDItem::run()
+{
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_cryptography/juce_cryptography.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "IndexItem.h"
+
+// The project of one audio CD with an optional data session. Position 0 is
+// the pregap row; positions 1..n are the rows of `items`.
+class CDItem : public juce::ThreadWithProgressWindow
+{
+public:
+    CDItem();
+    ~CDItem() override;
+
+    // Disc CD-TEXT (track 0), genre, language, catalogue number.
+    juce::String discTitle, discPerformer, discSongwriter, discComposer, discArranger, discMessage, discID;
+    int genre = 0;
+    int language = 0;
+    juce::String mcn;
+
+    IndexItemPtr pregapItem;
+    IndexItemList items;
+    IndexItemPtr leadInItem;
+    IndexItemPtr leadOutItem;
+    IndexItemPtr dataLeadInItem;
+    IndexItemPtr dataLeadOutItem;
+    IndexItemPtr finalLeadOutItem;
+    IndexItemList dataItems;
+
+    // State of a running DDP export.
+    juce::File exportFolder;
+    bool writeCDText = false;
+    bool exportSucceeded = false;
+    juce::String errorText;
+    int exportJob = 0;
+    juce::BlowFish* exportCipher = nullptr;
+
+    juce::AudioFormatManager formatManager;
+
+    // Positions.
+    int getItemSize() const;
+    IndexItemPtr getItem(int p) const;
+    IndexItemPtr getNextItem(int p) const;
+    IndexItemPtr getPreviousItem(int p) const;
+    void setItem(int p, IndexItemPtr row);
+    void insertItem(int p, IndexItemPtr row);
+    IndexItemPtr removeItem(int p);
+    void setNextItem(int p, IndexItemPtr row);
+    void setPreviousItem(int p, IndexItemPtr row);
+    bool lastItemPadded() const;
+
+    // Per-track CD-TEXT and codes (t = 0: the disc).
+    juce::String getTitle(int t) const;
+    juce::String getPerformer(int t) const;
+    juce::String getSongwriter(int t) const;
+    juce::String getComposer(int t) const;
+    juce::String getArranger(int t) const;
+    juce::String getMessage(int t) const;
+    juce::String getISRC(int t) const;
+
+    // Empties the project: no rows, no disc text, English as language,
+    // new fixed rows.
+    void reset();
+
+    static juce::String getLanguageText(int code);
+    static juce::String getGenreText(int code);
+
+    void run() override;
+
+private:
+    void makeFixedRows();
+    juce::String trackString(int t, juce::String IndexItem::*field, const juce::String& discValue) const;
+
+    JUCE_DECLARE_NON_COPYABLE(CDItem)
+};
