@@ -71,6 +71,7 @@ public:
     MainWindow* mainWindow = nullptr;
     juce::String customerID;
     juce::String quotationID;
+    bool identifiersVerified = false;  // true once the service accepted the two identifiers
     int discNumber = 0;
     int masterType = 0;
 
