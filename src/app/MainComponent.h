@@ -9,6 +9,8 @@
 
 class MainWindow;
 class CustomGridModel;
+class StepWorkflow;
+class ProjectFinisher;
 
 // The content of the main window and the hub of the program: it owns the
 // project, the undo history, the audio output and the run's cipher.
@@ -50,6 +52,13 @@ public:
     bool perform(juce::UndoableAction* action, juce::String name, bool newTransaction);
 
     void setHeader(bool hasRows);
+
+    // The master: validation, writing and reloading the image set.
+    bool finishProject();
+    bool exportAudioDisc();
+    bool importAudioDisc(juce::File folder);
+
+    StepWorkflow& getWorkflow() { return *workflow; }
 
     // Project reset and the quit question.
     void newProject();
@@ -109,9 +118,12 @@ public:
 
 private:
     void askMasterType();
+    void makeWorkflow();
     void openAudioOutput();
 
     bool playerConnected = false;
+    std::unique_ptr<StepWorkflow> workflow;
+    std::unique_ptr<ProjectFinisher> finisher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainComponent)
 };
