@@ -1,5 +1,6 @@
 #include "MainComponent.h"
 
+#include "DiscValidator.h"
 #include "MainWindow.h"
 #include "Prompter.h"
 #include "RunKey.h"
@@ -364,3 +365,10 @@ juce::PopupMenu MainComponent::getMenuForIndex(int, const juce::String&)
 void MainComponent::getAllCommands(juce::Array<juce::CommandID>&) {}
 void MainComponent::getCommandInfo(juce::CommandID, juce::ApplicationCommandInfo&) {}
 bool MainComponent::perform(const juce::ApplicationCommandTarget::InvocationInfo&) { return false; }
+
+int MainComponent::checkDisc()
+{
+    DiscValidator validator(cdItem);
+    validator.selectMcnCharacters = [this](juce::Range<int> range) { mcnEditor->setHighlightedRegion(range); };
+    return validator.check();
+}

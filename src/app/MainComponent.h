@@ -51,6 +51,10 @@ public:
 
     void setHeader(bool hasRows);
 
+    // Validation before a finish (DiscValidator): 0 refused, else 1 plus the
+    // number of questions accepted.
+    int checkDisc();
+
     // Project reset and the quit question.
     void newProject();
     void clearProject();
