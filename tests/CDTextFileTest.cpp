@@ -395,6 +395,8 @@ Bytes goodFile()
     return f;
 }
 
+void PrintTo(const Malformed& c, std::ostream* os) { *os << c.name; }
+
 class CDTextReaderMalformed : public ::testing::TestWithParam<Malformed> {};
 }
 

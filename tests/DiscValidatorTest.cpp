@@ -69,6 +69,8 @@ struct Case
     int result;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class DiscValidatorTable : public ::testing::TestWithParam<Case> {};
 }
 
