@@ -1,5 +1,6 @@
 #include "MainComponent.h"
 
+#include "DiscValidator.h"
 #include "MainWindow.h"
 #include "ProjectFinisher.h"
 #include "Prompter.h"
@@ -380,7 +381,7 @@ void MainComponent::makeWorkflow()
     workflow = std::make_unique<StepWorkflow>(*this, steps);
 
     ProjectFinisher::Hooks finish;
-    finish.checkDisc = [] { return 1; };
+    finish.checkDisc = [this] { return checkDisc(); };
     finish.exportDDP = [](const juce::File&) { return false; };
     finish.importDDP = [](const juce::File&) { return false; };
     finisher = std::make_unique<ProjectFinisher>(*this, finish);
@@ -427,3 +428,10 @@ juce::PopupMenu MainComponent::getMenuForIndex(int, const juce::String&)
 void MainComponent::getAllCommands(juce::Array<juce::CommandID>&) {}
 void MainComponent::getCommandInfo(juce::CommandID, juce::ApplicationCommandInfo&) {}
 bool MainComponent::perform(const juce::ApplicationCommandTarget::InvocationInfo&) { return false; }
+
+int MainComponent::checkDisc()
+{
+    DiscValidator validator(cdItem);
+    validator.selectMcnCharacters = [this](juce::Range<int> range) { mcnEditor->setHighlightedRegion(range); };
+    return validator.check();
+}

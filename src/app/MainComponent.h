@@ -60,6 +60,10 @@ public:
 
     StepWorkflow& getWorkflow() { return *workflow; }
 
+    // Validation before a finish (DiscValidator): 0 refused, else 1 plus the
+    // number of questions accepted.
+    int checkDisc();
+
     // Project reset and the quit question.
     void newProject();
     void clearProject();

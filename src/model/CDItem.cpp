@@ -1,5 +1,7 @@
 #include "CDItem.h"
 
+#include "CDTextFile.h"
+
 CDItem::CDItem()
     : juce::ThreadWithProgressWindow("Please wait...", true, false, 10000, juce::String(), nullptr)
 {
@@ -178,6 +180,25 @@ juce::String CDItem::getISRC(int t) const
             return row->isrc;
     }
     return {};
+}
+
+bool CDItem::exportCDText(juce::String path)
+{
+    if (items.isEmpty())
+        return false;
+    juce::String error;
+    if (! juce::File::isAbsolutePath(path))
+        error = "Cannot write " + path + ".";
+    else if (CDTextFile::write(*this, juce::File(path), error))
+        return true;
+    errorText = error;
+    return false;
+}
+
+bool CDItem::importCDText(juce::String path)
+{
+    return CDTextFile::read(*this, juce::File::isAbsolutePath(path) ? juce::File(path)
+                                                                     : juce::File::getCurrentWorkingDirectory().getChildFile(path));
 }
 
 juce::String CDItem::getLanguageText(int code)
