@@ -66,6 +66,21 @@ private:
     juce::int64 size;
 };
 
+// How many bytes of a volume of the given size the file holds from the
+// volume's start, or -1 when it holds less than the volume. The volume space
+// size normally counts from the volume's start; some tools count it from the
+// disc's start for an image of a later session, which then holds only the
+// part from the session's start on.
+juce::int64 heldVolumeBytes(juce::int64 volumeSectors, juce::int64 authoredOffset, juce::int64 available)
+{
+    const juce::int64 whole = volumeSectors * sectorSize;
+    if (whole <= available)
+        return whole;
+    if (authoredOffset > 0 && whole - authoredOffset > primaryDescriptorOffset && whole - authoredOffset <= available)
+        return whole - authoredOffset;
+    return -1;
+}
+
 // One address field to rewrite: its bytes as they will be stored.
 struct Patch
 {
@@ -84,21 +99,20 @@ enum class Order { little, big, both };
 class RelocationPlan
 {
 public:
-    RelocationPlan(ImageReader& r, juce::int64 start, juce::int64 authored, juce::int64 d)
-        : reader(r), volumeStart(start), authoredOffset(authored), delta(d)
-    {
-    }
+    RelocationPlan(ImageReader& r, juce::int64 start) : reader(r), volumeStart(start) {}
 
     juce::String problem;  // what is damaged, when planning failed
     std::vector<Patch> patches;
+    juce::int64 volumeSectors = 0;  // the primary descriptor's volume space size
 
-    bool build(juce::int64 primaryPosition)
+    // The volume descriptor set, read up to its terminator. Boot records and
+    // partition descriptors are passed over, never taken for the end.
+    bool readDescriptorSet(juce::int64 primaryPosition)
     {
         std::vector<uint8_t> sector(sectorSize);
         for (int n = 0;; ++n)
         {
             const juce::int64 position = primaryPosition + (juce::int64) n * sectorSize;
-            const auto where = "the volume descriptor in sector " + juce::String(sectorOf(position));
             if (n >= maxDescriptors)
                 return damaged("its volume descriptor set has no terminator");
             if (! reader.contains(position, sectorSize))
@@ -106,22 +120,30 @@ public:
             if (! reader.readAt(position, sector.data(), sectorSize))
                 return unreadable();
             if (std::memcmp(&sector[1], "CD001", 5) != 0)
-                return damaged(where + " has no \"CD001\" identifier");
-
+                return damaged("the volume descriptor in sector " + juce::String((position - volumeStart) / sectorSize)
+                               + " has no \"CD001\" identifier");
             const int type = sector[0];
+            if (n == 0)
+                volumeSectors = be32(&sector[84]);
             if (type == 255)
-                break;
-            if (type == 1 || type == 2)
-            {
-                if (! volumeDescriptor(position, sector.data(), where))
-                    return false;
-            }
-            else if (type == 0)
-            {
-                if (! bootRecord(position, sector.data()))
-                    return false;
-            }
-            // Partition descriptors and any other kind are passed over.
+                return true;
+            if (type <= 2)
+                descriptors.push_back({ position, sector });
+        }
+    }
+
+    // Every address of the volume, mapped to the file by the offset the image
+    // was authored for and moved by delta.
+    bool build(juce::int64 authored, juce::int64 d)
+    {
+        authoredOffset = authored;
+        delta = d;
+        for (const auto& [position, sector] : descriptors)
+        {
+            const int type = sector[0];
+            const auto where = "the volume descriptor in sector " + juce::String(sectorOf(position));
+            if (type == 0 ? ! bootRecord(position, sector.data()) : ! volumeDescriptor(position, sector.data(), where))
+                return false;
         }
         return continuationAreas() && sortPatches();
     }
@@ -134,7 +156,9 @@ private:
     };
 
     ImageReader& reader;
-    const juce::int64 volumeStart, authoredOffset, delta;
+    const juce::int64 volumeStart;
+    juce::int64 authoredOffset = 0, delta = 0;
+    std::vector<std::pair<juce::int64, std::vector<uint8_t>>> descriptors;
     std::set<std::pair<juce::int64, bool>> walkedTables;
     std::set<juce::int64> walkedDirectorySectors, walkedContinuations;
     std::vector<std::pair<juce::int64, juce::int64>> pendingContinuations;
@@ -495,19 +519,22 @@ juce::int64 ISOfile::getISOoffset()
         fail("The ISO image " + quotedName() + " ends inside its primary volume descriptor.");
         return -1;
     }
-    const uint8_t rootLength = descriptor[156];
     const uint32_t rootAddress = be32(descriptor + 162);
     uint8_t wanted[8];
     int2hex733(wanted, rootAddress);
 
     // The first sector from the descriptor on that starts with the root
-    // directory's own "." record is the root directory.
-    uint8_t head[10];
+    // directory's own "." record is the root directory: a directory record
+    // (flag 2) with the one-byte identifier 0 and the root's address. Its
+    // length is not compared with the descriptor's copy, which never carries
+    // the Rock Ridge entries the "." record may hold.
+    uint8_t head[34];
     for (juce::int64 position = primary; reader.contains(position, sizeof(head)); position += sectorSize)
     {
         if (! reader.readAt(position, head, sizeof(head)))
             break;
-        if (head[0] == rootLength && std::memcmp(head + 2, wanted, 8) == 0)
+        if (head[0] >= 34 && std::memcmp(head + 2, wanted, 8) == 0 && (head[25] & 2) != 0 && head[32] == 1
+            && head[33] == 0)
         {
             const juce::int64 offset = primary - primaryDescriptorOffset + (juce::int64) rootAddress * sectorSize
                                        - position;
@@ -538,7 +565,11 @@ bool ISOfile::writeISO(juce::String destination, juce::int64 sourceOffset)
     if (volumeSize <= primaryDescriptorOffset)
         return fail("The ISO image " + quotedName() + " is damaged: its volume space size is "
                     + juce::String(volumeSize / sectorSize) + " sectors.");
-    if (! reader.contains(sourceOffset, volumeSize))
+    juce::int64 authored = 0;
+    if (! reader.contains(sourceOffset, volumeSize) && getPrimVDpos() == sourceOffset + primaryDescriptorOffset)
+        authored = getISOoffset();
+    const juce::int64 copySize = heldVolumeBytes(volumeSize / sectorSize, authored, reader.getSize() - sourceOffset);
+    if (copySize < 0)
         return fail("The ISO image " + quotedName() + " is shorter than its volume: "
                     + juce::String(reader.getSize() - sourceOffset) + " of " + juce::String(volumeSize)
                     + " bytes.");
@@ -557,7 +588,7 @@ bool ISOfile::writeISO(juce::String destination, juce::int64 sourceOffset)
         if (! ok)
             problem = "The data image " + targetName + " can't be opened for writing.";
         std::vector<char> chunk((size_t) copyChunk);
-        for (juce::int64 remaining = volumeSize; ok && remaining > 0;)
+        for (juce::int64 remaining = copySize; ok && remaining > 0;)
         {
             const int count = (int) std::min<juce::int64>(remaining, copyChunk);
             if (! readFully(in, chunk.data(), count))
@@ -606,18 +637,23 @@ bool ISOfile::modifyISOoffset(juce::int64 delta)
     if (delta % sectorSize != 0)
         return fail("The ISO image " + quotedName() + " can't be moved by " + juce::String(delta)
                     + " bytes: that is not a whole number of sectors.");
-    const juce::int64 authored = getISOoffset();
-    if (authored < 0)
-        return false;
 
     const juce::File file(path);
     ImageReader reader(file);
     if (! reader.openedOk())
         return fail("The ISO image " + quotedName() + " can't be opened.");
     const juce::int64 size = reader.getSize();
+    const juce::int64 volumeStart = primary - primaryDescriptorOffset;
+    RelocationPlan plan(reader, volumeStart);
+    if (! plan.readDescriptorSet(primary))
+        return fail("The ISO image " + quotedName() + " can't be moved: " + plan.problem + ".");
 
-    RelocationPlan plan(reader, primary - primaryDescriptorOffset, authored, delta);
-    if (! plan.build(primary))
+    const juce::int64 authored = getISOoffset();
+    if (authored < 0)
+        return false;
+    if (heldVolumeBytes(plan.volumeSectors, authored, size - volumeStart) < 0)
+        return fail("The ISO image " + quotedName() + " can't be moved: it is shorter than its volume.");
+    if (! plan.build(authored, delta))
         return fail("The ISO image " + quotedName() + " can't be moved: " + plan.problem + ".");
     if (delta == 0)
         return true;
