@@ -90,6 +90,7 @@ juce::File makeTree(const juce::File& root)
     // Deeper than eight levels: Rock Ridge relocates it and links it back.
     put("a/b/c/d/e/f/g/h/i/deep.bin", 3000);
     put("boot/boot.img", 2048);
+    put("boot/efi.img", 4096);
     // Over 512 sectors in all, so a copy takes more than one chunk.
     put("big.bin", 1600 * 1000);
     return root;
@@ -107,6 +108,8 @@ juce::File makeImage(const juce::File& tree, const juce::File& image, Maker make
     else
         args = { "xorriso", "-as", "mkisofs", "-quiet" };
     args.addArray({ "-R", "-J", "-b", "boot/boot.img", "-no-emul-boot", "-boot-load-size", "4" });
+    if (maker == Maker::xorriso)  // a second boot image in a catalog section of its own
+        args.addArray({ "-eltorito-alt-boot", "-e", "boot/efi.img", "-no-emul-boot" });
     if (sessionStart > 0)
         args.addArray({ "-C", "0," + juce::String(sessionStart) });
     args.addArray({ "-o", path(image), path(tree) });
@@ -179,9 +182,16 @@ void expectReadableAt(const juce::File& image, juce::int64 start, const juce::Fi
         foundBootRecord = true;
         const juce::int64 catalog = le32At(image, position + 71);
         ASSERT_GE(catalog, start);
-        const juce::int64 load = le32At(image, (catalog - start) * sector + 32 + 8);
+        const juce::int64 catalogAt = (catalog - start) * sector;
+        const juce::int64 load = le32At(image, catalogAt + 32 + 8);
         ASSERT_GE(load, start);
         EXPECT_EQ(bytesAt(image, (load - start) * sector, 2048), bytesOf(tree.getChildFile("boot/boot.img")));
+        if (bytesAt(image, catalogAt + 64, 1)[0] == (char) 0x91)
+        {
+            const juce::int64 efi = le32At(image, catalogAt + 96 + 8);
+            ASSERT_GE(efi, start);
+            EXPECT_EQ(bytesAt(image, (efi - start) * sector, 4096), bytesOf(tree.getChildFile("boot/efi.img")));
+        }
         const auto info = run({ "isoinfo", "-d", "-i", path(image), "-N", juce::String(start) });
         EXPECT_TRUE(info.output.contains("boot catalog is in sector " + juce::String(catalog))) << info.output;
     }
@@ -268,6 +278,12 @@ TEST_F(ISOfileTest, FindsThePrimaryDescriptorAndTheAuthoredOffset)
     ISOfile behind(path(headed));
     EXPECT_EQ(behind.getPrimVDpos(), 32768 + 10240);
     EXPECT_EQ(behind.getISOoffset(), 0);
+    // Moved where it lies, behind its header.
+    ASSERT_TRUE(behind.modifyISOoffset(-50 * sector)) << behind.getLastError();
+    EXPECT_EQ(behind.getISOoffset(), 50 * sector);
+    auto volume = work.getChildFile("volume.iso");
+    ASSERT_TRUE(behind.writeISO(path(volume), 5 * sector));
+    expectReadableAt(volume, 50, tree, work);
 
     ISOfile session(path(image("session.iso", Maker::genisoimage, 20000)));
     EXPECT_EQ(session.getISOoffset(), 20000 * sector);
