@@ -557,3 +557,30 @@ TEST_F(ISOfileTest, RepeatedPathTableRecordsMoveEachDirectoryOnce)
     const juce::int64 rootSector = ISOfile::hex2int731((unsigned char*) root.getData());
     EXPECT_EQ(be32At(moved, rootSector * sector + 6), be32At(original, rootSector * sector + 6) + 100);
 }
+
+TEST_F(ISOfileTest, RockRidgeContinuationThatLeadsToItselfIsMovedOnce)
+{
+    auto moved = image("plain.iso");
+    const juce::int64 root = be32At(moved, 16 * sector + 162);
+    const auto dot = bytesAt(moved, root * sector, 255);
+    const auto* d = static_cast<const uint8_t*>(dot.getData());
+    int ce = -1;
+    for (int i = 34; i + 28 <= d[0]; ++i)
+        if (d[i] == 'C' && d[i + 1] == 'E' && d[i + 2] == 28)
+            ce = i;
+    ASSERT_GT(ce, 0) << "the root's \".\" record holds no continuation entry";
+    const juce::int64 area = be32At(moved, root * sector + ce + 8);
+    const juce::int64 offset = be32At(moved, root * sector + ce + 16);
+
+    // The continuation area's first entry continues in that same area.
+    unsigned char entry[28] = { 'C', 'E', 28, 1 };
+    ISOfile::int2hex733(entry + 4, area);
+    ISOfile::int2hex733(entry + 12, offset);
+    ISOfile::int2hex733(entry + 20, 28);
+    putBytes(moved, area * sector + offset, entry, sizeof(entry));
+
+    ISOfile iso(path(moved));
+    ASSERT_TRUE(iso.modifyISOoffset(-100 * sector)) << iso.getLastError();
+    EXPECT_EQ(be32At(moved, root * sector + ce + 8), area + 100);
+    EXPECT_EQ(be32At(moved, area * sector + offset + 8), area + 100);
+}
