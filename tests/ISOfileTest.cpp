@@ -96,7 +96,9 @@ juce::File makeTree(const juce::File& root)
     return root;
 }
 
-enum class Maker { genisoimage, xorriso };
+// genisoimage1999 adds an ISO 9660:1999 enhanced descriptor that shares the
+// primary descriptor's path tables and directories.
+enum class Maker { genisoimage, genisoimage1999, xorriso };
 
 // Makes an image of the tree with Rock Ridge, Joliet and an El Torito boot
 // image, authored for the disc's start or for a later session.
@@ -105,6 +107,8 @@ juce::File makeImage(const juce::File& tree, const juce::File& image, Maker make
     juce::StringArray args;
     if (maker == Maker::genisoimage)
         args = { "genisoimage", "-quiet" };
+    else if (maker == Maker::genisoimage1999)
+        args = { "genisoimage", "-quiet", "-iso-level", "4" };
     else
         args = { "xorriso", "-as", "mkisofs", "-quiet" };
     args.addArray({ "-R", "-J", "-b", "boot/boot.img", "-no-emul-boot", "-boot-load-size", "4" });
@@ -310,6 +314,7 @@ TEST_F(ISOfileTest, MovedImagesReadBackAtTheirNewSector)
     };
     for (const auto& c : { Case { "genisoimage to a later session", Maker::genisoimage, 0, 30000 },
                            Case { "xorriso to a later session", Maker::xorriso, 0, 12345 },
+                           Case { "enhanced descriptor to a later session", Maker::genisoimage1999, 0, 4000 },
                            Case { "later session moved on", Maker::genisoimage, 20000, 30000 },
                            Case { "later session moved to the start", Maker::genisoimage, 20000, 0 } })
     {
