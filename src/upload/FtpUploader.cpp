@@ -223,7 +223,7 @@ bool FtpUploader::upload(const juce::File& folder, int discNumber)
     c.setOption(CURLOPT_LOW_SPEED_TIME, session.seconds(60));
     c.setOption(CURLOPT_FTP_CREATE_MISSING_DIRS, (long) CURLFTP_CREATE_DIR);
 
-    auto files = folder.findChildFiles(juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no);
+    auto files = folder.findChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, true, "*", juce::File::FollowSymlinks::no);
     if (files.isEmpty())
     {
         Prompter::get().error("No files to upload.");

@@ -54,6 +54,9 @@ int TransferSession::perform(juce::InputStream* source, juce::OutputStream* sink
     wrapper->waitForThreadToExit(-1);
     wrapper->uploadSource = source;
     wrapper->downloadSink = sink;
+    // After a failure the connection's state (its current folder above all)
+    // can't be trusted: the next transfer logs in afresh.
+    wrapper->setOption(CURLOPT_FRESH_CONNECT, lastFailed ? 1L : 0L);
     outcome = 0;
     wrapper->startTransfer();
 
@@ -83,6 +86,7 @@ int TransferSession::perform(juce::InputStream* source, juce::OutputStream* sink
     wrapper->waitForThreadToExit(-1);
     wrapper->uploadSource = nullptr;
     wrapper->downloadSink = nullptr;
+    lastFailed = result != 1;
     return result;
 }
 

@@ -65,6 +65,7 @@ private:
     std::unique_ptr<TransferMonitor> monitor;
     std::unique_ptr<cURLWrapper> wrapper;
 
+    bool lastFailed = false;
     std::atomic<bool> cancelled { false };
     std::atomic<int> outcome { 0 };  // 0 running, 1 done, -1 failed
     std::atomic<double> progressValue { 0.0 };
