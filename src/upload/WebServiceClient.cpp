@@ -10,10 +10,20 @@ const char* unexpectedReply = "Unexpected response from remote server.";
 // An element's text; false when it has no content at all.
 bool elementText(const juce::XmlElement& e, juce::String& text)
 {
-    if (e.getNumChildElements() == 0 && e.getFirstChildElement() == nullptr)
+    if (e.getFirstChildElement() == nullptr)
         return false;
     text = e.getAllSubText();
     return true;
+}
+
+// Child elements other than text.
+int countElements(const juce::XmlElement& e)
+{
+    int n = 0;
+    for (auto* c : e.getChildIterator())
+        if (! c->isTextElement())
+            ++n;
+    return n;
 }
 }
 
@@ -35,7 +45,7 @@ std::unique_ptr<juce::XmlElement> WebServiceClient::parseReply(const juce::Strin
     auto root = outer.getDocumentElement();
     if (root == nullptr)
         return nullptr;
-    if (! root->getTagName().equalsIgnoreCase("string") || root->getNumChildElements() > 0)
+    if (! root->getTagName().equalsIgnoreCase("string") || countElements(*root) > 0)
         return root;
 
     auto inner = root->getAllSubText().trim();
@@ -72,6 +82,8 @@ WebServiceClient::VerifyResult WebServiceClient::readVerifyReply(const juce::Xml
             continue;
         for (auto* e : info->getChildIterator())
         {
+            if (e->isTextElement())
+                continue;
             const auto name = e->getTagName();
             juce::String text;
             if (! elementText(*e, text))
@@ -107,7 +119,7 @@ WebServiceClient::VerifyResult WebServiceClient::readVerifyReply(const juce::Xml
 WebServiceClient::ActivityResult WebServiceClient::readActivityReply(const juce::XmlElement& root)
 {
     ActivityResult result;
-    if (! root.getTagName().equalsIgnoreCase("string") || root.getNumChildElements() == 0)
+    if (! root.getTagName().equalsIgnoreCase("string") || countElements(root) == 0)
     {
         result.unexpected = true;
         result.text = unexpectedReply;
@@ -120,6 +132,8 @@ WebServiceClient::ActivityResult WebServiceClient::readActivityReply(const juce:
             continue;
         for (auto* e : info->getChildIterator())
         {
+            if (e->isTextElement())
+                continue;
             juce::String text;
             const bool hasText = elementText(*e, text);
             if (e->getTagName().equalsIgnoreCase("Success"))
