@@ -6,6 +6,10 @@
 #include "StoredSettings.h"
 #include "UserFolders.h"
 #include "editor/CustomGridModel.h"
+#include "upload/FtpUploader.h"
+#include "upload/Md5ListCheck.h"
+#include "upload/TransferProgressWindow.h"
+#include "upload/WebServiceClient.h"
 
 namespace
 {
@@ -364,3 +368,65 @@ juce::PopupMenu MainComponent::getMenuForIndex(int, const juce::String&)
 void MainComponent::getAllCommands(juce::Array<juce::CommandID>&) {}
 void MainComponent::getCommandInfo(juce::CommandID, juce::ApplicationCommandInfo&) {}
 bool MainComponent::perform(const juce::ApplicationCommandTarget::InvocationInfo&) { return false; }
+
+// ---- Master upload ----------------------------------------------------------
+
+TransferSettings MainComponent::makeTransferSettings()
+{
+    TransferSettings t;
+    t.makeMonitor = [this](const juce::String& title, const juce::String& message) {
+        return std::make_unique<TransferProgressWindow>(title, message, transferProgress, &progressWindow);
+    };
+    // Shorter time limits for tests only; never longer than the real ones.
+    if (auto* s = StoredSettings::getInstance())
+        t.timeScale = juce::jlimit(0.01, 1.0, s->getProps()->getDoubleValue("transferTimeScale", 1.0));
+    return t;
+}
+
+bool MainComponent::getFTPproperties()
+{
+    WebServiceClient client(makeTransferSettings(), webServiceURL, StoredSettings::getFTPPort());
+    const bool ok = client.verifyUser(customerID, quotationID, ftpProperties, isMultiDisc);
+    uploadCancelled = client.wasCancelled();
+    return ok;
+}
+
+bool MainComponent::startRemoteActivity()
+{
+    WebServiceClient client(makeTransferSettings(), webServiceURL, StoredSettings::getFTPPort());
+    const bool ok = client.createActivities(ftpProperties);
+    uploadCancelled = client.wasCancelled();
+    return ok;
+}
+
+bool MainComponent::emptyFTPfolder(int discNumber)
+{
+    FtpUploader uploader(makeTransferSettings(), ftpProperties, cipher.get());
+    const bool ok = uploader.emptyFolder(discNumber);
+    uploadCancelled = uploader.wasCancelled();
+    return ok;
+}
+
+bool MainComponent::exportFTP(juce::File folder, int discNumber)
+{
+    FtpUploader uploader(makeTransferSettings(), ftpProperties, cipher.get());
+    const bool ok = uploader.upload(folder, discNumber);
+    uploadCancelled = uploader.wasCancelled();
+    return ok;
+}
+
+void MainComponent::checkMD5()
+{
+    const auto chosen = Prompter::get().chooseFilesToOpen("Open a MD5 file...", juce::File(), "*.md5");
+    if (chosen.isEmpty())
+        return;
+    md5File = chosen.getFirst();
+    md5Mode = 0;
+    if (md5Check == nullptr)
+        md5Check = std::make_unique<Md5ListCheck>();
+    TransferProgressWindow window("MD5 Check in Progress",
+                                  "Calculating MD5 checksums...\r\n\r\n(this can take a while)", transferProgress,
+                                  &progressWindow);
+    transferProgress = -1.0;
+    md5FileName = md5Check->run(md5File, &window).name;
+}
