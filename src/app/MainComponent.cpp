@@ -11,6 +11,10 @@
 #include "editor/CustomGridModel.h"
 #include "editor/TrackOperations.h"
 #include "model/RawAudioFormat.h"
+#include "upload/FtpUploader.h"
+#include "upload/Md5ListCheck.h"
+#include "upload/TransferProgressWindow.h"
+#include "upload/WebServiceClient.h"
 
 namespace
 {
@@ -358,15 +362,15 @@ bool MainComponent::closeAllowed()
 void MainComponent::makeWorkflow()
 {
     StepWorkflow::Hooks steps;
-    steps.verifyUser = [] { return false; };
+    steps.verifyUser = [this] { return getFTPproperties(); };
     steps.newProject = [this] { newProject(); };
     steps.importAudioDisc = [this](const juce::File& folder) { return importAudioDisc(folder); };
-    steps.importTrack = [](int) { return false; };
+    steps.importTrack = [this](int row) { return importTrack(row); };
     steps.finishProject = [this] { return finishProject(); };
     steps.exportAudioDisc = [this] { return exportAudioDisc(); };
-    steps.emptyFTPfolder = [](int) { return false; };
-    steps.exportFTP = [](const juce::File&, int) { return false; };
-    steps.startRemoteActivity = [] { return false; };
+    steps.emptyFTPfolder = [this](int disc) { return emptyFTPfolder(disc); };
+    steps.exportFTP = [this](const juce::File& folder, int disc) { return exportFTP(folder, disc); };
+    steps.startRemoteActivity = [this] { return startRemoteActivity(); };
     steps.stopPlayback = [this] {
         if (transportSource.isPlaying())
         {
@@ -461,4 +465,66 @@ void MainComponent::refreshTable()
 void MainComponent::setTotalLength(CDDuration length)
 {
     totalLengthLabel->setText(length.toString(), juce::dontSendNotification);
+}
+
+// ---- Master upload ----------------------------------------------------------
+
+TransferSettings MainComponent::makeTransferSettings()
+{
+    TransferSettings t;
+    t.makeMonitor = [this](const juce::String& title, const juce::String& message) {
+        return std::make_unique<TransferProgressWindow>(title, message, transferProgress, &progressWindow);
+    };
+    // Shorter time limits for tests only; never longer than the real ones.
+    if (auto* s = StoredSettings::getInstance())
+        t.timeScale = juce::jlimit(0.01, 1.0, s->getProps()->getDoubleValue("transferTimeScale", 1.0));
+    return t;
+}
+
+bool MainComponent::getFTPproperties()
+{
+    WebServiceClient client(makeTransferSettings(), webServiceURL, StoredSettings::getFTPPort());
+    const bool ok = client.verifyUser(customerID, quotationID, ftpProperties, isMultiDisc);
+    uploadCancelled = client.wasCancelled();
+    return ok;
+}
+
+bool MainComponent::startRemoteActivity()
+{
+    WebServiceClient client(makeTransferSettings(), webServiceURL, StoredSettings::getFTPPort());
+    const bool ok = client.createActivities(ftpProperties);
+    uploadCancelled = client.wasCancelled();
+    return ok;
+}
+
+bool MainComponent::emptyFTPfolder(int discNumber)
+{
+    FtpUploader uploader(makeTransferSettings(), ftpProperties, cipher.get());
+    const bool ok = uploader.emptyFolder(discNumber);
+    uploadCancelled = uploader.wasCancelled();
+    return ok;
+}
+
+bool MainComponent::exportFTP(juce::File folder, int discNumber)
+{
+    FtpUploader uploader(makeTransferSettings(), ftpProperties, cipher.get());
+    const bool ok = uploader.upload(folder, discNumber);
+    uploadCancelled = uploader.wasCancelled();
+    return ok;
+}
+
+void MainComponent::checkMD5()
+{
+    const auto chosen = Prompter::get().chooseFilesToOpen("Open a MD5 file...", juce::File(), "*.md5");
+    if (chosen.isEmpty())
+        return;
+    md5File = chosen.getFirst();
+    md5Mode = 0;
+    if (md5Check == nullptr)
+        md5Check = std::make_unique<Md5ListCheck>();
+    TransferProgressWindow window("MD5 Check in Progress",
+                                  "Calculating MD5 checksums...\r\n\r\n(this can take a while)", transferProgress,
+                                  &progressWindow);
+    transferProgress = -1.0;
+    md5FileName = md5Check->run(md5File, &window).name;
 }

@@ -6,6 +6,10 @@
 
 #include "model/CDItem.h"
 #include "playback/MultipleAudioTransportSource.h"
+#include "upload/FTPproperties.h"
+#include "upload/TransferSession.h"
+
+class Md5ListCheck;
 
 class MainWindow;
 class CustomGridModel;
@@ -129,6 +133,23 @@ public:
     juce::String webServiceURL;
     std::unique_ptr<juce::BlowFish> cipher;
     bool uploaded = false;
+
+    // ---- Master upload: thin calls into src/upload (WebServiceClient,
+    // FtpUploader, Md5ListCheck); each runs behind its own progress window.
+    bool getFTPproperties();                             // VerifyUser with customerID/quotationID
+    bool startRemoteActivity();                          // CreateActivities for ftpProperties
+    bool emptyFTPfolder(int discNumber);                 // clears the remote (disc) folder
+    bool exportFTP(juce::File folder, int discNumber);   // uploads every file of folder
+    void checkMD5();                                     // asks for an MD5 list and checks its folder
+    TransferSettings makeTransferSettings();
+    FTPproperties ftpProperties;
+    juce::AlertWindow* progressWindow = nullptr;  // the running request's window, null when none
+    juce::File md5File;
+    juce::String md5FileName;
+    int md5Mode = 1;
+    juce::String md5Hex;
+    std::unique_ptr<Md5ListCheck> md5Check;
+    // ---- end of master upload
 
     bool audioOutputOpen() const { return playerConnected; }
 

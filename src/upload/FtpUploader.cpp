@@ -1,0 +1,339 @@
+#include "FtpUploader.h"
+
+#include "UrlText.h"
+#include "app/Prompter.h"
+#include "model/ControlFileCipher.h"
+
+namespace
+{
+struct SlistDeleter
+{
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+}
+
+FtpUploader::FtpUploader(TransferSettings s, FTPproperties t, const juce::BlowFish* c)
+    : settings(std::move(s)), target(std::move(t)), cipher(c)
+{
+}
+
+juce::StringArray FtpUploader::deleteList()
+{
+    return { "CDTEXT.BIN", "DDPID", "DDPMS", "Filetype.txt", "IMAGE.DAT", "IMAGE01.DAT", "IMAGE02.DAT",
+             "MD5-Checksum.md5", "PQDESCR" };
+}
+
+juce::String FtpUploader::remoteFolder(const juce::String& remoteDir, int discNumber)
+{
+    juce::StringArray segments;
+    if (! UrlText::splitSafePath(remoteDir, segments))
+        return {};
+    juce::String folder = "/";
+    for (const auto& s : segments)
+        folder << s << "/";
+    if (discNumber > 0)
+        folder << "disc" << discNumber << "/";
+    return folder;
+}
+
+bool FtpUploader::checkTarget(juce::String& folderPath)
+{
+    folderPath = remoteFolder(target.RemoteDir, 0);
+    if (folderPath.isEmpty())
+    {
+        Prompter::get().error("The remote folder named by the server cannot be used.");
+        return false;
+    }
+    if (! UrlText::isSafeHost(target.FTPServer))
+    {
+        Prompter::get().error("The FTP server named by the server cannot be used.");
+        return false;
+    }
+    if (target.port.getIntValue() <= 0 || target.port.getIntValue() > 65535 || ! target.port.containsOnly("0123456789"))
+    {
+        Prompter::get().error("The FTP port cannot be used.");
+        return false;
+    }
+    return true;
+}
+
+juce::String FtpUploader::address(const juce::String& folderPath, const juce::String& relativePath) const
+{
+    // Addresses reach the folder from the log-in folder; every segment is
+    // encoded, so no name can add a command or a parameter.
+    juce::String url = "ftp://" + target.FTPServer + ":" + target.port + "/";
+    juce::StringArray segments;
+    UrlText::splitSafePath(folderPath, segments);
+    for (const auto& s : segments)
+        url << UrlText::percentEncode(s) << "/";
+    juce::StringArray fileSegments;
+    UrlText::splitSafePath(relativePath, fileSegments);
+    for (int i = 0; i < fileSegments.size(); ++i)
+        url << (i > 0 ? "/" : "") << UrlText::percentEncode(fileSegments[i]);
+    return url;
+}
+
+void FtpUploader::setCommonOptions(TransferSession& session)
+{
+    auto& c = session.curl();
+    c.setOption(CURLOPT_USERNAME, target.FTPUser);
+    c.setOption(CURLOPT_PASSWORD, target.FTPPassword);
+    c.setOption(CURLOPT_PROTOCOLS_STR, juce::String("ftp"));
+    c.setOption(CURLOPT_CONNECTTIMEOUT, session.seconds(60));
+    c.setOption(CURLOPT_FTP_RESPONSE_TIMEOUT, session.seconds(10));
+    c.setOption(CURLOPT_FTP_USE_EPSV, 0L);
+    // TLS when the server offers it, with the certificate checked.
+    c.setOption(CURLOPT_USE_SSL, (long) CURLUSESSL_TRY);
+    c.setOption(CURLOPT_SSL_VERIFYPEER, 1L);
+    c.setOption(CURLOPT_SSL_VERIFYHOST, 2L);
+}
+
+bool FtpUploader::abortBox()
+{
+    cancelled = true;
+    Prompter::get().inform(Prompter::Icon::warning, "Ready!", "User abort.");
+    return false;
+}
+
+int FtpUploader::listFolder(TransferSession& session, const juce::String& url, juce::StringArray& names)
+{
+    auto& c = session.curl();
+    c.setOption(CURLOPT_URL, url);
+    c.setOption(CURLOPT_UPLOAD, 0L);
+    c.setOption(CURLOPT_NOBODY, 0L);
+    c.setOption(CURLOPT_DIRLISTONLY, 1L);
+    juce::MemoryOutputStream sink(256);
+    const int result = session.perform(nullptr, &sink);
+    c.setOption(CURLOPT_DIRLISTONLY, 0L);
+    names.clear();
+    if (result == 1)
+    {
+        names.addLines(sink.toString());
+        for (auto& n : names)
+            n = n.trim().fromLastOccurrenceOf("/", false, false);
+        names.removeEmptyStrings();
+    }
+    return result;
+}
+
+int FtpUploader::remoteSize(TransferSession& session, const juce::String& url, int64_t& size)
+{
+    auto& c = session.curl();
+    c.setOption(CURLOPT_URL, url);
+    c.setOption(CURLOPT_UPLOAD, 0L);
+    c.setOption(CURLOPT_APPEND, 0L);
+    c.setOption(CURLOPT_NOBODY, 1L);
+    const int result = session.perform(nullptr, nullptr);
+    c.setOption(CURLOPT_NOBODY, 0L);
+    size = -1;
+    if (result == 0)
+        return 0;
+    long length = -1;
+    if (result == 1 && c.getInfo(CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, length))
+        size = (int64_t) length;
+    return 1;
+}
+
+bool FtpUploader::emptyFolder(int discNumber)
+{
+    cancelled = false;
+    juce::String base;
+    if (! checkTarget(base))
+        return false;
+    const auto folderPath = remoteFolder(target.RemoteDir, discNumber);
+
+    TransferSession session(settings);
+    if (! session.open())
+        return false;
+    setCommonOptions(session);
+
+    // The names are fixed; the commands run in the folder just listed, so
+    // they reach it the same way the upload does.
+    Slist commands;
+    for (const auto& name : deleteList())
+        commands.reset(curl_slist_append(commands.release(), ("*DELE " + name).toRawUTF8()));
+
+    session.showProgress("Connecting to server...");
+    const auto url = address(folderPath, {});
+    session.setStatus("Deleting remote folder contents");
+    session.curl().setOption(CURLOPT_POSTQUOTE, (void*) commands.get());
+    juce::StringArray names;
+    int result = listFolder(session, url, names);
+    session.curl().setOption(CURLOPT_POSTQUOTE, (void*) nullptr);
+
+    if (result == 0)
+    {
+        session.closeProgress();
+        return abortBox();
+    }
+    if (result < 0)
+    {
+        const auto code = session.curl().getLastCode();
+        const auto error = session.errorText();
+        session.closeProgress();
+        // A folder that does not exist yet holds nothing to clear; the upload makes it.
+        if (code == CURLE_REMOTE_ACCESS_DENIED)
+            return true;
+        Prompter::get().error(error);
+        return false;
+    }
+
+    // Look again: every name of the set must be gone.
+    result = listFolder(session, url, names);
+    const auto error = session.errorText();
+    session.closeProgress();
+    if (result == 0)
+        return abortBox();
+    if (result < 0)
+    {
+        Prompter::get().error(error);
+        return false;
+    }
+    juce::StringArray left;
+    for (const auto& name : deleteList())
+        if (names.contains(name))
+            left.add(name);
+    if (! left.isEmpty())
+    {
+        Prompter::get().error("The remote folder could not be cleared: " + left.joinIntoString(", ")
+                              + " could not be deleted.");
+        return false;
+    }
+    return true;
+}
+
+bool FtpUploader::upload(const juce::File& folder, int discNumber)
+{
+    cancelled = false;
+    juce::String base;
+    if (! checkTarget(base))
+        return false;
+    const auto folderPath = remoteFolder(target.RemoteDir, discNumber);
+
+    TransferSession session(settings);
+    if (! session.open())
+        return false;
+    auto& c = session.curl();
+    setCommonOptions(session);
+    c.setOption(CURLOPT_ACCEPT_ENCODING, juce::String());
+    c.setOption(CURLOPT_TIMEOUT, session.seconds(28800));
+    // A data connection without progress for a minute is a failed attempt.
+    c.setOption(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    c.setOption(CURLOPT_LOW_SPEED_TIME, session.seconds(60));
+    c.setOption(CURLOPT_FTP_CREATE_MISSING_DIRS, (long) CURLFTP_CREATE_DIR);
+
+    auto files = folder.findChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, true, "*", juce::File::FollowSymlinks::no);
+    if (files.isEmpty())
+    {
+        Prompter::get().error("No files to upload.");
+        return false;
+    }
+    for (const auto& f : files)
+    {
+        juce::StringArray segments;
+        if (! UrlText::splitSafePath(f.getRelativePathFrom(folder), segments))
+        {
+            Prompter::get().error("The file name " + f.getFileName().quoted() + " cannot be uploaded.");
+            return false;
+        }
+    }
+
+    session.showProgress("Connecting to server...");
+    c.setOption(CURLOPT_HEADER, 0L);
+
+    for (const auto& file : files)
+    {
+        const auto relative = file.getRelativePathFrom(folder).replaceCharacter('\\', '/');
+        const auto url = address(folderPath, relative);
+        const auto name = file.getFileName();
+
+        // Control files go out as their plain text; the rest byte for byte.
+        juce::MemoryBlock plain;
+        const bool control = ControlFileCipher::isControlFileName(name);
+        if (control && (cipher == nullptr || ! ControlFileCipher::readPlain(*cipher, file, plain)))
+        {
+            session.closeProgress();
+            Prompter::get().error("Cannot read file " + name + ".");
+            return false;
+        }
+        const int64_t size = control ? (int64_t) plain.getSize() : file.getSize();
+
+        bool sent = false;
+        for (int attempt = 1; attempt <= attemptsPerFile && ! sent; ++attempt)
+        {
+            int64_t offset = 0;
+            if (attempt > 1)
+            {
+                // Resume from what the server really holds.
+                int64_t held = -1;
+                if (remoteSize(session, url, held) == 0)
+                {
+                    session.closeProgress();
+                    return abortBox();
+                }
+                if (held > 0 && held <= size)
+                    offset = held;
+            }
+
+            std::unique_ptr<juce::InputStream> source;
+            if (control)
+                source = std::make_unique<juce::MemoryInputStream>(plain, false);
+            else
+                source = file.createInputStream();
+            if (source == nullptr || ! source->setPosition(offset))
+            {
+                session.closeProgress();
+                Prompter::get().error("Cannot read file " + name + ".");
+                return false;
+            }
+
+            c.setOption(CURLOPT_URL, url);
+            c.setOption(CURLOPT_NOBODY, 0L);
+            c.setOption(CURLOPT_UPLOAD, 1L);
+            c.setOption(CURLOPT_APPEND, offset > 0 ? 1L : 0L);
+            c.setOption(CURLOPT_INFILESIZE_LARGE, (long) (size - offset));
+            if (attempt == 1)
+                session.setStatus("Uploading file " + name);
+            else
+                session.setStatus("Resuming upload of file " + name + ", attempt " + juce::String(attempt) + " of "
+                                  + juce::String(attemptsPerFile));
+
+            int result = 1;
+            if (offset < size || attempt == 1)
+                result = session.perform(source.get(), nullptr);
+            const auto error = session.errorText();
+            source.reset();
+            if (result == 0)
+            {
+                session.closeProgress();
+                return abortBox();
+            }
+
+            // The server's own size decides whether the file arrived.
+            int64_t held = -1;
+            if (remoteSize(session, url, held) == 0)
+            {
+                session.closeProgress();
+                return abortBox();
+            }
+            if (held == size)
+            {
+                sent = true;
+                break;
+            }
+            if (result < 0)
+                Prompter::get().error(error);
+            else
+                Prompter::get().error("The server holds " + juce::String(juce::jmax((int64_t) 0, held)) + " of "
+                                      + juce::String(size) + " bytes of file " + name + ".");
+        }
+        if (! sent)
+        {
+            session.closeProgress();
+            return false;
+        }
+    }
+    session.closeProgress();
+    return true;
+}

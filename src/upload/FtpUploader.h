@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include "FTPproperties.h"
+#include "TransferSession.h"
+
+// Delivers a finished master to the manufacturer's FTP server: clears the
+// project's remote folder of an earlier delivery, then uploads every file of
+// the working folder, each in up to three attempts that resume from what the
+// server holds. Control files are sent deciphered with the run cipher.
+class FtpUploader
+{
+public:
+    FtpUploader(TransferSettings settings, FTPproperties target, const juce::BlowFish* cipher);
+
+    // Deletes the names of a DDP image set from the remote folder. True when
+    // the folder is clear afterwards (or does not exist yet); false after a
+    // cancel or a failure, which a box has reported.
+    bool emptyFolder(int discNumber);
+
+    // Uploads every file (hidden ones left out) of folder and its subfolders.
+    // True when each file arrived whole, as the server's own size confirms.
+    bool upload(const juce::File& folder, int discNumber);
+
+    bool wasCancelled() const { return cancelled; }
+
+    // "/" + RemoteDir + "/" (+ "disc" + n + "/" for a disc of a multi-disc set),
+    // backslashes as slashes. Empty when RemoteDir can't be used safely.
+    static juce::String remoteFolder(const juce::String& remoteDir, int discNumber);
+
+    // The names that a delivery of a DDP image set can leave behind.
+    static juce::StringArray deleteList();
+
+    static constexpr int attemptsPerFile = 3;
+
+private:
+    bool checkTarget(juce::String& folderPath);
+    juce::String address(const juce::String& folderPath, const juce::String& relativePath) const;
+    void setCommonOptions(TransferSession& session);
+    // Asks the server for the size of the file at url: 1 with size (-1 when the
+    // server has no such file or did not tell), 0 when the user cancelled.
+    int remoteSize(TransferSession& session, const juce::String& url, int64_t& size);
+    int listFolder(TransferSession& session, const juce::String& url, juce::StringArray& names);
+    bool abortBox();
+
+    TransferSettings settings;
+    FTPproperties target;
+    const juce::BlowFish* cipher;
+    bool cancelled = false;
+};

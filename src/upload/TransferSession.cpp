@@ -1,0 +1,169 @@
+#include "TransferSession.h"
+
+#include <cmath>
+
+#include "app/Prompter.h"
+
+TransferSession::TransferSession(TransferSettings s) : settings(std::move(s))
+{
+}
+
+TransferSession::~TransferSession()
+{
+    // The wrapper's thread ends before the monitor and this listener go.
+    wrapper.reset();
+    monitor.reset();
+}
+
+bool TransferSession::open()
+{
+    cancelled = false;
+    wrapper = std::make_unique<cURLWrapper>(false);
+    if (! wrapper->initialize())
+    {
+        Prompter::get().error(wrapper->getErrorString());
+        wrapper.reset();
+        return false;
+    }
+    wrapper->addUrlListener(this);
+    return true;
+}
+
+long TransferSession::seconds(double unscaled) const
+{
+    return juce::jmax(1L, (long) std::lround(unscaled * settings.timeScale));
+}
+
+void TransferSession::showProgress(const juce::String& status)
+{
+    cancelled = false;
+    if (settings.makeMonitor != nullptr)
+        monitor = settings.makeMonitor("Transfer Progress", "File");
+    setStatus(status);
+}
+
+void TransferSession::setStatus(const juce::String& status)
+{
+    if (monitor != nullptr)
+        monitor->setStatus(status);
+}
+
+int TransferSession::perform(juce::InputStream* source, juce::OutputStream* sink)
+{
+    jassert(wrapper != nullptr);
+    wrapper->waitForThreadToExit(-1);
+    wrapper->uploadSource = source;
+    wrapper->downloadSink = sink;
+    // After a failure the connection's state (its current folder above all)
+    // can't be trusted: the next transfer logs in afresh.
+    wrapper->setOption(CURLOPT_FRESH_CONNECT, lastFailed ? 1L : 0L);
+    outcome = 0;
+    wrapper->startTransfer();
+
+    int result = 0;
+    if (monitor != nullptr)
+    {
+        result = monitor->run([this](double& shown, int& r) {
+            shown = progressValue.load();
+            r = outcome.load();
+            return r != 0;
+        });
+    }
+    else
+    {
+        wrapper->waitForThreadToExit(-1);
+        result = outcome.load();
+    }
+
+    if (result == 0)
+    {
+        // Every later callback returns its abort value, so the thread ends
+        // at its next callback (libcurl calls back at least once a second).
+        cancelled = true;
+        if (monitor != nullptr)
+            monitor->hide();
+    }
+    wrapper->waitForThreadToExit(-1);
+    wrapper->uploadSource = nullptr;
+    wrapper->downloadSink = nullptr;
+    lastFailed = result != 1;
+    return result;
+}
+
+void TransferSession::closeProgress()
+{
+    monitor.reset();
+}
+
+void TransferSession::transferStart()
+{
+    // The result is latched in `outcome` and picked up by the waiting window,
+    // so the transfer need not wait for the window to become modal.
+}
+
+void TransferSession::transferEnd(bool error)
+{
+    outcome = error ? -1 : 1;
+}
+
+int TransferSession::progress(void* w, double dltotal, double dlnow, double ultotal, double ulnow)
+{
+    if (cancelled.load())
+        return -1;
+
+    auto* wr = static_cast<cURLWrapper*>(w);
+    double value = progressValue.load();
+    if (dltotal > ultotal)
+        value = dlnow / dltotal;
+    else if (auto* source = wr->uploadSource.load(); source != nullptr)
+    {
+        const auto total = source->getTotalLength();
+        if (total > 0)
+            value = (double) source->getPosition() / (double) total;
+    }
+    else if (ultotal > 0)
+        value = ulnow / ultotal;
+    progressValue = value;
+    return 0;
+}
+
+size_t TransferSession::write(void* data, size_t size, size_t nmemb, void* w)
+{
+    if (cancelled.load())
+        return 0;
+    auto* sink = static_cast<cURLWrapper*>(w)->downloadSink.load();
+    const size_t n = size * nmemb;
+    if (sink == nullptr)
+        return n;
+    if (n == 0)
+        return 0;
+    return sink->write(data, n) ? n : (size_t) -1;
+}
+
+size_t TransferSession::header(void* data, size_t size, size_t nmemb, void* w)
+{
+    if (cancelled.load())
+        return 0;
+    const size_t n = size * nmemb;
+    const auto text = juce::String::fromUTF8(static_cast<const char*>(data), (int) n);
+    const int at = text.toLowerCase().lastIndexOf("content-length: ");
+    if (at >= 0)
+        static_cast<cURLWrapper*>(w)->byteCount = (int64_t) (int32_t) text.substring(at + 16).getLargeIntValue();
+    return n;
+}
+
+size_t TransferSession::read(void* buffer, size_t size, size_t nmemb, void* w)
+{
+    if (cancelled.load())
+        return CURL_READFUNC_ABORT;
+    auto* source = static_cast<cURLWrapper*>(w)->uploadSource.load();
+    if (source == nullptr || source->getTotalLength() <= 0)
+        return 0;
+    const size_t n = size * nmemb;
+    if (n == 0)
+        return 0;
+    // Control files reach this point already deciphered (the uploader reads
+    // them whole through ControlFileCipher), so every source goes out as is.
+    const int got = source->read(buffer, (int) juce::jmin(n, (size_t) std::numeric_limits<int>::max()));
+    return got > 0 ? (size_t) got : 0;
+}

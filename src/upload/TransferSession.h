@@ -1,0 +1,74 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "TransferMonitor.h"
+#include "cURLListener.h"
+#include "cURLWrapper.h"
+
+// What every network request needs from the program.
+struct TransferSettings
+{
+    // Makes the progress window of a request.
+    TransferMonitorFactory makeMonitor;
+    // Multiplies every time limit (connect, reply, overall, stall); below 1
+    // only for tests.
+    double timeScale = 1.0;
+};
+
+// One network request: its wrapper, its progress window and the listener of
+// its transfers. The request runs on the message thread; each transfer runs on
+// the wrapper's thread while the progress window waits for its end.
+//   open() -> options on curl() -> showProgress() -> perform()... -> closeProgress()
+// The wrapper (and with it its thread) goes before anything it uses.
+class TransferSession : public cURLListener
+{
+public:
+    explicit TransferSession(TransferSettings settings);
+    ~TransferSession();
+
+    // Makes and initialises the wrapper and registers this listener. On
+    // failure shows "Error!" with the wrapper's text and returns false.
+    bool open();
+    cURLWrapper& curl() { return *wrapper; }
+
+    // Opens the "Transfer Progress" window with its first status text.
+    void showProgress(const juce::String& status);
+    void setStatus(const juce::String& status);
+
+    // Runs one transfer behind the progress window: 1 success, -1 failure (the
+    // wrapper's error text tells why), 0 the user cancelled (the window is then
+    // hidden and the transfer thread has ended). source and sink must outlive
+    // the call; neither is kept.
+    int perform(juce::InputStream* source, juce::OutputStream* sink);
+
+    // Closes the progress window.
+    void closeProgress();
+
+    bool wasCancelled() const { return cancelled.load(); }
+    juce::String errorText() const { return wrapper != nullptr ? wrapper->getErrorString() : juce::String(); }
+
+    // A time limit in whole seconds (at least 1) after the settings' scale.
+    long seconds(double unscaled) const;
+
+    // cURLListener, all on the wrapper's thread.
+    void transferStart() override;
+    void transferEnd(bool error) override;
+    int progress(void* wrapper, double dltotal, double dlnow, double ultotal, double ulnow) override;
+    size_t write(void* data, size_t size, size_t nmemb, void* wrapper) override;
+    size_t read(void* buffer, size_t size, size_t nmemb, void* wrapper) override;
+    size_t header(void* data, size_t size, size_t nmemb, void* wrapper) override;
+
+private:
+    TransferSettings settings;
+    std::unique_ptr<TransferMonitor> monitor;
+    std::unique_ptr<cURLWrapper> wrapper;
+
+    bool lastFailed = false;
+    std::atomic<bool> cancelled { false };
+    std::atomic<int> outcome { 0 };  // 0 running, 1 done, -1 failed
+    std::atomic<double> progressValue { 0.0 };
+
+    JUCE_DECLARE_NON_COPYABLE(TransferSession)
+};

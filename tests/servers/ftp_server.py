@@ -1,0 +1,187 @@
+#!/usr/bin/python3
+"""FTP server for the upload tests, on 127.0.0.1 and a free port.
+
+Prints "READY <port>" once it listens. Every fault fires once unless noted:
+  --drop NAME:N          close the data connection of NAME's upload after N bytes
+  --drop-delete NAME:N   the same, then delete the partial file
+  --complete-fail NAME   store all of NAME, then answer the transfer with 451
+  --refuse CMD           answer CMD (STOR, APPE, DELE, MKD) with 550, always
+  --delay CMD:SECONDS    hold the reply to the first CMD for SECONDS
+  --stall NAME:N:SECONDS stop reading NAME's data after N bytes for SECONDS,
+                         then drop whatever comes
+  --throttle BYTES       read uploads at most BYTES per second
+The server ends by itself after --lifetime seconds.
+"""
+import argparse
+import os
+import socket
+import sys
+import threading
+import time
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
+from pyftpdlib.servers import ThreadedFTPServer
+
+ap = argparse.ArgumentParser()
+ap.add_argument("--root", required=True)
+ap.add_argument("--user", required=True)
+ap.add_argument("--password", required=True)
+ap.add_argument("--log", required=True)
+ap.add_argument("--lifetime", type=float, default=90)
+ap.add_argument("--drop", action="append", default=[])
+ap.add_argument("--drop-delete", action="append", default=[])
+ap.add_argument("--complete-fail", action="append", default=[])
+ap.add_argument("--refuse", action="append", default=[])
+ap.add_argument("--delay", action="append", default=[])
+ap.add_argument("--stall", action="append", default=[])
+ap.add_argument("--throttle", type=int, default=0)
+args = ap.parse_args()
+
+lock = threading.Lock()
+log_file = open(args.log, "a", buffering=1)
+
+
+def log(line):
+    with lock:
+        log_file.write(line + "\n")
+
+
+drops = {}
+for spec in args.drop:
+    name, n = spec.rsplit(":", 1)
+    drops[name] = (int(n), False)
+for spec in args.drop_delete:
+    name, n = spec.rsplit(":", 1)
+    drops[name] = (int(n), True)
+stalls = {}
+for spec in args.stall:
+    name, n, secs = spec.rsplit(":", 2)
+    stalls[name] = (int(n), float(secs))
+complete_fails = set(args.complete_fail)
+delays = {}
+for spec in args.delay:
+    cmd, secs = spec.split(":")
+    delays[cmd.upper()] = float(secs)
+refused = set(c.upper() for c in args.refuse)
+
+
+def take(table, name):
+    with lock:
+        return table.pop(name, None)
+
+
+BaseDTP = ThrottledDTPHandler if args.throttle else DTPHandler
+
+
+class FaultyDTP(BaseDTP):
+    if args.throttle:
+        read_limit = args.throttle
+
+    def __init__(self, *a, **kw):
+        super().__init__(*a, **kw)
+        self.fault = None
+        self.stall = None
+        self.dead = False
+        self.armed = False
+
+    def _arm(self):
+        if self.armed or self.file_obj is None:
+            return
+        self.armed = True
+        name = os.path.basename(self.file_obj.name)
+        self.fault = take(drops, name)
+        self.stall = take(stalls, name)
+
+    def handle_read(self):
+        self._arm()
+        if self.dead:
+            try:
+                self.recv(65536)
+            except Exception:
+                pass
+            return
+        if self.stall is not None and self.tot_bytes_received >= self.stall[0]:
+            secs = self.stall[1]
+            self.stall = None
+            log("STALL %s" % self.file_obj.name)
+            time.sleep(secs)
+            self.dead = True
+            self._resp = ("426 Stalled; transfer aborted.", lambda *_: None)
+            self.close()
+            return
+        if self.fault is None:
+            return super().handle_read()
+        limit, delete = self.fault
+        try:
+            chunk = self.recv(min(65536, max(1, limit - self.tot_bytes_received)))
+        except Exception:
+            return super().handle_error()
+        if not chunk:
+            self.transfer_finished = True
+            return
+        self.tot_bytes_received += len(chunk)
+        self.file_obj.write(chunk)
+        if self.tot_bytes_received >= limit:
+            path = self.file_obj.name
+            self.file_obj.flush()
+            log("DROP %s %d" % (path, self.tot_bytes_received))
+            self._resp = ("426 Connection closed; transfer aborted.", lambda *_: None)
+            self.close()
+            if delete:
+                os.remove(path)
+
+
+    handle_read_event = handle_read
+
+
+class FaultyHandler(FTPHandler):
+    dtp_handler = FaultyDTP
+
+    def pre_process_command(self, line, cmd, arg):
+        log("CMD %s" % (line if cmd not in ("PASS",) else "PASS ****"))
+        secs = take(delays, cmd)
+        if secs is not None:
+            time.sleep(secs)
+        if cmd in refused:
+            self.respond("550 Not allowed.")
+            return
+        return super().pre_process_command(line, cmd, arg)
+
+
+class CompleteFailDTP(FaultyDTP):
+    def close(self):
+        if not self._closed and self.receive and self.file_obj is not None:
+            name = os.path.basename(self.file_obj.name)
+            if name in complete_fails and self.transfer_finished:
+                complete_fails.discard(name)
+                self._resp = ("451 Local error after storing.", lambda *_: None)
+        super().close()
+
+
+FaultyHandler.dtp_handler = CompleteFailDTP
+
+authorizer = DummyAuthorizer()
+authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
+FaultyHandler.authorizer = authorizer
+FaultyHandler.passive_ports = None
+FaultyHandler.permit_foreign_addresses = False
+FaultyHandler.timeout = 60
+
+server = ThreadedFTPServer(("127.0.0.1", 0), FaultyHandler)
+port = server.socket.getsockname()[1]
+
+
+def end_later():
+    time.sleep(args.lifetime)
+    os._exit(0)
+
+
+threading.Thread(target=end_later, daemon=True).start()
+import logging
+logging.basicConfig(stream=open(os.devnull, "w"))
+print("READY %d" % port, flush=True)
+try:
+    server.serve_forever(handle_exit=False)
+except KeyboardInterrupt:
+    pass
