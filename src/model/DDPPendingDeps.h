@@ -84,7 +84,8 @@ inline bool ddpRelocateISO(const juce::File&, juce::int64, juce::String& error)
 
 inline bool ddpWriteCDTextFile(const juce::File& file, juce::String& error)
 {
-    if (! file.replaceWithText("CD-TEXT"))
+    juce::FileOutputStream out(file);
+    if (! out.openedOk() || ! out.writeText("CD-TEXT", false, false, nullptr) || (out.flush(), out.getStatus().failed()))
     {
         error = "Error writing CDTEXT.BIN.";
         return false;

@@ -278,7 +278,7 @@ void readSet(const juce::File& folder, const juce::BlowFish& cipher, bool length
     int p = leadOut - 1;
     for (int k = N; k >= 1 && p >= 0;)
     {
-        if (pq.track(p) != k || ! pq.startsWith(p, "VVVS"))
+        if (pq.get(p, 0, 4) != "VVVS" || pq.track(p) != k)
         {
             --k;
             continue;
