@@ -8,31 +8,95 @@ DDPOutputFile::DDPOutputFile(const juce::File& file, bool takeDigest) : withDige
 {
     fd = ::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     failed = fd < 0;
-    buffer.malloc(bufferSize);
+    buffers[0].malloc(bufferSize);
+    if (withDigest && fd >= 0)
+    {
+        buffers[1].malloc(bufferSize);
+        helper = std::thread([this] { helperLoop(); });
+    }
 }
 
 DDPOutputFile::~DDPOutputFile()
 {
+    if (helper.joinable())
+    {
+        {
+            std::lock_guard<std::mutex> l(lock);
+            quit = true;
+        }
+        changed.notify_all();
+        helper.join();
+    }
     if (fd >= 0)
         ::close(fd);
 }
 
-bool DDPOutputFile::flush()
+bool DDPOutputFile::store(const char* p, size_t left)
 {
-    const char* p = buffer.get();
-    size_t left = buffered;
     while (left > 0)
     {
         const auto n = ::write(fd, p, left);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-        {
-            failed = true;
             return false;
-        }
         p += n;
         left -= (size_t) n;
+    }
+    return true;
+}
+
+void DDPOutputFile::helperLoop()
+{
+    std::unique_lock<std::mutex> l(lock);
+    for (;;)
+    {
+        changed.wait(l, [this] { return quit || handed != nullptr; });
+        if (handed == nullptr)
+            return;
+        const char* data = handed;
+        const size_t size = handedSize;
+        l.unlock();
+        digest.update(data, size);
+        const bool ok = store(data, size);
+        l.lock();
+        helperFailed = helperFailed || ! ok;
+        handed = nullptr;
+        changed.notify_all();
+    }
+}
+
+void DDPOutputFile::waitForHelper()
+{
+    std::unique_lock<std::mutex> l(lock);
+    changed.wait(l, [this] { return handed == nullptr; });
+    if (helperFailed)
+        failed = true;
+}
+
+bool DDPOutputFile::flush()
+{
+    if (buffered == 0)
+        return ! failed;
+    if (helper.joinable())
+    {
+        waitForHelper();
+        if (failed)
+            return false;
+        {
+            std::lock_guard<std::mutex> l(lock);
+            handed = buffers[current].get();
+            handedSize = buffered;
+        }
+        changed.notify_all();
+        current ^= 1;
+        buffered = 0;
+        return true;
+    }
+    if (! store(buffers[0].get(), buffered))
+    {
+        failed = true;
+        return false;
     }
     buffered = 0;
     return true;
@@ -44,7 +108,7 @@ bool DDPOutputFile::writeBuffered(const void* data, size_t size)
     while (size > 0)
     {
         const size_t take = std::min(size, bufferSize - buffered);
-        memcpy(buffer.get() + buffered, p, take);
+        memcpy(buffers[current].get() + buffered, p, take);
         buffered += take;
         p += take;
         size -= take;
@@ -58,7 +122,7 @@ bool DDPOutputFile::write(const void* data, size_t size)
 {
     if (failed)
         return false;
-    if (withDigest)
+    if (withDigest && ! helper.joinable())
         digest.update(data, size);
     if (! writeBuffered(data, size))
         return false;
@@ -84,6 +148,8 @@ bool DDPOutputFile::close()
     if (fd < 0)
         return false;
     const bool flushed = ! failed && flush();
+    if (helper.joinable())
+        waitForHelper();
     const bool closed = ::close(fd) == 0;
     fd = -1;
     failed = failed || ! flushed || ! closed;

@@ -260,9 +260,9 @@ void DDPWriter::writeAudioImage()
     }
 
     const auto written = image->getBytesWritten();
-    imageDigest = image->getDigest();
     if (! image->close())
         fail("Error writing data.");
+    imageDigest = image->getDigest();
     image.reset();
 
     // The image must end exactly at the lead-out before anything describes it.
