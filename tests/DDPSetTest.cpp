@@ -176,7 +176,13 @@ TEST_F(DDPSet, EdgeCasesWriteExactlyAndReadBack)
     const std::vector<Case> cases = {
         { "pauses and leftovers", [](DDPSet& t) { t.twoTracks(); }, false,
           { "DDPID", "DDPMS", "IMAGE.DAT", "MD5-Checksum.md5", "PQDESCR" }, 7 },
-        { "13-digit MCN and CD-TEXT", [](DDPSet& t) { t.twoTracks(); t.cd.mcn = "4006381333931"; }, true,
+        { "13-digit MCN and CD-TEXT", [](DDPSet& t) {
+              t.twoTracks();
+              t.cd.mcn = "4006381333931";
+              t.cd.discTitle = "Disc";
+              t.cd.language = 9;
+              t.cd.items.getLast()->title = "Second";
+          }, true,
           { "CDTEXT.BIN", "DDPID", "DDPMS", "IMAGE.DAT", "MD5-Checksum.md5", "PQDESCR" }, 7 },
         { "12-digit UPC", [](DDPSet& t) { t.twoTracks(); t.cd.mcn = "036000291452"; }, false,
           { "DDPID", "DDPMS", "IMAGE.DAT", "MD5-Checksum.md5", "PQDESCR" }, 7 },
@@ -221,6 +227,8 @@ TEST_F(DDPSet, EdgeCasesWriteExactlyAndReadBack)
         ASSERT_TRUE(back.importDDP(set, cipher.get())) << prompter.messages().joinIntoString("|");
         EXPECT_TRUE(prompter.shown.empty()) << prompter.messages().joinIntoString("|");
         EXPECT_EQ(back.mcn, cd.mcn);
+        EXPECT_EQ(back.discTitle, cd.discTitle);
+        EXPECT_EQ(back.items.getLast()->title, cd.items.getLast()->title);
         EXPECT_EQ(back.pregapItem->isrc, cd.pregapItem->isrc);
         ASSERT_EQ(back.items.size(), cd.items.size());
         int frame = 150;
@@ -305,6 +313,14 @@ TEST_F(DDPSet, RefusalsBeforeAnythingIsWritten)
           "Error opening file b.wav." },
         { "shortened source", [](DDPSet& t) { makeWav(t.sources, "b.wav", 70 * spf, 16, 1, 2); },
           "File b.wav no longer holds the audio of track 2 index 1: it is shorter than when it was added." },
+        { "CD-TEXT beyond 256 packs", [](DDPSet& t) {
+              // 6 tracks with four 160-character strings each: far beyond 256 packs.
+              for (int i = 0; i < 4; ++i)
+                  t.cd.items.add(row(3 + i, 1, 0));
+              const auto text = juce::String::repeatedString("z", 160);
+              for (auto& r : t.cd.items)
+                  r->title = r->performer = r->songwriter = r->composer = text;
+          }, "" },
         { "stale disc times", [](DDPSet& t) { t.cd.items.getFirst()->length = CDDuration(90); },
           "" },
     };
@@ -318,7 +334,7 @@ TEST_F(DDPSet, RefusalsBeforeAnythingIsWritten)
         c.spoil(*this);
         if (juce::String(c.name) != "stale disc times")
             timeRows(cd);
-        ASSERT_FALSE(cd.exportDDP(set.getFullPathName(), false, cipher.get()));
+        ASSERT_FALSE(cd.exportDDP(set.getFullPathName(), juce::String(c.name).startsWith("CD-TEXT"), cipher.get()));
         ASSERT_EQ(prompter.shown.size(), 1u);
         EXPECT_EQ(prompter.shown[0].title, "Error");
         if (juce::String(c.message).isNotEmpty())
@@ -331,7 +347,7 @@ TEST_F(DDPSet, RefusalsBeforeAnythingIsWritten)
 TEST_F(DDPSet, AFailureAtEachWriteStepLeavesNoSetBehind)
 {
     // A name that cannot be created: a dangling link into a missing folder.
-    for (auto name : { "IMAGE.DAT", "PQDESCR", "CDTEXT.BIN", "DDPMS", "DDPID", "MD5-Checksum.md5" })
+    for (auto name : { "IMAGE.DAT", "PQDESCR", "DDPMS", "DDPID", "MD5-Checksum.md5" })
     {
         SCOPED_TRACE(name);
         cd.reset();

@@ -1,8 +1,11 @@
 #include "MainComponent.h"
 
+#include "DiscValidator.h"
 #include "MainWindow.h"
+#include "ProjectFinisher.h"
 #include "Prompter.h"
 #include "RunKey.h"
+#include "StepWorkflow.h"
 #include "StoredSettings.h"
 #include "UserFolders.h"
 #include "editor/CustomGridModel.h"
@@ -172,6 +175,7 @@ MainComponent::MainComponent(MainWindow* window) : mainWindow(window)
     locked = false;
 
     cipher = RunKey::makeCipher(RunKey::make());
+    makeWorkflow();
 
     setWantsKeyboardFocus(true);
     setSize(921, 610);
@@ -347,8 +351,68 @@ bool MainComponent::closeAllowed()
     return Prompter::get().show(r).button == 1;
 }
 
-void MainComponent::buttonClicked(juce::Button*)
+void MainComponent::makeWorkflow()
 {
+    StepWorkflow::Hooks steps;
+    steps.verifyUser = [] { return false; };
+    steps.newProject = [this] { newProject(); };
+    steps.importAudioDisc = [this](const juce::File& folder) { return importAudioDisc(folder); };
+    steps.importTrack = [](int) { return false; };
+    steps.finishProject = [this] { return finishProject(); };
+    steps.exportAudioDisc = [this] { return exportAudioDisc(); };
+    steps.emptyFTPfolder = [](int) { return false; };
+    steps.exportFTP = [](const juce::File&, int) { return false; };
+    steps.startRemoteActivity = [] { return false; };
+    steps.stopPlayback = [this] {
+        if (transportSource.isPlaying())
+        {
+            lastPosition = transportSource.getCurrentPosition();
+            transportSource.stop();
+        }
+    };
+    steps.refresh = [this] {
+        gridModel->renumberItems();
+        gridModel->updateContent();
+        updateCDTextDisplay(false);
+    };
+    steps.preparePlaylist = [this] { preparePlaylist(); };
+    steps.selectedRow = [this] { return gridModel->getSelectedRow(0); };
+    steps.quit = [] { juce::JUCEApplicationBase::quit(); };
+    workflow = std::make_unique<StepWorkflow>(*this, steps);
+
+    ProjectFinisher::Hooks finish;
+    finish.checkDisc = [this] { return checkDisc(); };
+    finish.exportDDP = [](const juce::File&) { return false; };
+    finish.importDDP = [](const juce::File&) { return false; };
+    finisher = std::make_unique<ProjectFinisher>(*this, finish);
+}
+
+bool MainComponent::finishProject()
+{
+    return finisher->finishProject();
+}
+
+bool MainComponent::exportAudioDisc()
+{
+    // Writing a test CD needs a recorder; without one the finished master
+    // stays as it is and can still be uploaded.
+    return false;
+}
+
+bool MainComponent::importAudioDisc(juce::File)
+{
+    newProject();
+    return false;
+}
+
+void MainComponent::buttonClicked(juce::Button* button)
+{
+    if (button == step1Button.get())
+        workflow->step1();
+    else if (button == step2Button.get())
+        workflow->step2();
+    else if (button == step3Button.get())
+        workflow->step3();
 }
 
 juce::StringArray MainComponent::getMenuBarNames()
@@ -364,3 +428,10 @@ juce::PopupMenu MainComponent::getMenuForIndex(int, const juce::String&)
 void MainComponent::getAllCommands(juce::Array<juce::CommandID>&) {}
 void MainComponent::getCommandInfo(juce::CommandID, juce::ApplicationCommandInfo&) {}
 bool MainComponent::perform(const juce::ApplicationCommandTarget::InvocationInfo&) { return false; }
+
+int MainComponent::checkDisc()
+{
+    DiscValidator validator(cdItem);
+    validator.selectMcnCharacters = [this](juce::Range<int> range) { mcnEditor->setHighlightedRegion(range); };
+    return validator.check();
+}

@@ -9,6 +9,8 @@
 
 class MainWindow;
 class CustomGridModel;
+class StepWorkflow;
+class ProjectFinisher;
 
 // The content of the main window and the hub of the program: it owns the
 // project, the undo history, the audio output and the run's cipher.
@@ -51,6 +53,17 @@ public:
 
     void setHeader(bool hasRows);
 
+    // The master: validation, writing and reloading the image set.
+    bool finishProject();
+    bool exportAudioDisc();
+    bool importAudioDisc(juce::File folder);
+
+    StepWorkflow& getWorkflow() { return *workflow; }
+
+    // Validation before a finish (DiscValidator): 0 refused, else 1 plus the
+    // number of questions accepted.
+    int checkDisc();
+
     // Project reset and the quit question.
     void newProject();
     void clearProject();
@@ -71,6 +84,7 @@ public:
     MainWindow* mainWindow = nullptr;
     juce::String customerID;
     juce::String quotationID;
+    bool identifiersVerified = false;  // true once the service accepted the two identifiers
     int discNumber = 0;
     int masterType = 0;
 
@@ -108,9 +122,12 @@ public:
 
 private:
     void askMasterType();
+    void makeWorkflow();
     void openAudioOutput();
 
     bool playerConnected = false;
+    std::unique_ptr<StepWorkflow> workflow;
+    std::unique_ptr<ProjectFinisher> finisher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainComponent)
 };

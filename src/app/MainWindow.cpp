@@ -3,8 +3,18 @@
 #include "MainComponent.h"
 #include "StoredSettings.h"
 
+namespace
+{
+juce::String applicationName()
+{
+    if (auto* app = juce::JUCEApplication::getInstance())
+        return app->getApplicationName();
+    return "Zelvo Plindor";
+}
+}
+
 MainWindow::MainWindow()
-    : juce::DocumentWindow(juce::JUCEApplication::getInstance()->getApplicationName(),
+    : juce::DocumentWindow(applicationName(),
                            juce::Colours::lightgrey, juce::DocumentWindow::allButtons, false)
 {
     commandManager = std::make_unique<juce::ApplicationCommandManager>();
@@ -17,7 +27,8 @@ MainWindow::MainWindow()
     auto* content = new MainComponent(this);
 
     commandManager->registerAllCommandsForTarget(content);
-    commandManager->registerAllCommandsForTarget(juce::JUCEApplication::getInstance());
+    if (auto* app = juce::JUCEApplication::getInstance())
+        commandManager->registerAllCommandsForTarget(app);
     addKeyListener(commandManager->getKeyMappings());
 
     setContentOwned(content, false);
@@ -45,7 +56,8 @@ MainWindow::~MainWindow()
 
 void MainWindow::closeButtonPressed()
 {
-    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+    if (auto* app = juce::JUCEApplication::getInstance())
+        app->systemRequestedQuit();
 }
 
 bool MainWindow::closeAllDocuments()

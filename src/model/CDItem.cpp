@@ -1,9 +1,9 @@
 #include "CDItem.h"
 
 #include "app/Prompter.h"
+#include "CDTextFile.h"
 #include "DDPReader.h"
 #include "DDPWriter.h"
-#include "DDPPendingDeps.h"
 
 CDItem::CDItem()
     : juce::ThreadWithProgressWindow("Please wait...", true, false, 10000, juce::String(), nullptr)
@@ -185,6 +185,25 @@ juce::String CDItem::getISRC(int t) const
     return {};
 }
 
+bool CDItem::exportCDText(juce::String path)
+{
+    if (items.isEmpty())
+        return false;
+    juce::String error;
+    if (! juce::File::isAbsolutePath(path))
+        error = "Cannot write " + path + ".";
+    else if (CDTextFile::write(*this, juce::File(path), error))
+        return true;
+    errorText = error;
+    return false;
+}
+
+bool CDItem::importCDText(juce::String path)
+{
+    return CDTextFile::read(*this, juce::File::isAbsolutePath(path) ? juce::File(path)
+                                                                     : juce::File::getCurrentWorkingDirectory().getChildFile(path));
+}
+
 juce::String CDItem::getLanguageText(int code)
 {
     static const char* const names[] = {
@@ -309,6 +328,6 @@ bool CDItem::importDDP(juce::File folder, juce::BlowFish* cipher)
         dataLeadInItem->length = result.dataLeadInLength;
     }
     if (result.cdTextFile.existsAsFile())
-        ddpReadCDTextFile(*this, result.cdTextFile);
+        importCDText(result.cdTextFile.getFullPathName());
     return true;
 }

@@ -64,6 +64,13 @@ public:
     // new fixed rows.
     void reset();
 
+    // The CD-TEXT binary file. exportCDText is false (with the reason in
+    // errorText) when the project has no rows, its CD-TEXT needs more packs
+    // than a disc holds, or the file cannot be written. importCDText shows
+    // its problems in boxes and is false when the file cannot be used.
+    bool exportCDText(juce::String path);
+    bool importCDText(juce::String path);
+
     static juce::String getLanguageText(int code);
     static juce::String getGenreText(int code);
 

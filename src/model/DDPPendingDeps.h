@@ -35,28 +35,6 @@ inline std::unique_ptr<juce::AudioFormatReader> ddpOpenSource(const juce::File& 
     return reader;
 }
 
-struct DDPDitherState
-{
-    juce::Random random { 1 };
-};
-
-inline void ddpResetDither(DDPDitherState& s) { s.random.setSeed(1); }
-
-inline void ddpApplyDither(juce::AudioBuffer<float>& buffer, DDPDitherState& s)
-{
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        auto* d = buffer.getWritePointer(ch);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            const int x = (int) (d[i] * 8388608.0f);
-            const int dv = 128 + (s.random.nextInt() & 0xff) - (s.random.nextInt() & 0xff);
-            const int y = (x + dv) & ~0xff;
-            d[i] = (float) y / 8388608.0f;
-        }
-    }
-}
-
 inline juce::int64 ddpPrimVDpos(const juce::File& file)
 {
     juce::FileInputStream in(file);
@@ -82,16 +60,3 @@ inline bool ddpRelocateISO(const juce::File&, juce::int64, juce::String& error)
     return false;
 }
 
-inline bool ddpWriteCDTextFile(const juce::File& file, juce::String& error)
-{
-    juce::FileOutputStream out(file);
-    if (! out.openedOk() || ! out.writeText("CD-TEXT", false, false, nullptr) || (out.flush(), out.getStatus().failed()))
-    {
-        error = "Error writing CDTEXT.BIN.";
-        return false;
-    }
-    return true;
-}
-
-class CDItem;
-inline void ddpReadCDTextFile(CDItem&, const juce::File&) {}

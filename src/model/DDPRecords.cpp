@@ -1,5 +1,7 @@
 #include "DDPRecords.h"
 
+#include "TextRules.h"
+
 namespace
 {
 // A record of blanks whose fields are filled in place.
@@ -36,11 +38,6 @@ bool isDigits(const juce::String& s)
     return true;
 }
 
-bool isUpperAlnum(juce::juce_wchar c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
 juce::String entryName(const DDPRecords::PQEntry& e)
 {
     using Kind = DDPRecords::PQEntry::Kind;
@@ -55,16 +52,7 @@ juce::String entryName(const DDPRecords::PQEntry& e)
 
 bool DDPRecords::isWellFormedISRC(const juce::String& isrc)
 {
-    if (isrc.length() != 12)
-        return false;
-    for (int i = 0; i < 12; ++i)
-    {
-        const auto c = isrc[i];
-        const bool ok = i < 2 ? (c >= 'A' && c <= 'Z') : i < 5 ? isUpperAlnum(c) : (c >= '0' && c <= '9');
-        if (! ok)
-            return false;
-    }
-    return true;
+    return TextRules::isValidISRC(isrc);
 }
 
 bool DDPRecords::isWellFormedUPC(const juce::String& upc)

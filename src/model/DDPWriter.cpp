@@ -4,7 +4,10 @@
 #include "ControlFileCipher.h"
 #include "DDPDigest.h"
 #include "DDPOutputFile.h"
+#include "CDTextFile.h"
 #include "DDPPendingDeps.h"
+#include "Dither.h"
+#include "TextRules.h"
 
 namespace
 {
@@ -22,8 +25,8 @@ struct DDPWriter::Conversion
 {
     juce::HeapBlock<int> left { (size_t) blockSamples }, right { (size_t) blockSamples };
     juce::AudioBuffer<float> floats { 2, blockSamples };
-    juce::HeapBlock<int16_t> pcm { (size_t) blockSamples * 2 };
-    DDPDitherState dither;
+    juce::HeapBlock<int16_t> pcm { (size_t) blockSamples * 2 };  // 16-bit little-endian stereo
+    Dither dither;
 };
 
 DDPWriter::DDPWriter(CDItem& p, const juce::File& f, bool cdText, const juce::BlowFish& c)
@@ -108,6 +111,12 @@ void DDPWriter::writeSet()
     // Every record is built and checked before any audio is written: a value
     // that does not fit its field refuses the project up front.
     auto pq = buildPQ();
+    if (withCDText)
+    {
+        const int packs = TextRules::cdTextPackCount(project);
+        if (packs > TextRules::maxCDTextPacks)
+            fail(TextRules::tooManyPacksMessage(packs));
+    }
     juce::MemoryBlock identifier;
     if (! DDPRecords::makeIdentifierRecord(identifier, project.mcn, hasDataSession, errorText))
         fail(errorText);
@@ -129,7 +138,7 @@ void DDPWriter::writeSet()
         progress(1.0, "Writing CDTEXT.BIN...");
         const auto file = folder.getChildFile(DDPRecords::cdTextFileName);
         juce::String error;
-        if (! ddpWriteCDTextFile(file, error))
+        if (! CDTextFile::write(project, file, error))
             fail(error.isNotEmpty() ? error : "Error writing " + juce::String(DDPRecords::cdTextFileName) + ".");
         cdTextSize = file.getSize();
         cdTextDigest = DDPDigest::ofFile(file);
@@ -209,7 +218,7 @@ juce::MemoryBlock DDPWriter::buildPQ()
 
 void DDPWriter::writeAudioImage()
 {
-    ddpResetDither(conversion->dither);
+    resetDither(conversion->dither);
     image = std::make_unique<DDPOutputFile>(folder.getChildFile(imageName), true);
     if (! image->openedOk())
         fail("Error creating file.");
@@ -299,11 +308,14 @@ void DDPWriter::writeRowAudio(const IndexItem& row, juce::int64 count)
             int* channels[2] = { c.left.get(), c.right.get() };
             if (! reader->read(channels, 2, first + done, chunk, true))
                 fail("Error opening file " + row.fileName + ".");
-            auto* out = c.pcm.get();
+            auto* out = reinterpret_cast<uint8_t*>(c.pcm.get());
             for (int i = 0; i < chunk; ++i)
             {
-                out[2 * i] = (int16_t) (channels[0][i] >> 16);
-                out[2 * i + 1] = (int16_t) (channels[1][i] >> 16);
+                const auto l = (uint16_t) (channels[0][i] >> 16), r = (uint16_t) (channels[1][i] >> 16);
+                out[4 * i] = (uint8_t) l;
+                out[4 * i + 1] = (uint8_t) (l >> 8);
+                out[4 * i + 2] = (uint8_t) r;
+                out[4 * i + 3] = (uint8_t) (r >> 8);
             }
         }
         else
@@ -312,21 +324,9 @@ void DDPWriter::writeRowAudio(const IndexItem& row, juce::int64 count)
             if (! reader->read(&c.floats, 0, chunk, first + done, true, true))
                 fail("Error opening file " + row.fileName + ".");
             juce::AudioBuffer<float> view(c.floats.getArrayOfWritePointers(), 2, chunk);
-            ddpApplyDither(view, c.dither);
-            auto* out = c.pcm.get();
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                const float* in = view.getReadPointer(ch);
-                for (int i = 0; i < chunk; ++i)
-                {
-                    const float v = in[i] * 32768.0f;
-                    out[2 * i + ch] = (int16_t) (v >= 32767.0f ? 32767 : v <= -32768.0f ? -32768 : (int) std::lrint(v));
-                }
-            }
+            applyDither(&view, 1, 0, 1, c.dither);
+            Dither::toInt16LE(view, 0, chunk, c.pcm.get());
         }
-        if constexpr (juce::ByteOrder::isBigEndian())
-            for (int i = 0; i < chunk * 2; ++i)
-                c.pcm[i] = (int16_t) juce::ByteOrder::swap((uint16_t) c.pcm[i]);
         if (! image->write(c.pcm.get(), (size_t) chunk * bytesPerSample))
             fail("Error writing data.");
         done += chunk;

@@ -1,0 +1,119 @@
+#include "ProjectFinisher.h"
+
+#include "MainComponent.h"
+#include "Prompter.h"
+#include "RunKey.h"
+#include "UserFolders.h"
+
+ProjectFinisher::ProjectFinisher(MainComponent& owner, Hooks h) : main(owner), hooks(std::move(h)) {}
+
+juce::File ProjectFinisher::temporaryFolder()
+{
+    return UserFolders::cacheFolder();
+}
+
+juce::String ProjectFinisher::makeFolderName()
+{
+    return RunKey::make();
+}
+
+juce::String ProjectFinisher::fileTypeText(int masterType)
+{
+    return juce::String("Mastertype: ") + (masterType == 1 ? "Audio CD" : "Individual Files");
+}
+
+bool ProjectFinisher::finishProject()
+{
+    if (main.locked)
+        return true;
+
+    if (hooks.checkDisc() == 0)
+        return false;
+
+    // The edited rows stay aside untouched; the set is written from copies.
+    main.snapshot = main.cdItem.items;
+    IndexItemList copies;
+    copies.ensureStorageAllocated(main.cdItem.items.size());
+    for (const auto& row : main.cdItem.items)
+        copies.add(copyIndexItem(*row));
+    main.cdItem.items = copies;
+
+    const juce::File oldFolder = main.workingFolder;
+
+    // The reload starts from an empty project; a failed finish puts the
+    // disc's own fields back as they were.
+    auto& cd = main.cdItem;
+    const juce::StringArray discText { cd.discTitle, cd.discPerformer, cd.discSongwriter, cd.discComposer,
+                                       cd.discArranger, cd.discMessage, cd.discID, cd.mcn };
+    const int genre = cd.genre, language = cd.language;
+    const IndexItemPtr fixedRows[] = { cd.pregapItem, cd.leadInItem, cd.leadOutItem, cd.dataLeadInItem,
+                                       cd.dataLeadOutItem, cd.finalLeadOutItem };
+    const IndexItemList dataRows = cd.dataItems;
+
+    juce::File folder;
+    for (int attempt = 0; attempt < 16; ++attempt)
+    {
+        folder = temporaryFolder().getChildFile(makeFolderName());
+        if (! folder.exists())
+            break;
+    }
+    main.workingFolder = folder;
+
+    // On any failure the project goes back to the edited rows and the new
+    // folder goes away: nothing half-written is left to burn or upload.
+    auto fail = [&] {
+        cd.discTitle = discText[0];
+        cd.discPerformer = discText[1];
+        cd.discSongwriter = discText[2];
+        cd.discComposer = discText[3];
+        cd.discArranger = discText[4];
+        cd.discMessage = discText[5];
+        cd.discID = discText[6];
+        cd.mcn = discText[7];
+        cd.genre = genre;
+        cd.language = language;
+        cd.pregapItem = fixedRows[0];
+        cd.leadInItem = fixedRows[1];
+        cd.leadOutItem = fixedRows[2];
+        cd.dataLeadInItem = fixedRows[3];
+        cd.dataLeadOutItem = fixedRows[4];
+        cd.finalLeadOutItem = fixedRows[5];
+        cd.dataItems = dataRows;
+        main.cdItem.items = main.snapshot;
+        main.snapshot.clear();
+        if (folder.exists())
+            folder.deleteRecursively();
+        main.workingFolder = oldFolder.isDirectory() ? oldFolder : juce::File();
+        return false;
+    };
+
+    if (! folder.createDirectory())
+    {
+        Prompter::get().error("The working folder " + folder.getFullPathName() + " could not be created.");
+        return fail();
+    }
+
+    if (! hooks.exportDDP(folder))
+        return fail();
+
+    {
+        const juce::File fileType = folder.getChildFile("Filetype.txt");
+        juce::FileOutputStream out(fileType, 32768);
+        bool written = out.openedOk() && out.writeText(fileTypeText(main.masterType), false, false, nullptr);
+        out.flush();
+        written = written && out.getStatus().wasOk();
+        if (! written)
+        {
+            Prompter::get().error("\"Filetype.txt\" could not be written into " + folder.getFullPathName() + ".");
+            return fail();
+        }
+    }
+
+    if (! hooks.importDDP(folder))
+        return fail();
+
+    if (oldFolder != juce::File() && oldFolder != folder && oldFolder.isDirectory())
+        oldFolder.deleteRecursively();
+    main.step1Button->setEnabled(false);
+    return true;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+
+#include <juce_core/juce_core.h>
+
+class MainComponent;
+
+// Turns the edited project into the master: validates it, keeps the edited
+// rows as the snapshot, writes the image set into a fresh working folder,
+// adds "Filetype.txt" and reloads the project from what was written.
+class ProjectFinisher
+{
+public:
+    struct Hooks
+    {
+        std::function<int()> checkDisc;                      // 0 refuses
+        std::function<bool(const juce::File&)> exportDDP;    // writes the set
+        std::function<bool(const juce::File&)> importDDP;    // reloads the project from it
+    };
+
+    ProjectFinisher(MainComponent& owner, Hooks hooks);
+
+    bool finishProject();
+
+    // The folder that holds the working folders.
+    static juce::File temporaryFolder();
+
+    // A new working-folder name: eight lower-case hexadecimal digits.
+    static juce::String makeFolderName();
+
+    // "Mastertype: Audio CD" or "Mastertype: Individual Files".
+    static juce::String fileTypeText(int masterType);
+
+private:
+    MainComponent& main;
+    Hooks hooks;
+};

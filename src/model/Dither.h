@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+// Word-length reduction of floating-point audio to 16 or 20 bits with
+// optional dither and error-feedback noise shaping, and the exact conversion
+// of the result to 16-bit integers.
+//
+// Each caller (the DDP writer, the burner, the player) owns one Dither: its
+// error feedback and its random source are its own, so callers on different
+// threads never share state. The random source is a seeded generator without
+// locks or allocation; reset() restarts it from its seed, so the same audio
+// rendered twice after a reset comes out byte-identical.
+class Dither
+{
+public:
+    static constexpr uint64_t defaultSeed = 0x5A2F1C3B7D9E4061ull;
+
+    explicit Dither(uint64_t seed = defaultSeed) noexcept;
+
+    // Requantises channels 0 and 1 of the buffer in place (at least two
+    // channels). dither: 0 none, 1 triangular, 2 or more high-pass triangular;
+    // shaping: 0 none, 1..3 the noise-shaping filters; wordLength: 1 = 16 bits,
+    // 2 = 20 bits, anything else no reduction. A block whose samples already
+    // lie on the target grid (a 16-bit source, digital silence) is left as it
+    // is when no shaped error is pending.
+    void apply(juce::AudioBuffer<float>& buffer, int dither, int shaping, int wordLength) noexcept;
+
+    // Clears the error feedback and the last random values and restarts the
+    // random source from its seed.
+    void reset() noexcept;
+
+    // A float sample to 16 bits: the nearest step of 2^-15, limited to the
+    // 16-bit range. Exact for every value on the 16-bit grid (unlike JUCE's
+    // writers, which land one step low for part of the positive range).
+    static int16_t toInt16(float sample) noexcept;
+
+    // Writes numSamples frames from `start` as interleaved 16-bit little-endian
+    // stereo (4 bytes a frame) into dest. A one-channel buffer gives both sides.
+    static void toInt16LE(const juce::AudioBuffer<float>& buffer, int start, int numSamples, void* dest) noexcept;
+
+private:
+    uint64_t nextRandom() noexcept;
+
+    uint64_t seed;
+    uint64_t randomState;
+    int lastError[2] {};
+    double history[2][9] {};
+    int lastRandom[2] {};
+};
+
+// The shared entry points of the word-length reduction, each on the caller's own state.
+void applyDither(juce::AudioBuffer<float>* buffer, int dither, int shaping, int wordLength, Dither& state) noexcept;
+void resetDither(Dither& state) noexcept;

@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include "app/MainComponent.h"
+#include "app/StepWorkflow.h"
+#include "app/StoredSettings.h"
+#include "support/RecordingPrompter.h"
+
+namespace
+{
+// The main component with every operation of the other parts faked and
+// logged, so the step buttons' rules can be driven one by one.
+struct Workflow : ::testing::Test
+{
+    RecordingPrompter prompts;
+    std::unique_ptr<MainComponent> main;
+    std::unique_ptr<StepWorkflow> flow;
+    juce::StringArray calls;
+    bool verifyResult = true, importResult = true, finishResult = true;
+    bool emptyResult = true, exportResult = true, activityResult = true;
+
+    void start(int masterTypeButton)
+    {
+        prompts.answer(masterTypeButton);
+        main = std::make_unique<MainComponent>(nullptr);
+        prompts.clear();
+        StepWorkflow::Hooks h;
+        h.verifyUser = [this] { calls.add("verify " + main->customerID + "/" + main->quotationID); return verifyResult; };
+        h.newProject = [this] { calls.add("newProject"); main->newProject(); };
+        h.importAudioDisc = [this](const juce::File&) { calls.add("importAudioDisc"); return importResult; };
+        h.importTrack = [this](int row) {
+            calls.add("importTrack " + juce::String(row));
+            if (importResult)
+                main->cdItem.items.add(makeRow());
+            return importResult;
+        };
+        h.finishProject = [this] {
+            calls.add("finish");
+            if (main->locked)
+                return true;
+            if (! finishResult)
+                return false;
+            main->snapshot = main->cdItem.items;
+            IndexItemList copies;
+            for (auto& r : main->cdItem.items)
+                copies.add(copyIndexItem(*r));
+            main->cdItem.items = copies;
+            main->step1Button->setEnabled(false);
+            return true;
+        };
+        h.exportAudioDisc = [this] { calls.add("burn"); return true; };
+        h.emptyFTPfolder = [this](int disc) { calls.add("empty " + juce::String(disc)); return emptyResult; };
+        h.exportFTP = [this](const juce::File&, int disc) { calls.add("upload " + juce::String(disc)); return exportResult; };
+        h.startRemoteActivity = [this] { calls.add("activity"); return activityResult; };
+        h.quit = [this] { calls.add("quit"); };
+        h.selectedRow = [] { return -1; };
+        flow = std::make_unique<StepWorkflow>(*main, h);
+    }
+
+    static IndexItemPtr makeRow()
+    {
+        auto r = makeIndexItem();
+        r->track = 1;
+        r->index = 1;
+        r->length = CDDuration(300);
+        r->fileName = "a.wav";
+        return r;
+    }
+
+    juce::StringPairArray ids(const juce::String& ct, const juce::String& qt)
+    {
+        juce::StringPairArray v;
+        v.set("CT", ct);
+        v.set("QT", qt);
+        return v;
+    }
+
+    juce::StringPairArray seconds(int s)
+    {
+        juce::StringPairArray v;
+        v.set("spacing", juce::String(s));
+        return v;
+    }
+
+    std::tuple<bool, juce::String, bool, bool, bool> buttons() const
+    {
+        return { main->step1Button->isEnabled(), main->step2Button->getButtonText(), main->step2Button->isEnabled(),
+                 main->step3Button->isEnabled(), main->locked };
+    }
+
+    void loadFiles()
+    {
+        prompts.answer("Ok", ids(" cust1 ", " q-9 "));
+        prompts.answer("OK");
+        prompts.answer("Ok", seconds(2));
+        flow->step1();
+    }
+};
+}
+
+TEST_F(Workflow, FirstLoadAsksIdentifiersStoresThemTrimmedUpperCaseThenLaterLoadsSkipIt)
+{
+    start(1);
+    loadFiles();
+    EXPECT_EQ(main->customerID, "CUST1");
+    EXPECT_EQ(main->quotationID, "Q-9");
+    EXPECT_EQ(calls, juce::StringArray({ "verify CUST1/Q-9", "newProject", "importTrack -1" }));
+    EXPECT_EQ(prompts.titles(), juce::StringArray({ "Client Information", "Important!", "Track spacing" }));
+    EXPECT_EQ(prompts.shown[0].buttons, juce::StringArray({ "Ok", "Cancel" }));
+    EXPECT_EQ(prompts.shown[0].fields[0].label, "Customer ID#");
+    EXPECT_EQ(prompts.shown[0].fields[1].label, "Quotation/Sales ID#");
+    EXPECT_TRUE(prompts.shown[1].message.startsWith("The Plindor supports WAV, AIFF, FLAC files at a sample rate of 44.1K.  If"));
+    EXPECT_EQ(StoredSettings::getInstance()->getProps()->getValue("defaultpause"), "150");
+    EXPECT_EQ(buttons(), std::make_tuple(true, juce::String("Burn Test CD"), true, true, false));
+
+    calls.clear();
+    prompts.clear();
+    prompts.answer("OK");
+    prompts.answer("Ok", seconds(3));
+    flow->step1();
+    EXPECT_EQ(calls, juce::StringArray({ "importTrack -1" }));
+    EXPECT_EQ(prompts.titles(), juce::StringArray({ "Important!", "Track spacing" }));
+    EXPECT_EQ(StoredSettings::getInstance()->getProps()->getValue("defaultpause"), "225");
+    EXPECT_EQ(main->cdItem.items.size(), 2);
+}
+
+TEST_F(Workflow, EmptyOrRejectedIdentifiersAskAgainAndCancelLeavesNothingVerified)
+{
+    start(1);
+    verifyResult = false;
+    prompts.answer("Ok", ids("", "Q"));
+    prompts.answer("OK");                 // "Please enter a value in both fields."
+    prompts.answer("Ok", ids("C", "Q"));  // rejected by the service
+    prompts.answer("Cancel");
+    flow->step1();
+    EXPECT_EQ(prompts.titles(), juce::StringArray({ "Client Information", "Error!", "Client Information", "Client Information" }));
+    EXPECT_EQ(prompts.shown[1].message, "Please enter a value in both fields.");
+    EXPECT_EQ(calls, juce::StringArray({ "verify C/Q" }));
+    EXPECT_EQ(buttons(), std::make_tuple(true, juce::String("Burn Test CD"), false, false, false));
+
+    // The unverified pair is offered again, not trusted.
+    calls.clear();
+    prompts.clear();
+    prompts.answer("Cancel");
+    flow->step1();
+    EXPECT_EQ(prompts.titles(), juce::StringArray({ "Client Information" }));
+    EXPECT_EQ(prompts.shown[0].fields[0].initial, "C");
+}
+
+TEST_F(Workflow, AudioCDAsksEveryTimeAndStartsEmpty)
+{
+    start(0);
+    for (int i = 0; i < 2; ++i)
+    {
+        prompts.answer("Ok", ids("c", "q"));
+        flow->step1();
+    }
+    EXPECT_EQ(calls, juce::StringArray({ "verify C/Q", "newProject", "importAudioDisc", "verify C/Q", "newProject", "importAudioDisc" }));
+    EXPECT_EQ(prompts.titles(), juce::StringArray({ "Client Information", "Client Information" }));
+    EXPECT_EQ(prompts.shown[1].fields[0].initial, "C");
+}
+
+TEST_F(Workflow, BurnMakeChangesAndUploadAfterBurnReusesTheSet)
+{
+    start(1);
+    loadFiles();
+    auto edited = main->cdItem.items;
+    calls.clear();
+
+    flow->step2();
+    EXPECT_EQ(calls, juce::StringArray({ "finish", "burn" }));
+    EXPECT_EQ(buttons(), std::make_tuple(false, juce::String("Make Changes"), true, true, true));
+    EXPECT_TRUE(main->titleEditor->isReadOnly());
+
+    calls.clear();
+    prompts.answer(0);  // "Please read before uploading!" Ok
+    flow->step3();
+    EXPECT_EQ(calls, juce::StringArray({ "finish", "empty 0", "upload 0", "activity" }));
+    EXPECT_EQ(prompts.shown.back().title, "Please read before uploading!");
+    EXPECT_TRUE(main->uploaded);
+    EXPECT_EQ(buttons(), std::make_tuple(false, juce::String("Make Changes"), true, false, true));
+
+    flow->step2();  // Make Changes
+    EXPECT_EQ(main->cdItem.items, edited);
+    EXPECT_TRUE(main->snapshot.isEmpty());
+    EXPECT_FALSE(main->uploaded);
+    EXPECT_FALSE(main->titleEditor->isReadOnly());
+    EXPECT_EQ(buttons(), std::make_tuple(true, juce::String("Burn Test CD"), true, true, false));
+}
+
+TEST_F(Workflow, FailedUploadStepsKeepTheProjectLocked)
+{
+    for (int failing = 0; failing < 3; ++failing)
+    {
+        start(1);
+        loadFiles();
+        emptyResult = failing != 0;
+        exportResult = failing != 1;
+        activityResult = failing != 2;
+        prompts.answer(0);
+        flow->step3();
+        EXPECT_FALSE(main->uploaded) << failing;
+        EXPECT_EQ(buttons(), std::make_tuple(false, juce::String("Make Changes"), true, false, true)) << failing;
+    }
+}
+
+TEST_F(Workflow, CancelledConfirmationOrFinishChangesNothing)
+{
+    start(1);
+    loadFiles();
+    calls.clear();
+    prompts.answer(1);  // Cancel
+    flow->step3();
+    EXPECT_TRUE(calls.isEmpty());
+    finishResult = false;
+    prompts.answer(0);
+    flow->step3();
+    EXPECT_EQ(calls, juce::StringArray({ "finish" }));
+    EXPECT_EQ(buttons(), std::make_tuple(true, juce::String("Burn Test CD"), true, true, false));
+}
+
+TEST_F(Workflow, MultiDiscContinuation)
+{
+    start(1);
+    main->isMultiDisc = true;
+    loadFiles();
+    calls.clear();
+
+    juce::StringPairArray disc;
+    disc.set("disc", "1");
+    prompts.answer(0);
+    prompts.answer("Ok", disc);
+    prompts.answer("Yes - Clear current content");
+    flow->step3();
+    EXPECT_EQ(calls, juce::StringArray({ "finish", "empty 1", "upload 1", "activity", "newProject" }));
+    const auto& question = prompts.shown[prompts.shown.size() - 2];
+    EXPECT_EQ(question.title, "Multi-disc");
+    EXPECT_EQ(question.message, "Set the current disc number");
+    EXPECT_EQ(question.fields[0].minimum, 1);
+    EXPECT_EQ(question.fields[0].maximum, 100);
+    EXPECT_EQ(prompts.shown.back().title, "Multi-Disc");
+    EXPECT_EQ(prompts.shown.back().message, "Continue multi-disc upload?");
+    EXPECT_EQ(main->discNumber, 2);
+    EXPECT_EQ(buttons(), std::make_tuple(true, juce::String("Burn Test CD"), false, false, false));
+    EXPECT_TRUE(main->cdItem.items.isEmpty());
+
+    // Disc 2: the dialog never offers a lower number; "No - Exit Software" quits.
+    prompts.clear();
+    calls.clear();
+    prompts.answer("OK");
+    prompts.answer("Ok", seconds(2));
+    flow->step1();
+    prompts.answer(0);
+    disc.set("disc", "2");
+    prompts.answer("Ok", disc);
+    prompts.answer("No - Exit Software");
+    flow->step3();
+    EXPECT_EQ(prompts.shown[prompts.shown.size() - 2].fields[0].minimum, 2);
+    EXPECT_TRUE(calls.contains("upload 2"));
+    EXPECT_EQ(calls[calls.size() - 1], "quit");
+
+    // "Cancel - Go back and make changes" gives the rows back.
+    start(1);
+    main->isMultiDisc = true;
+    loadFiles();
+    auto edited = main->cdItem.items;
+    prompts.answer(0);
+    prompts.answer("Ok", disc);
+    prompts.answer("Cancel - Go back and make changes");
+    flow->step3();
+    EXPECT_EQ(main->cdItem.items, edited);
+    EXPECT_FALSE(main->uploaded);
+    EXPECT_EQ(buttons(), std::make_tuple(true, juce::String("Burn Test CD"), true, true, false));
+
+    // Cancelling the disc number leaves the project locked with Step 3 off.
+    start(1);
+    main->isMultiDisc = true;
+    loadFiles();
+    calls.clear();
+    prompts.answer(0);
+    prompts.answer("Cancel");
+    flow->step3();
+    EXPECT_EQ(calls, juce::StringArray({ "finish" }));
+    EXPECT_EQ(buttons(), std::make_tuple(false, juce::String("Make Changes"), true, false, true));
+}
+
+TEST_F(Workflow, MakeChangesAfterDiscOneGoesBackToSingleNumbering)
+{
+    start(1);
+    loadFiles();
+    main->discNumber = 1;
+    flow->step2();
+    flow->step2();
+    EXPECT_EQ(main->discNumber, 0);
+    main->discNumber = 3;
+    flow->step2();
+    flow->step2();
+    EXPECT_EQ(main->discNumber, 3);
+}
