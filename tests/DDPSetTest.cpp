@@ -4,8 +4,10 @@
 #include <csignal>
 
 #include "app/RunKey.h"
+#include "editor/CustomGridModel.h"
 #include "model/CDItem.h"
 #include "model/ControlFileCipher.h"
+#include "model/ISOfile.h"
 #include "model/DDPReader.h"
 #include "model/DDPRecords.h"
 #include "model/DDPWriter.h"
@@ -60,31 +62,10 @@ IndexItemPtr fileRow(int track, const juce::File& file, int samples, int carry, 
     return row(track, 1, (samples + carry) / spf, (samples + carry) % spf, file, isrc);
 }
 
-// The disc timing the table model computes: each row starts where the one
-// before ended; the lead-out one frame later when the audio is padded.
+// The disc timing of the table model.
 void timeRows(CDItem& cd)
 {
-    int T = cd.pregapItem->length.getTimeInFrames();
-    for (auto& r : cd.items)
-    {
-        r->start = CDDuration(T);
-        T += r->indexOffset + r->length.getTimeInFrames();
-    }
-    cd.leadOutItem->start = CDDuration(T + (cd.lastItemPadded() ? 1 : 0));
-    cd.finalLeadOutItem->start = cd.leadOutItem->start + cd.leadOutItem->length;
-    if (! cd.dataItems.isEmpty())
-    {
-        cd.dataLeadInItem->start = cd.finalLeadOutItem->start;
-        T = (cd.dataLeadInItem->start + cd.dataLeadInItem->length).getTimeInFrames();
-        for (auto& r : cd.dataItems)
-        {
-            r->start = CDDuration(T);
-            r->track = cd.items.getLast()->track + 1;
-            T += r->indexOffset + r->length.getTimeInFrames();
-        }
-        cd.dataLeadOutItem->start = cd.dataItems.getLast()->start + cd.dataItems.getLast()->length;
-        cd.finalLeadOutItem->start = cd.dataLeadOutItem->start + cd.dataLeadOutItem->length;
-    }
+    CustomGridModel::renumberItems(cd);
 }
 
 std::string plainFile(const juce::BlowFish& cipher, const juce::File& f)
@@ -304,7 +285,7 @@ TEST_F(DDPSet, RefusalsBeforeAnythingIsWritten)
     };
     const std::vector<Case> cases = {
         { "100 minutes", [](DDPSet& t) { t.cd.items.insert(1, row(2, 0, 100 * 4500)); },
-          "Track 2 index 0 lies at disc time 100:03:25, outside 00:00:00 to 99:59:74: a DDP image set cannot hold disc times of 100 minutes or more." },
+          "Track 3 index 0 lies at disc time 100:03:25, outside 00:00:00 to 99:59:74: a DDP image set cannot hold disc times of 100 minutes or more." },
         { "malformed ISRC", [](DDPSet& t) { t.cd.items.getLast()->isrc = "us-rc1-76-07839"; },
           "Track 2 index 1 has the malformed ISRC code \"us-rc1-76-07839\"; the master needs CCXXXYYNNNNN (2 upper-case letters, 3 upper-case letters or digits, 7 digits)." },
         { "malformed MCN", [](DDPSet& t) { t.cd.mcn = "12345"; },
@@ -400,4 +381,49 @@ TEST_F(DDPSet, AStopRequestInterruptsAndRemovesTheSet)
     EXPECT_FALSE(writer.write());
     EXPECT_EQ(writer.errorText, "Process interrupted.");
     EXPECT_FALSE(set.exists());
+}
+
+TEST_F(DDPSet, DataSessionIsRelocatedAndReadBack)
+{
+    // An ISO volume authored for the disc's start, placed after the audio.
+    auto content = TestEnvironment::freshFolder("ddp-iso-content");
+    content.getChildFile("readme.txt").replaceWithText("hello");
+    auto iso = sources.getChildFile("data.iso");
+    juce::ChildProcess mk;
+    ASSERT_TRUE(mk.start(juce::StringArray { "genisoimage", "-quiet", "-J", "-o", iso.getFullPathName(),
+                                            content.getFullPathName() }));
+    mk.readAllProcessOutput();
+    ASSERT_TRUE(iso.existsAsFile());
+    twoTracks();
+    cd.leadOutItem->length = CDDuration(11400);
+    cd.dataLeadInItem->length = CDDuration(6750);
+    auto gap = row(0, 0, 150);
+    auto image = row(0, 1, (int) (iso.getSize() / 2048), 0, iso);
+    cd.dataItems.add(gap);
+    cd.dataItems.add(image);
+    ASSERT_TRUE(exportSet()) << cd.errorText;
+    EXPECT_EQ(setNames(), juce::StringArray({ "DDPID", "DDPMS", "IMAGE01.DAT", "IMAGE02.DAT", "MD5-Checksum.md5", "PQDESCR" }));
+    const auto id = plainFile(*cipher, set.getChildFile("DDPID"));
+    EXPECT_EQ(id[86], 'O');
+    const auto pq = plainFile(*cipher, set.getChildFile("PQDESCR"));
+    EXPECT_EQ((int) pq.size(), (cd.items.size() + 1 + 2 + 5) * 64);
+    EXPECT_EQ(pq.substr(pq.size() - 64, 18), "VVVSAA01  " + juce::String(cd.finalLeadOutItem->start.toString()).removeCharacters(":").toStdString() + "41");
+    const auto ms = plainFile(*cipher, set.getChildFile("DDPMS"));
+    ASSERT_EQ(ms.size(), 384u);
+    EXPECT_EQ(ms[256 + 91], 'S');
+    EXPECT_EQ(ms.substr(256 + 22, 8), juce::String::formatted("%08d", cd.dataItems[0]->start.getTimeInFrames()).toStdString());
+    EXPECT_EQ(ISOfile(set.getChildFile("IMAGE02.DAT").getFullPathName()).getISOoffset(),
+              (juce::int64) cd.dataItems[0]->start.getTimeInFrames() * 2048);
+    const auto md5 = set.getChildFile("MD5-Checksum.md5").loadFileAsString();
+    EXPECT_TRUE(md5.contains(juce::MD5(set.getChildFile("IMAGE02.DAT")).toHexString() + " *IMAGE02.DAT\r\n"));
+
+    CDItem back;
+    ASSERT_TRUE(back.importDDP(set, cipher.get())) << prompter.messages().joinIntoString("|");
+    ASSERT_EQ(back.dataItems.size(), 2);
+    EXPECT_EQ(back.leadOutItem->length.getTimeInFrames(), 11400);
+    EXPECT_EQ(back.dataLeadInItem->length.getTimeInFrames(), 6750);
+    EXPECT_EQ(back.dataItems[1]->fileName, "IMAGE02.DAT");
+    EXPECT_EQ(back.dataItems[1]->fileOffset.getTimeInFrames(), 150);
+    EXPECT_EQ(back.dataItems[1]->length, image->length);
+    EXPECT_EQ(back.items.getFirst()->fileName, "IMAGE01.DAT");
 }

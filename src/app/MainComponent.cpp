@@ -9,6 +9,8 @@
 #include "StoredSettings.h"
 #include "UserFolders.h"
 #include "editor/CustomGridModel.h"
+#include "editor/TrackOperations.h"
+#include "model/RawAudioFormat.h"
 
 namespace
 {
@@ -152,6 +154,8 @@ MainComponent::MainComponent(MainWindow* window) : mainWindow(window)
     openAudioOutput();
 
     formatManager.registerBasicFormats();
+    rawFormat = new RawAudioFormat();
+    formatManager.registerFormat(rawFormat, false);
 
     transportSource.setDither(1, 0, 1);
 
@@ -434,4 +438,27 @@ int MainComponent::checkDisc()
     DiscValidator validator(cdItem);
     validator.selectMcnCharacters = [this](juce::Range<int> range) { mcnEditor->setHighlightedRegion(range); };
     return validator.check();
+}
+
+//==============================================================================
+// Track operations
+TrackOperations MainComponent::trackOperations()
+{
+    return TrackOperations(cdItem, undoManager, this, [this] { preparePlaylist(); });
+}
+
+bool MainComponent::importTrack(int selectedRow) { return trackOperations().importTrack(selectedRow); }
+void MainComponent::deleteTrack(int row) { trackOperations().deleteTrack(row); }
+void MainComponent::addPause(int row, CDDuration length) { trackOperations().addPause(row, length); }
+void MainComponent::deleteIndex(int row) { trackOperations().deleteIndex(row); }
+
+void MainComponent::refreshTable()
+{
+    gridModel->renumberItems();
+    gridModel->updateContent();
+}
+
+void MainComponent::setTotalLength(CDDuration length)
+{
+    totalLengthLabel->setText(length.toString(), juce::dontSendNotification);
 }

@@ -11,6 +11,8 @@ class MainWindow;
 class CustomGridModel;
 class StepWorkflow;
 class ProjectFinisher;
+class RawAudioFormat;
+class TrackOperations;
 
 // The content of the main window and the hub of the program: it owns the
 // project, the undo history, the audio output and the run's cipher.
@@ -72,6 +74,16 @@ public:
     void updateCDTextDisplay(bool clear);
     void updateRowAndTime() {}
     void preparePlaylist() {}
+
+    // Track operations: thin calls into TrackOperations.
+    bool importTrack(int selectedRow);
+    void deleteTrack(int row);
+    void addPause(int row, CDDuration length);
+    void deleteIndex(int row);
+    void refreshTable();
+    void setTotalLength(CDDuration length);
+    TrackOperations trackOperations();
+    RawAudioFormat* rawFormat = nullptr;  // registered last in formatManager, which owns it
 
     // Read by tests and by the table.
     int getMasterType() const { return masterType; }

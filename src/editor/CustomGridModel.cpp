@@ -1,32 +1,314 @@
 #include "CustomGridModel.h"
 
+#include "CellView.h"
+#include "app/MainComponent.h"
+
+const char* const CustomGridModel::menuTooltip = "Rightclick (or cmd click) for menu";
+
 CustomGridModel::CustomGridModel(MainComponent* o, CDItem* p) : owner(o), project(p)
 {
+    insertionRow = -1;
     grid = std::make_unique<juce::TableListBox>(juce::String(), this);
     addAndMakeVisible(*grid);
     grid->setTopLeftPosition(10, 0);
+
+    const int flags = juce::TableHeaderComponent::visible | juce::TableHeaderComponent::resizable
+                    | juce::TableHeaderComponent::draggable | juce::TableHeaderComponent::appearsOnColumnMenu;
+    auto& header = grid->getHeader();
+    header.addColumn("Track", trackColumn, 45, 50, 400, flags);
+    header.addColumn("Duration", durationColumn, 65, 50, 400, flags);
+    if (owner == nullptr || owner->masterType == 0)
+        header.addColumn("File Name", fileNameColumn, 104, 50, 400, flags);
+    header.addColumn("ISRC Code", isrcColumn, 104, 50, 400, flags);
+    header.addColumn("Song Title (for CD-Text)", titleColumn, 120, 50, 400, flags);
+    header.addColumn("Performer (for CD-Text)", performerColumn, 120, 50, 400, flags);
 }
 
-CustomGridModel::~CustomGridModel() = default;
+CustomGridModel::~CustomGridModel()
+{
+    grid.reset();
+    deleteAllChildren();
+}
 
 int CustomGridModel::getNumRows()
 {
     return project->getItemSize() < 2 ? 0 : project->getItemSize() + project->dataItems.size();
 }
 
-void CustomGridModel::paintRowBackground(juce::Graphics&, int, int, int, bool) {}
+void CustomGridModel::paintRowBackground(juce::Graphics& g, int row, int width, int height, bool selected)
+{
+    const int size = project->getItemSize();
+    const bool audioRow = row < size && (size > 1 || ! project->dataItems.isEmpty());
+    const bool dataRow = row >= size && ! project->dataItems.isEmpty();
+    if (! audioRow && ! dataRow)
+        return;
+
+    if (selected)
+    {
+        const juce::Colour c = findColour(juce::PopupMenu::highlightedBackgroundColourId);
+        g.setGradientFill(juce::ColourGradient(c.brighter(1.0f), 0.0f, 1.0f, c, 0.0f, (float) (1 + height), false));
+        g.fillRect(1, 1, width - 2, height - 2);
+        g.setColour(c.brighter(0.5f));
+        g.fillRect(1, 1, width - 2, 1);
+    }
+    else
+    {
+        g.fillAll(juce::Colour(audioRow ? 0xFFCCCCCC : 0xFFEEFFEE));
+    }
+
+    if (audioRow)
+    {
+        g.setColour(juce::Colours::red);
+        if (row == insertionRow)
+            g.fillRect(0, 0, width, 2);
+        else if (row == size - 1 && insertionRow == size)
+            g.fillRect(0, height - 2, width, 2);
+    }
+}
+
 void CustomGridModel::paintCell(juce::Graphics&, int, int, int, int, bool) {}
+
+CustomGridModel::CellInfo CustomGridModel::describeCell(const CDItem& project, int row, int column)
+{
+    CellInfo info;
+    const int size = project.getItemSize();
+    if (row < size)
+    {
+        if (size < 2)
+            return info;
+        const auto r = project.getItem(row);
+        const auto q = project.getPreviousItem(row);
+        const bool firstOfTrack = row == 0 || q == nullptr || q->track != r->track;
+        switch (column)
+        {
+            case trackColumn:
+                info.text = firstOfTrack ? juce::String(r->track) : juce::String();
+                info.tooltipText = info.text.isEmpty() ? juce::String() : "Track " + info.text;
+                break;
+            case durationColumn:
+                info.text = r->length.toString();
+                info.tooltipText = info.text + " (" + juce::String(r->length.getTimeInFrames()) + " frames)";
+                break;
+            case fileNameColumn:
+                info.text = r->fileName;
+                info.tooltipText = info.text;
+                break;
+            case isrcColumn:
+                info.text = r->isrc;
+                info.tooltipText = info.text.isNotEmpty()
+                                       ? info.text
+                                       : juce::String("ISRC code of the track (must be on the first index of a track)");
+                info.editable = row == 0 || firstOfTrack || r->isrc.isNotEmpty();
+                break;
+            case titleColumn:
+                info.text = r->title;
+                info.tooltipText = info.text.isNotEmpty()
+                                       ? info.text
+                                       : juce::String("CD Text track title (must be on index 1 of a track)");
+                info.editable = row != 0 && (r->index == 1 || r->title.isNotEmpty());
+                break;
+            case performerColumn:
+                info.text = r->performer;
+                info.tooltipText = info.text.isNotEmpty()
+                                       ? info.text
+                                       : juce::String("CD Text track performer (must be on index 1 of a track)");
+                info.editable = row != 0 && (r->index == 1 || r->performer.isNotEmpty());
+                break;
+            default:
+                break;
+        }
+        return info;
+    }
+
+    const int d = row - size;
+    if (d < 0 || d >= project.dataItems.size())
+        return info;
+    const auto& r = *project.dataItems[d];
+    switch (column)
+    {
+        case trackColumn:
+            if (d == 0)
+            {
+                info.text = juce::String(r.track);
+                info.tooltipText = "Track " + info.text;
+            }
+            break;
+        case durationColumn:
+            info.text = r.length.toString();
+            info.tooltipText = info.text + " (" + juce::String(r.length.getTimeInFrames()) + " frames)";
+            break;
+        case fileNameColumn:
+            info.text = r.fileName;
+            info.tooltipText = info.text;
+            break;
+        case isrcColumn:      info.text = r.isrc; break;
+        case titleColumn:     info.text = r.title; break;
+        case performerColumn: info.text = r.performer; break;
+        default: break;
+    }
+    return info;
+}
+
+juce::String CustomGridModel::cellTooltip(const CellInfo& info, bool lockedOrPlaying)
+{
+    if (lockedOrPlaying)
+        return info.tooltipText;
+    return info.editable ? juce::String() : juce::String(menuTooltip);
+}
+
+juce::MouseCursor::StandardCursorType CustomGridModel::cellCursor(bool editable, bool lockedOrPlaying, int masterType)
+{
+    if (lockedOrPlaying || masterType == 1)
+        return juce::MouseCursor::NormalCursor;
+    return editable ? juce::MouseCursor::IBeamCursor : juce::MouseCursor::DraggingHandCursor;
+}
+
+juce::Component* CustomGridModel::refreshComponentForCell(int row, int column, bool selected, juce::Component* existing)
+{
+    if (row < 0 || row >= getNumRows())
+    {
+        delete existing;
+        return nullptr;
+    }
+
+    auto* cell = dynamic_cast<CellView*>(existing);
+    if (cell == nullptr)
+    {
+        delete existing;
+        cell = new CellView();
+    }
+
+    const bool blocked = getLocked();
+    auto info = describeCell(*project, row, column);
+    const bool audioRow = row < project->getItemSize();
+    info.editable = info.editable && audioRow;
+    const bool editable = info.editable && ! blocked;
+
+    if (! editable)
+    {
+        for (auto id : { juce::Label::backgroundColourId, juce::Label::outlineColourId })
+            cell->setColour(id, juce::Colour(0x00000000));
+    }
+    else
+    {
+        cell->setColour(juce::Label::backgroundColourId, juce::Colours::white);
+        cell->setColour(juce::Label::outlineColourId, selected
+                                                          ? findColour(juce::PopupMenu::highlightedBackgroundColourId)
+                                                          : juce::Colours::lightblue);
+    }
+    cell->setColour(juce::Label::textColourId, selected && ! editable
+                                                   ? findColour(juce::PopupMenu::highlightedTextColourId)
+                                                   : findColour(juce::TextEditor::textColourId));
+    cell->setText({}, juce::dontSendNotification);
+    cell->setText(info.text, juce::dontSendNotification);
+    cell->setTooltip(cellTooltip(info, blocked));
+    cell->row = row;
+    cell->column = column;
+    cell->readOnly = ! editable;
+    cell->setMouseCursor(cellCursor(editable, blocked, owner != nullptr ? owner->masterType : 0));
+    return cell;
+}
+
+juce::var CustomGridModel::getDragSourceDescription(const juce::SparseSet<int>& rows)
+{
+    juce::String text;
+    for (int i = 0; i < rows.size(); ++i)
+        text << (rows[i] + 1) << ' ';
+    return text.trimEnd();
+}
 
 void CustomGridModel::resized()
 {
     grid->setBounds(getLocalBounds().reduced(2));
 }
 
-void CustomGridModel::renumberItems() {}
+void CustomGridModel::textEditorTextChanged(juce::TextEditor&) {}
+
+void CustomGridModel::textEditorReturnKeyPressed(juce::TextEditor&)
+{
+    if (owner != nullptr)
+        owner->grabKeyboardFocus();
+}
+
+void CustomGridModel::textEditorEscapeKeyPressed(juce::TextEditor&) {}
+void CustomGridModel::textEditorFocusLost(juce::TextEditor&) {}
+
+CDDuration CustomGridModel::renumberItems(CDItem& cd)
+{
+    cd.leadOutItem->start = 0;
+    cd.dataLeadOutItem->start = 0;
+    cd.finalLeadOutItem->start = 0;
+
+    if (! cd.items.isEmpty())
+    {
+        CDDuration T = cd.pregapItem->length;
+        int b = 1, j = 0;
+        for (int i = 0; i < cd.items.size(); ++i)
+        {
+            auto& row = *cd.items[i];
+            const int t = row.track, x = row.index;
+            int newTrack = t, newIndex = x;
+            if (t < b)
+            {
+                if (x == j)      { newTrack = b + 1; newIndex = x; }
+                else if (x > j)  { newTrack = b;     newIndex = j + 1; }
+                else             { newTrack = b + 1; newIndex = 0; }
+            }
+            else if (t == b)
+            {
+                if (x == j && i > 0)   { newTrack = b + 1; }
+                else if (x == j)       { /* first row on track 1 index 0: stays behind the pregap row */ }
+                else if (x == j + 1)   { }
+                else if (x < j)        { newTrack = b + 1; newIndex = 0; }
+                else                   { newIndex = j + 1; }
+            }
+            else
+            {
+                if (x > j)              { newTrack = b; }
+                else if (t == b + 1)    { }
+                else                    { newTrack = b + 1; }
+            }
+            row.track = newTrack;
+            row.index = newIndex;
+            b = newTrack;
+            j = newIndex;
+
+            row.start = T;
+            T += CDDuration(row.indexOffset) + row.length;
+        }
+        cd.leadOutItem->start = cd.lastItemPadded() ? T + CDDuration(1) : T;
+        cd.finalLeadOutItem->start = cd.leadOutItem->start + cd.leadOutItem->length;
+    }
+
+    if (! cd.dataItems.isEmpty())
+    {
+        cd.dataLeadInItem->start = cd.finalLeadOutItem->start;
+        CDDuration T = cd.dataLeadInItem->start + cd.dataLeadInItem->length;
+        const int n = cd.getItem(cd.items.size())->track + 1;
+        for (auto& row : cd.dataItems)
+        {
+            row->start = T;
+            T += CDDuration(row->indexOffset) + row->length;
+            row->track = n;
+        }
+        const auto& last = *cd.dataItems.getLast();
+        cd.dataLeadOutItem->start = last.start + last.length;
+        cd.finalLeadOutItem->start = cd.dataLeadOutItem->start + cd.dataLeadOutItem->length;
+    }
+    return cd.finalLeadOutItem->start;
+}
+
+void CustomGridModel::renumberItems()
+{
+    const CDDuration total = renumberItems(*project);
+    if (owner != nullptr)
+        owner->setTotalLength(total);
+}
 
 void CustomGridModel::updateContent()
 {
     grid->updateContent();
+    grid->repaint();
 }
 
 void CustomGridModel::selectRow(int row, bool dontScroll, bool deselectOthersFirst)
@@ -37,6 +319,31 @@ void CustomGridModel::selectRow(int row, bool dontScroll, bool deselectOthersFir
 int CustomGridModel::getSelectedRow(int index) const
 {
     return grid->getSelectedRow(index);
+}
+
+int CustomGridModel::getNumSelectedRows() const
+{
+    return grid->getNumSelectedRows();
+}
+
+bool CustomGridModel::isPlaying() const
+{
+    return owner != nullptr && owner->transportSource.isPlaying();
+}
+
+bool CustomGridModel::getLocked() const
+{
+    return owner != nullptr && (owner->locked || isPlaying());
+}
+
+bool CustomGridModel::perform(juce::UndoableAction* action, const juce::String& name, bool newTransaction)
+{
+    if (owner == nullptr)
+    {
+        std::unique_ptr<juce::UndoableAction> drop(action);
+        return false;
+    }
+    return owner->perform(action, name, newTransaction);
 }
 
 juce::TableHeaderComponent& CustomGridModel::getHeader()

@@ -4,12 +4,16 @@
 #include "CDTextFile.h"
 #include "DDPReader.h"
 #include "DDPWriter.h"
+#include "RawAudioFormat.h"
+#include "SourceReader.h"
+#include "app/StoredSettings.h"
 
 CDItem::CDItem()
     : juce::ThreadWithProgressWindow("Please wait...", true, false, 10000, juce::String(), nullptr)
 {
     makeFixedRows();
     formatManager.registerBasicFormats();
+    formatManager.registerFormat(new RawAudioFormat(), false);
 }
 
 CDItem::~CDItem()
@@ -330,4 +334,82 @@ bool CDItem::importDDP(juce::File folder, juce::BlowFish* cipher)
     if (result.cdTextFile.existsAsFile())
         importCDText(result.cdTextFile.getFullPathName());
     return true;
+}
+
+int CDItem::addAudioFile(juce::File file, int& position, juce::String& wrongRateFiles)
+{
+    const int n = items.size();
+    int t = 1;
+    if (position <= n)
+        t = getItem(position)->track;
+    else if (position >= 2)
+        t = getItem(n)->track + 1;
+
+    const juce::String name = file.getFileName();
+    const auto kind = SourceReader::kindOf(file);
+    juce::String typeWord;
+    switch (kind)
+    {
+        case SourceReader::Kind::wav:  typeWord = "wave"; break;
+        case SourceReader::Kind::aiff: typeWord = "aif"; break;
+        case SourceReader::Kind::flac: typeWord = "flac"; break;
+        default: break;
+    }
+
+    // Only the five audio endings are sources; anything else (a DDP image
+    // included) is refused like an unreadable file.
+    juce::String error;
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    if (typeWord.isNotEmpty())
+        reader = SourceReader::open(file, error);
+    if (reader == nullptr)
+    {
+        Prompter::get().error("Error opening file: " + name + ".");
+        return 0;
+    }
+    if (reader->sampleRate != 44100.0)
+    {
+        wrongRateFiles << "\r\n" << name;
+        return 0;
+    }
+    if (reader->numChannels < 1 || reader->numChannels > 2)
+    {
+        Prompter::get().error("File " + name + " is not a valid " + typeWord + " file, invalid number of channels.");
+        return 0;
+    }
+    if (reader->usesFloatingPointData)
+    {
+        Prompter::get().error("File " + name + " is not a valid " + typeWord + " file, invalid data type.");
+        return 0;
+    }
+    const juce::int64 samples = reader->lengthInSamples;
+    reader.reset();
+
+    auto* props = StoredSettings::getInstance()->getProps();
+    const int pause = props->getValue("defaultpause", "150").getIntValue();
+    const int offset = props->getValue("indexoffset", "10").getIntValue();
+
+    if (pause > 0 && t != 1)
+    {
+        auto row = makeIndexItem();
+        row->track = t;
+        row->index = 0;
+        row->length = CDDuration(pause);
+        insertItem(position, row);
+        ++position;
+    }
+
+    auto row = makeIndexItem();
+    row->track = t;
+    row->index = 1;
+    row->indexOffset = pause != 0 ? offset : 0;
+    row->fileDir = file.getParentDirectory().getFullPathName();
+    row->fileName = name;
+    const auto previous = getPreviousItem(position);
+    const juce::int64 total = (previous != nullptr ? previous->leftoverSamples : 0) + samples;
+    row->length = CDDuration((int) (total / 588));
+    row->leftoverSamples = (int) (total - (total / 588) * 588);
+    insertItem(position, row);
+    ++position;
+    return t;
 }

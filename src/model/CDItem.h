@@ -51,6 +51,12 @@ public:
     void setPreviousItem(int p, IndexItemPtr row);
     bool lastItemPadded() const;
 
+    // Adds an audio file as rows at position (advanced behind them): a pause
+    // row unless it becomes track 1, then the track's index-1 row. Returns the
+    // track number given to the rows, or 0 when nothing was added; files with
+    // a sample rate other than 44.1 kHz are only appended to wrongRateFiles.
+    int addAudioFile(juce::File file, int& position, juce::String& wrongRateFiles);
+
     // Per-track CD-TEXT and codes (t = 0: the disc).
     juce::String getTitle(int t) const;
     juce::String getPerformer(int t) const;

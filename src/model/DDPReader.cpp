@@ -1,7 +1,7 @@
 #include "DDPReader.h"
 
 #include "ControlFileCipher.h"
-#include "DDPPendingDeps.h"
+#include "ISOfile.h"
 #include "DDPRecords.h"
 
 namespace
@@ -323,7 +323,7 @@ void readSet(const juce::File& folder, const juce::BlowFish& cipher, bool length
         if (dataLeadOut - 1 == leadIn || D != N + 1)
             fail("Invalid number of data tracks found in data session.");
         const auto& data = streams.back();
-        if (ddpPrimVDpos(data.file) < 0)
+        if (ISOfile(data.file.getFullPathName()).getPrimVDpos() < 0)
             fail(data.name + " is not a valid ISO file.");
         for (int q = dataLeadOut - 1; q > leadIn && pq.track(q) == D; --q)
         {

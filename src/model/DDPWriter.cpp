@@ -5,8 +5,9 @@
 #include "DDPDigest.h"
 #include "DDPOutputFile.h"
 #include "CDTextFile.h"
-#include "DDPPendingDeps.h"
 #include "Dither.h"
+#include "ISOfile.h"
+#include "SourceReader.h"
 #include "TextRules.h"
 
 namespace
@@ -287,7 +288,7 @@ void DDPWriter::writeRowAudio(const IndexItem& row, juce::int64 count)
 {
     const auto file = row.getFile();
     juce::String error;
-    auto reader = ddpOpenSource(file, error);
+    auto reader = SourceReader::open(file, error);
     if (reader == nullptr)
         fail("Error opening file " + row.fileName + ".");
     if (reader->sampleRate != 44100.0 || reader->numChannels < 1 || reader->numChannels > 2)
@@ -390,15 +391,15 @@ void DDPWriter::writeDataImage()
     {
         if (row->index != 1)
             continue;
-        const auto authored = ddpISOoffset(row->getFile());
+        const auto authored = ISOfile(row->getFile().getFullPathName()).getISOoffset();
         if (authored < 0)
             fail("File " + row->fileName + " is not a valid ISO file.");
         const juce::int64 target = dataStart * 2048;
         if (authored != target)
         {
-            juce::String error;
-            if (! ddpRelocateISO(file, authored - target, error))
-                fail("Error relocating " + juce::String(DDPRecords::dataImageName) + ": " + error);
+            ISOfile data(file.getFullPathName());
+            if (! data.modifyISOoffset(authored - target))
+                fail("Error relocating " + juce::String(DDPRecords::dataImageName) + ": " + data.getLastError());
         }
     }
     dataSectors = file.getSize() / 2048;

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include "model/CDItem.h"
+
+class MainComponent;
+
+// The track operations of the editor: adding audio files, deleting a track or
+// the data session, adding a track's pause row, deleting one row. Each works
+// on deep copies of the rows and records itself as one undo transaction; the
+// main component calls them, tests drive them directly (owner may be null).
+class TrackOperations
+{
+public:
+    TrackOperations(CDItem& project, juce::UndoManager& undoManager, MainComponent* owner = nullptr,
+                    std::function<void()> preparePlaylist = {});
+
+    bool importTrack(int selectedRow);
+    void deleteTrack(int row);
+    void addPause(int row, CDDuration length);
+    void deleteIndex(int row);
+
+    // File-name order of imports: lower-cased names, plain character order.
+    struct FileNameElementComparator
+    {
+        static int compareElements(const juce::File& first, const juce::File& second);
+    };
+
+    // The CD-TEXT title made from a file name: the name without its final
+    // extension, made a valid CD-TEXT string (at most 160 printable ISO 8859-1
+    // characters; others become '_').
+    static juce::String titleFromFileName(const juce::String& fileName);
+
+    static const char* const sampleRateMessageStart;
+    static const char* const sampleRateMessageEnd;
+
+private:
+    bool perform(juce::UndoableAction* action, const juce::String& name, bool newTransaction);
+    static IndexItemList deepCopy(const IndexItemList& rows);
+
+    // After track 1 was deleted: the new first track follows the pregap row
+    // directly (its pause row goes) and its ISRC moves to the pregap row.
+    void normaliseFirstTrack(IndexItem& pregapCopy);
+
+    CDItem& project;
+    juce::UndoManager& undoManager;
+    MainComponent* owner;
+    std::function<void()> preparePlaylist;
+};

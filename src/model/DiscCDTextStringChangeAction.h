@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+class MainComponent;
+
+// Replaces one disc-level string (title, performer or MCN).
+class DiscCDTextStringChangeAction : public juce::UndoableAction
+{
+public:
+    DiscCDTextStringChangeAction(juce::String* target, juce::String oldValue, juce::String newValue,
+                                 MainComponent* owner);
+    ~DiscCDTextStringChangeAction() override;
+
+    bool perform() override;
+    bool undo() override;
+
+private:
+    juce::String oldValue;
+    juce::String newValue;
+    juce::String* target;
+    MainComponent* owner;
+};

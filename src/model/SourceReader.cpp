@@ -1,0 +1,80 @@
+#include "SourceReader.h"
+
+#include "RawAudioFormat.h"
+
+SourceReader::Kind SourceReader::kindOf(const juce::File& file)
+{
+    const juce::String name = file.getFileName().toLowerCase();
+    if (name.endsWith(".wav"))
+        return Kind::wav;
+    if (name.endsWith(".aif") || name.endsWith(".aiff") || name.endsWith(".aifc"))
+        return Kind::aiff;
+    if (name.endsWith(".flac"))
+        return Kind::flac;
+    if (name.endsWith(".dat"))
+        return Kind::ddpImage;
+    return Kind::none;
+}
+
+std::unique_ptr<juce::AudioFormat> SourceReader::makeFormat(Kind kind)
+{
+    switch (kind)
+    {
+        case Kind::wav:      return std::make_unique<juce::WavAudioFormat>();
+        case Kind::aiff:     return std::make_unique<juce::AiffAudioFormat>();
+        case Kind::flac:     return std::make_unique<juce::FlacAudioFormat>();
+        case Kind::ddpImage: return std::make_unique<RawAudioFormat>();
+        case Kind::none:     break;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<juce::AudioFormatReader> SourceReader::open(const juce::File& file, juce::String& error)
+{
+    error = {};
+    const Kind kind = kindOf(file);
+    if (kind == Kind::none)
+    {
+        error = "File " + file.getFullPathName() + " is not a WAV, AIFF or FLAC file.";
+        return nullptr;
+    }
+    if (! file.existsAsFile())
+    {
+        error = "File not found: " + file.getFullPathName() + ".";
+        return nullptr;
+    }
+
+    auto stream = file.createInputStream();
+    if (stream == nullptr)
+    {
+        error = "Error opening file: " + file.getFullPathName() + ".";
+        return nullptr;
+    }
+
+    auto format = makeFormat(kind);
+    // The reader takes the stream; a format that refuses it deletes it.
+    std::unique_ptr<juce::AudioFormatReader> reader(format->createReaderFor(stream.release(), true));
+    if (reader == nullptr)
+        error = "Error opening file: " + file.getFullPathName() + ".";
+    return reader;
+}
+
+std::unique_ptr<juce::AudioFormatReader> SourceReader::openChecked(const juce::File& file, juce::String& error)
+{
+    auto reader = open(file, error);
+    if (reader == nullptr)
+        return nullptr;
+
+    const juce::String path = file.getFullPathName();
+    if (reader->sampleRate != 44100.0)
+        error = "File " + path + " has a sample rate of " + juce::String(reader->sampleRate, 0)
+                + " Hz; 44100 Hz is required.";
+    else if (reader->numChannels < 1 || reader->numChannels > 2)
+        error = "File " + path + " has " + juce::String(reader->numChannels)
+                + " channels; only mono and stereo are supported.";
+    else if (reader->usesFloatingPointData)
+        error = "File " + path + " holds floating-point samples; only integer samples are supported.";
+    else
+        return reader;
+    return nullptr;
+}

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include "app/StoredSettings.h"
+#include "model/CDItem.h"
+#include "support/RecordingPrompter.h"
+#include "support/TestEnvironment.h"
+#include "support/ToneFiles.h"
+
+namespace
+{
+struct AddAudioFile : ::testing::Test
+{
+    RecordingPrompter prompter;
+    CDItem cd;
+    juce::File folder = TestEnvironment::freshFolder("add-audio-file");
+
+    void SetUp() override { setPause("150", "10"); }
+    void TearDown() override { setPause("150", "10"); }
+
+    static void setPause(const juce::String& pause, const juce::String& offset)
+    {
+        auto* props = StoredSettings::getInstance()->getProps();
+        props->setValue("defaultpause", pause);
+        props->setValue("indexoffset", offset);
+    }
+
+    juce::File file(const juce::String& name, juce::int64 samples = 44100, ToneFiles::Spec spec = {})
+    {
+        spec.samples = samples;
+        return ToneFiles::write(folder.getChildFile(name), spec);
+    }
+};
+}
+
+TEST_F(AddAudioFile, FirstFileThenSecond)
+{
+    int pos = 1;
+    juce::String refused;
+    EXPECT_EQ(cd.addAudioFile(file("one.wav"), pos, refused), 1);
+    EXPECT_EQ(pos, 2);
+    ASSERT_EQ(cd.items.size(), 1);
+    const auto first = cd.items[0];
+    EXPECT_EQ(first->track, 1);
+    EXPECT_EQ(first->index, 1);
+    EXPECT_EQ(first->indexOffset, 10);
+    EXPECT_EQ(first->fileName, "one.wav");
+    EXPECT_EQ(first->fileDir, folder.getFullPathName());
+    EXPECT_EQ(first->length.getTimeInFrames(), 75);
+
+    pos = cd.getItemSize();
+    EXPECT_EQ(cd.addAudioFile(file("two.wav"), pos, refused), 2);
+    EXPECT_EQ(pos, 4);
+    ASSERT_EQ(cd.items.size(), 3);
+    EXPECT_EQ(cd.items[1]->index, 0);
+    EXPECT_EQ(cd.items[1]->track, 2);
+    EXPECT_EQ(cd.items[1]->length.getTimeInFrames(), 150);
+    EXPECT_FALSE(cd.items[1]->hasFile());
+    EXPECT_EQ(cd.items[2]->index, 1);
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_TRUE(refused.isEmpty());
+}
+
+TEST_F(AddAudioFile, PauseSettings)
+{
+    struct Case
+    {
+        const char* pause;
+        int rowsForTwoFiles;
+        int indexOffset;
+    };
+    const Case cases[] = { { "150", 3, 10 }, { "0", 2, 0 }, { "-5", 2, 10 }, { "75", 3, 10 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pause);
+        setPause(c.pause, "10");
+        CDItem project;
+        int pos = 1;
+        juce::String refused;
+        project.addAudioFile(file("a.wav", 1000), pos, refused);
+        project.addAudioFile(file("b.wav", 1000), pos, refused);
+        EXPECT_EQ(project.items.size(), c.rowsForTwoFiles);
+        EXPECT_EQ(pos, 1 + c.rowsForTwoFiles);
+        EXPECT_EQ(project.items.getLast()->indexOffset, c.indexOffset);
+        EXPECT_EQ(project.items.getLast()->track, 2);
+    }
+}
+
+TEST_F(AddAudioFile, LengthCarriesTheLeftover)
+{
+    int pos = 1;
+    juce::String refused;
+    cd.addAudioFile(file("three-seconds.wav", 3 * 44100), pos, refused);
+    EXPECT_EQ(cd.items[0]->length.getTimeInFrames(), 225);
+    EXPECT_EQ(cd.items[0]->leftoverSamples, 0);
+
+    cd.items[0]->leftoverSamples = 500;
+    setPause("0", "10");
+    cd.addAudioFile(file("short.wav", 1000), pos, refused);
+    EXPECT_EQ(cd.items[1]->length.getTimeInFrames(), 2);
+    EXPECT_EQ(cd.items[1]->leftoverSamples, 324);
+}
+
+TEST_F(AddAudioFile, AcceptedKinds)
+{
+    struct Case
+    {
+        const char* name;
+        int bits;
+        int channels;
+    };
+    const Case cases[] = { { "mono16.wav", 16, 1 }, { "stereo24.wav", 24, 2 }, { "eight.wav", 8, 2 },
+                           { "int32.wav", 32, 2 }, { "x.aiff", 16, 2 }, { "y.AIF", 24, 1 },
+                           { "z.aifc", 16, 2 }, { "w.FLAC", 16, 2 }, { "v.WAV", 16, 2 } };
+    int pos = 1;
+    juce::String refused;
+    for (const auto& c : cases)
+    {
+        ToneFiles::Spec spec;
+        spec.bits = c.bits;
+        spec.channels = c.channels;
+        EXPECT_GT(cd.addAudioFile(file(c.name, 588, spec), pos, refused), 0) << c.name;
+    }
+    EXPECT_TRUE(prompter.shown.empty()) << prompter.messages().joinIntoString("|");
+}
+
+TEST_F(AddAudioFile, Refusals)
+{
+    ToneFiles::Spec rate;
+    rate.sampleRate = 48000;
+    ToneFiles::Spec floats;
+    floats.bits = 32;
+    floats.floatingPoint = true;
+    ToneFiles::Spec six;
+    six.channels = 6;
+
+    const auto rateFile = file("fast.wav", 100, rate);
+    int pos = 1;
+    juce::String refused = "x";
+    EXPECT_EQ(cd.addAudioFile(rateFile, pos, refused), 0);
+    EXPECT_EQ(refused, "x\r\nfast.wav");
+    EXPECT_TRUE(prompter.shown.empty());
+
+    const auto floatFile = file("float.wav", 100, floats);
+    EXPECT_EQ(cd.addAudioFile(floatFile, pos, refused), 0);
+    const auto sixFile = file("six.aiff", 100, six);
+    EXPECT_EQ(cd.addAudioFile(sixFile, pos, refused), 0);
+    const auto noise = folder.getChildFile("noise.flac");
+    noise.replaceWithText("no flac here");
+    EXPECT_EQ(cd.addAudioFile(noise, pos, refused), 0);
+    const auto other = file("tone.ogg", 100);
+    EXPECT_EQ(cd.addAudioFile(other, pos, refused), 0);
+    const auto image = folder.getChildFile("IMAGE.DAT");
+    image.replaceWithText("0123");
+    EXPECT_EQ(cd.addAudioFile(image, pos, refused), 0);
+
+    EXPECT_EQ(prompter.messages(), juce::StringArray({
+        "File float.wav is not a valid wave file, invalid data type.",
+        "File six.aiff is not a valid aif file, invalid number of channels.",
+        "Error opening file: noise.flac.",
+        "Error opening file: tone.ogg.",
+        "Error opening file: IMAGE.DAT.",
+    }));
+    for (const auto& r : prompter.shown)
+    {
+        EXPECT_EQ(r.title, "Error!");
+        EXPECT_EQ(r.icon, Prompter::Icon::warning);
+        EXPECT_EQ(r.buttons, juce::StringArray("OK"));
+    }
+    EXPECT_TRUE(cd.items.isEmpty());
+    EXPECT_EQ(pos, 1);
+}
+
+TEST_F(AddAudioFile, InsertInsideTakesTheTrackItPushesDown)
+{
+    int pos = 1;
+    juce::String refused;
+    cd.addAudioFile(file("a.wav", 1000), pos, refused);
+    cd.addAudioFile(file("b.wav", 1000), pos, refused);
+    cd.items[1]->track = 2;
+    cd.items[2]->track = 2;
+    pos = 2;  // in front of track 2's pause row
+    EXPECT_EQ(cd.addAudioFile(file("c.wav", 1000), pos, refused), 2);
+    EXPECT_EQ(pos, 4);
+    EXPECT_EQ(cd.items[1]->index, 0);
+    EXPECT_EQ(cd.items[2]->fileName, "c.wav");
+    EXPECT_EQ(cd.items[3]->index, 0);
+}

@@ -1,0 +1,174 @@
+#include "editor/CellView.h"
+#include "editor/CustomGridModel.h"
+#include "support/MainComponentFixture.h"
+
+namespace
+{
+using C = CustomGridModel;
+
+IndexItemPtr row(int track, int index, int length, const juce::String& file = {})
+{
+    auto r = makeIndexItem();
+    r->track = track;
+    r->index = index;
+    r->length = length;
+    r->fileName = file;
+    return r;
+}
+
+void fill(CDItem& cd)
+{
+    cd.items.add(row(1, 1, 1000, "a.wav"));
+    cd.items.add(row(2, 0, 150));
+    cd.items.add(row(2, 1, 2000, "b.wav"));
+    cd.items.add(row(2, 2, 500, "b.wav"));
+    cd.items[2]->isrc = "GBAAA0000002";
+    cd.items[2]->title = "B";
+}
+}
+
+TEST(TrackTable, CellsOfAudioRows)
+{
+    CDItem cd;
+    EXPECT_EQ(C::describeCell(cd, 0, C::trackColumn).text, "");
+    fill(cd);
+
+    struct Case
+    {
+        int row, column;
+        const char* text;
+        const char* tooltip;
+        bool editable;
+    };
+    const Case cases[] = {
+        { 0, C::trackColumn, "1", "Track 1", false },
+        { 0, C::isrcColumn, "", "ISRC code of the track (must be on the first index of a track)", true },
+        { 0, C::titleColumn, "", "CD Text track title (must be on index 1 of a track)", false },
+        { 0, C::durationColumn, "00:02:00", "00:02:00 (150 frames)", false },
+        { 1, C::trackColumn, "", "", false },
+        { 1, C::fileNameColumn, "a.wav", "a.wav", false },
+        { 1, C::isrcColumn, "", "ISRC code of the track (must be on the first index of a track)", false },
+        { 1, C::titleColumn, "", "CD Text track title (must be on index 1 of a track)", true },
+        { 1, C::performerColumn, "", "CD Text track performer (must be on index 1 of a track)", true },
+        { 2, C::trackColumn, "2", "Track 2", false },
+        { 2, C::isrcColumn, "", "ISRC code of the track (must be on the first index of a track)", true },
+        { 2, C::titleColumn, "", "CD Text track title (must be on index 1 of a track)", false },
+        { 3, C::isrcColumn, "GBAAA0000002", "GBAAA0000002", true },
+        { 3, C::titleColumn, "B", "B", true },
+        { 4, C::trackColumn, "", "", false },
+        { 4, C::isrcColumn, "", "ISRC code of the track (must be on the first index of a track)", false },
+        { 4, C::titleColumn, "", "CD Text track title (must be on index 1 of a track)", false },
+        { 4, C::performerColumn, "", "CD Text track performer (must be on index 1 of a track)", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.row) + "/" + juce::String(c.column));
+        const auto info = C::describeCell(cd, c.row, c.column);
+        EXPECT_EQ(info.text, c.text);
+        EXPECT_EQ(info.tooltipText, c.tooltip);
+        EXPECT_EQ(info.editable, c.editable);
+    }
+
+    cd.items[3]->title = "kept on an index point";
+    EXPECT_TRUE(C::describeCell(cd, 4, C::titleColumn).editable);
+}
+
+TEST(TrackTable, CellsOfDataRows)
+{
+    CDItem cd;
+    fill(cd);
+    cd.dataItems.add(row(3, 0, 150));
+    cd.dataItems.add(row(3, 1, 300, "data.iso"));
+    cd.dataItems[1]->isrc = "X";
+    const int first = cd.getItemSize();
+    EXPECT_EQ(C::describeCell(cd, first, C::trackColumn).text, "3");
+    EXPECT_EQ(C::describeCell(cd, first, C::trackColumn).tooltipText, "Track 3");
+    EXPECT_EQ(C::describeCell(cd, first + 1, C::trackColumn).text, "");
+    EXPECT_EQ(C::describeCell(cd, first + 1, C::durationColumn).tooltipText, "00:04:00 (300 frames)");
+    EXPECT_EQ(C::describeCell(cd, first + 1, C::fileNameColumn).tooltipText, "data.iso");
+    EXPECT_EQ(C::describeCell(cd, first + 1, C::isrcColumn).text, "X");
+    EXPECT_EQ(C::describeCell(cd, first + 1, C::isrcColumn).tooltipText, "");
+    EXPECT_FALSE(C::describeCell(cd, first + 1, C::isrcColumn).editable);
+}
+
+TEST(TrackTable, TooltipAndCursorRules)
+{
+    C::CellInfo readOnly { "1", "Track 1", false };
+    C::CellInfo editable { "", "ISRC code", true };
+    EXPECT_EQ(C::cellTooltip(readOnly, false), "Rightclick (or cmd click) for menu");
+    EXPECT_EQ(C::cellTooltip(editable, false), "");
+    EXPECT_EQ(C::cellTooltip(readOnly, true), "Track 1");
+    EXPECT_EQ(C::cellTooltip(editable, true), "ISRC code");
+
+    EXPECT_EQ(C::cellCursor(false, false, 0), juce::MouseCursor::DraggingHandCursor);
+    EXPECT_EQ(C::cellCursor(true, false, 0), juce::MouseCursor::IBeamCursor);
+    EXPECT_EQ(C::cellCursor(true, true, 0), juce::MouseCursor::NormalCursor);
+    EXPECT_EQ(C::cellCursor(false, false, 1), juce::MouseCursor::NormalCursor);
+}
+
+using TrackTableInWindow = MainComponentFixture;
+
+TEST_F(TrackTableInWindow, RowsColumnsAndCellViews)
+{
+    auto& model = *main->gridModel;
+    EXPECT_EQ(model.getNumRows(), 0);
+    cd().dataItems.add(row(2, 1, 300, "data.iso"));
+    EXPECT_EQ(model.getNumRows(), 0);  // data rows alone are not shown
+    fill(cd());
+    EXPECT_EQ(model.getNumRows(), 6);
+
+    auto& header = model.getHeader();
+    EXPECT_EQ(header.getNumColumns(false), 6);
+    EXPECT_EQ(header.getColumnName(C::fileNameColumn), "File Name");
+    EXPECT_EQ(header.getColumnWidth(C::trackColumn), 45);
+    EXPECT_FALSE(header.getColumnName(C::isrcColumn).isEmpty());
+
+    std::unique_ptr<juce::Component> cell(model.refreshComponentForCell(2, C::isrcColumn, false, nullptr));
+    auto* view = dynamic_cast<CellView*>(cell.get());
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->readOnly);
+    EXPECT_EQ(view->getTooltip(), "");
+    EXPECT_EQ(view->findColour(juce::Label::backgroundColourId), juce::Colours::white);
+    EXPECT_EQ(view->findColour(juce::Label::outlineColourId), juce::Colours::lightblue);
+    EXPECT_EQ(view->getMouseCursor(), juce::MouseCursor(juce::MouseCursor::IBeamCursor));
+
+    EXPECT_EQ(model.refreshComponentForCell(1, C::trackColumn, true, cell.get()), cell.get());
+    EXPECT_EQ(view->getText(), "");
+    EXPECT_TRUE(view->readOnly);
+    EXPECT_EQ(view->getTooltip(), "Rightclick (or cmd click) for menu");
+    EXPECT_EQ(view->findColour(juce::Label::backgroundColourId), juce::Colour(0x00000000));
+    EXPECT_EQ(view->getMouseCursor(), juce::MouseCursor(juce::MouseCursor::DraggingHandCursor));
+
+    main->locked = true;
+    model.refreshComponentForCell(2, C::isrcColumn, false, cell.get());
+    EXPECT_TRUE(view->readOnly);
+    EXPECT_EQ(view->getTooltip(), "ISRC code of the track (must be on the first index of a track)");
+    main->locked = false;
+
+    model.refreshComponentForCell(5, C::isrcColumn, false, cell.get());  // a data row
+    EXPECT_TRUE(view->readOnly);
+    EXPECT_EQ(view->getText(), "");
+
+    cell.release();
+    EXPECT_EQ(model.refreshComponentForCell(9, C::isrcColumn, false, view), nullptr);  // beyond the rows
+
+    juce::SparseSet<int> rows;
+    EXPECT_EQ(model.getDragSourceDescription(rows).toString(), "");
+    rows.addRange({ 3, 6 });
+    EXPECT_EQ(model.getDragSourceDescription(rows).toString(), "4 5 6");
+}
+
+TEST(TrackTableAudioCD, NoFileNameColumn)
+{
+    RecordingPrompter prompter;
+    prompter.answer(0);  // "Master Type": Audio CD
+    MainComponent main(nullptr);
+    auto& header = main.gridModel->getHeader();
+    EXPECT_EQ(header.getNumColumns(false), 5);
+    EXPECT_EQ(header.getIndexOfColumnId(C::fileNameColumn, false), -1);
+
+    fill(main.cdItem);
+    std::unique_ptr<juce::Component> cell(main.gridModel->refreshComponentForCell(1, C::trackColumn, false, nullptr));
+    EXPECT_EQ(cell->getMouseCursor(), juce::MouseCursor(juce::MouseCursor::NormalCursor));
+    EXPECT_EQ(dynamic_cast<CellView&>(*cell).getTooltip(), "Rightclick (or cmd click) for menu");
+}

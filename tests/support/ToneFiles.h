@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+// Small audio files made by the tests: the format follows the file's ending
+// (.wav, .aif/.aiff, .flac; .aifc through sox). Sample i of channel c holds
+// ToneFiles::value(i, c) at the file's bit depth.
+namespace ToneFiles
+{
+struct Spec
+{
+    double sampleRate = 44100.0;
+    int channels = 2;
+    int bits = 16;
+    juce::int64 samples = 44100;
+    bool floatingPoint = false;
+};
+
+// A 16-bit sample value that changes with every sample and channel.
+int value(juce::int64 sample, int channel);
+
+// Writes the file; fails the calling test when it cannot.
+juce::File write(const juce::File& file, const Spec& spec);
+juce::File write(const juce::File& file, juce::int64 samples);
+
+// Reads all samples of a 16-bit source back as 16-bit values (channel-major).
+std::vector<std::vector<int>> read16(juce::AudioFormatReader& reader, juce::int64 start, int count);
+}
