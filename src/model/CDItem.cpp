@@ -1,9 +1,11 @@
 #include "CDItem.h"
 
+#include "app/Prompter.h"
 #include "CDTextFile.h"
+#include "DDPReader.h"
+#include "DDPWriter.h"
 #include "RawAudioFormat.h"
 #include "SourceReader.h"
-#include "app/Prompter.h"
 #include "app/StoredSettings.h"
 
 CDItem::CDItem()
@@ -251,8 +253,87 @@ juce::String CDItem::getGenreText(int code)
     return names[code];
 }
 
+bool CDItem::exportDDP(juce::String folder, bool cdText, juce::BlowFish* cipher)
+{
+    exportFolder = juce::File::getCurrentWorkingDirectory().getChildFile(folder);
+    writeCDText = cdText;
+    exportCipher = cipher;
+    exportJob = 1;
+    errorText.clear();
+    exportSucceeded = false;
+
+    const bool finished = runThread();
+    exportJob = 0;
+    if (finished && exportSucceeded)
+        return true;
+    if (finished)
+        Prompter::get().inform(Prompter::Icon::warning, "Error", errorText);
+    else
+        Prompter::get().inform(Prompter::Icon::warning, "Ready", "User abort.");
+    return false;
+}
+
 void CDItem::run()
 {
+    if (exportJob != 1)
+        return;
+    setProgress(-1.0);
+    setStatusMessage("Preparing to write...");
+    doExportDDP();
+}
+
+void CDItem::doExportDDP()
+{
+    exportSucceeded = false;
+    if (exportCipher == nullptr)
+    {
+        errorText = "No cipher was given for the control files.";
+        return;
+    }
+    DDPWriter writer(*this, exportFolder, writeCDText, *exportCipher);
+    writer.onProgress = [this](double progress, const juce::String& status) {
+        setProgress(progress);
+        if (status.isNotEmpty())
+            setStatusMessage(status);
+    };
+    writer.shouldStop = [this] { return threadShouldExit(); };
+    exportSucceeded = writer.write();
+    errorText = writer.errorText;
+}
+
+bool CDItem::importDDP(juce::File folder, juce::BlowFish* cipher)
+{
+    exportCipher = cipher;
+    if (cipher == nullptr)
+    {
+        Prompter::get().error("No cipher was given for the control files.");
+        return false;
+    }
+    auto result = DDPReader::read(folder, *cipher);
+    for (auto& message : result.messages)
+    {
+        if (message.isError)
+            Prompter::get().error(message.text);
+        else
+            Prompter::get().warning(message.text);
+    }
+    if (! result.ok)
+        return false;
+
+    for (auto& row : result.items)
+        items.add(row);
+    for (auto& row : result.dataItems)
+        dataItems.add(row);
+    mcn = result.mcn;
+    pregapItem->isrc = result.pregapISRC;
+    if (result.hasDataSession)
+    {
+        leadOutItem->length = result.leadOutLength;
+        dataLeadInItem->length = result.dataLeadInLength;
+    }
+    if (result.cdTextFile.existsAsFile())
+        importCDText(result.cdTextFile.getFullPathName());
+    return true;
 }
 
 int CDItem::addAudioFile(juce::File file, int& position, juce::String& wrongRateFiles)

@@ -80,9 +80,17 @@ public:
     static juce::String getLanguageText(int code);
     static juce::String getGenreText(int code);
 
+    // Writes the project as a DDP image set into the folder behind the
+    // "Please wait..." window; the cipher is lent, never owned. On failure the
+    // "Error" box tells why and none of the set's files stay behind.
+    bool exportDDP(juce::String folder, bool writeCDText, juce::BlowFish* cipher);
+    // Reads a DDP image set written by this run into the (empty) project.
+    bool importDDP(juce::File folder, juce::BlowFish* cipher);
+
     void run() override;
 
 private:
+    void doExportDDP();
     void makeFixedRows();
     juce::String trackString(int t, juce::String IndexItem::*field, const juce::String& discValue) const;
 

@@ -1,0 +1,416 @@
+#include "DDPWriter.h"
+
+#include "CDItem.h"
+#include "ControlFileCipher.h"
+#include "DDPDigest.h"
+#include "DDPOutputFile.h"
+#include "CDTextFile.h"
+#include "Dither.h"
+#include "ISOfile.h"
+#include "SourceReader.h"
+#include "TextRules.h"
+
+namespace
+{
+constexpr int samplesPerFrame = CDDuration::samplesPerFrame;
+constexpr int bytesPerSample = 4;   // 16-bit stereo
+constexpr int blockSamples = 1 << 16;
+
+juce::String rowName(const IndexItem& row)
+{
+    return "track " + juce::String(row.track) + " index " + juce::String(row.index);
+}
+}
+
+struct DDPWriter::Conversion
+{
+    juce::HeapBlock<int> left { (size_t) blockSamples }, right { (size_t) blockSamples };
+    juce::AudioBuffer<float> floats { 2, blockSamples };
+    juce::HeapBlock<int16_t> pcm { (size_t) blockSamples * 2 };  // 16-bit little-endian stereo
+    Dither dither;
+};
+
+DDPWriter::DDPWriter(CDItem& p, const juce::File& f, bool cdText, const juce::BlowFish& c)
+    : project(p), folder(f), withCDText(cdText), cipher(c), conversion(std::make_unique<Conversion>())
+{
+}
+
+DDPWriter::~DDPWriter() = default;
+
+juce::StringArray DDPWriter::setFileNames()
+{
+    return { DDPRecords::audioImageName, DDPRecords::firstSessionImageName, DDPRecords::dataImageName,
+             DDPRecords::pqFileName, DDPRecords::cdTextFileName, DDPRecords::streamFileName,
+             DDPRecords::identifierFileName, DDPRecords::md5ListName };
+}
+
+void DDPWriter::fail(const juce::String& message)
+{
+    errorText = message;
+    throw Failed {};
+}
+
+void DDPWriter::checkStop()
+{
+    if (shouldStop && shouldStop())
+        fail("Process interrupted.");
+}
+
+void DDPWriter::progress(double value, const juce::String& status)
+{
+    if (onProgress)
+        onProgress(value, status);
+}
+
+bool DDPWriter::write()
+{
+    errorText.clear();
+    folderExisted = folder.isDirectory();
+    try
+    {
+        writeSet();
+        return true;
+    }
+    catch (const Failed&)
+    {
+        image.reset();
+        removeSet();
+        return false;
+    }
+}
+
+void DDPWriter::removeSet()
+{
+    for (auto& name : setFileNames())
+    {
+        const auto f = folder.getChildFile(name);
+        if (f.isSymbolicLink())
+            f.deleteFile();
+        else if (f.exists())
+            f.deleteRecursively();
+    }
+    if (folder.isDirectory() && folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories) == 0)
+        folder.deleteFile();
+}
+
+void DDPWriter::writeSet()
+{
+    if (project.items.isEmpty())
+        fail("The project holds no audio tracks; there is nothing to write.");
+
+    hasDataSession = ! project.dataItems.isEmpty();
+    imageName = hasDataSession ? DDPRecords::firstSessionImageName : DDPRecords::audioImageName;
+
+    // A set is written only into a folder that holds none of a set's files,
+    // so nothing is ever appended to an older image or mixed with an older set.
+    for (auto& name : setFileNames())
+        if (folder.getChildFile(name).exists())
+            fail("The folder " + folder.getFullPathName() + " already holds " + name + " of a DDP image set.");
+    if (! folder.isDirectory() && ! folder.createDirectory())
+        fail("Error creating folder " + folder.getFullPathName() + ".");
+
+    // Every record is built and checked before any audio is written: a value
+    // that does not fit its field refuses the project up front.
+    auto pq = buildPQ();
+    if (withCDText)
+    {
+        const int packs = TextRules::cdTextPackCount(project);
+        if (packs > TextRules::maxCDTextPacks)
+            fail(TextRules::tooManyPacksMessage(packs));
+    }
+    juce::MemoryBlock identifier;
+    if (! DDPRecords::makeIdentifierRecord(identifier, project.mcn, hasDataSession, errorText))
+        fail(errorText);
+
+    writeAudioImage();
+    if (hasDataSession)
+        writeDataImage();
+    checkStop();
+
+    progress(1.0, "Writing PQDESCR...");
+    const auto pqDigest = DDPDigest::ofMemory(pq.getData(), pq.getSize());
+    const auto pqSize = (juce::int64) pq.getSize();
+    writeControlFile(DDPRecords::pqFileName, pq);
+
+    juce::String cdTextDigest;
+    juce::int64 cdTextSize = 0;
+    if (withCDText)
+    {
+        progress(1.0, "Writing CDTEXT.BIN...");
+        const auto file = folder.getChildFile(DDPRecords::cdTextFileName);
+        juce::String error;
+        if (! CDTextFile::write(project, file, error))
+            fail(error.isNotEmpty() ? error : "Error writing " + juce::String(DDPRecords::cdTextFileName) + ".");
+        cdTextSize = file.getSize();
+        cdTextDigest = DDPDigest::ofFile(file);
+        if (cdTextSize <= 0 || cdTextDigest.isEmpty())
+            fail("Error writing " + juce::String(DDPRecords::cdTextFileName) + ".");
+    }
+
+    progress(1.0, "Writing DDPMS...");
+    juce::MemoryBlock streams;
+    using Kind = DDPRecords::StreamEntry::Kind;
+    bool ok = true;
+    if (withCDText)
+        ok = DDPRecords::appendStreamRecord(streams, { Kind::cdText, cdTextSize, 0, {} }, errorText);
+    ok = ok && DDPRecords::appendStreamRecord(streams, { Kind::pq, pqSize, 0, {} }, errorText);
+    ok = ok && DDPRecords::appendStreamRecord(streams, { Kind::audio, imageFrames, 0, imageName }, errorText);
+    if (hasDataSession)
+        ok = ok && DDPRecords::appendStreamRecord(streams, { Kind::data, dataSectors, dataStart, {} }, errorText);
+    if (! ok)
+        fail(errorText);
+    const auto streamsDigest = DDPDigest::ofMemory(streams.getData(), streams.getSize());
+    writeControlFile(DDPRecords::streamFileName, streams);
+
+    progress(1.0, "Writing DDPID...");
+    const auto identifierDigest = DDPDigest::ofMemory(identifier.getData(), identifier.getSize());
+    writeControlFile(DDPRecords::identifierFileName, identifier);
+
+    progress(-1.0, "Calculating MD5 checksums...\r\n\r\n(this can take a while)");
+    juce::String list = DDPRecords::md5Line(identifierDigest, DDPRecords::identifierFileName)
+                      + DDPRecords::md5Line(streamsDigest, DDPRecords::streamFileName)
+                      + DDPRecords::md5Line(pqDigest, DDPRecords::pqFileName)
+                      + DDPRecords::md5Line(imageDigest, imageName);
+    if (hasDataSession)
+        list += DDPRecords::md5Line(dataDigest, DDPRecords::dataImageName);
+    if (withCDText)
+        list += DDPRecords::md5Line(cdTextDigest, DDPRecords::cdTextFileName);
+    const auto text = list.toStdString();
+    if (! DDPOutputFile::writeWholeFile(folder.getChildFile(DDPRecords::md5ListName), text.data(), text.size()))
+        fail("Error writing " + juce::String(DDPRecords::md5ListName) + ".");
+    checkStop();
+}
+
+juce::MemoryBlock DDPWriter::buildPQ()
+{
+    using Entry = DDPRecords::PQEntry;
+    juce::MemoryBlock out;
+    auto add = [&](const Entry& e) {
+        if (! DDPRecords::appendPQRecord(out, e, errorText))
+            fail(errorText);
+    };
+    auto rowEntry = [](const IndexItem& row, bool data) {
+        Entry e;
+        e.kind = Entry::Kind::row;
+        e.track = row.track;
+        e.index = row.index;
+        e.time = row.start;
+        e.dataSession = data;
+        e.isrc = row.isrc;
+        return e;
+    };
+
+    add({ Entry::Kind::leadIn, 0, 0, project.leadInItem->start, false, {}, project.mcn });
+    add(rowEntry(*project.pregapItem, false));
+    for (auto& row : project.items)
+        if (! (row->track == 1 && row->index == 0))
+            add(rowEntry(*row, false));
+    add({ Entry::Kind::leadOut, 0, 0, project.leadOutItem->start, false, {}, {} });
+    if (hasDataSession)
+    {
+        add({ Entry::Kind::leadIn, 0, 0, project.dataLeadInItem->start, true, {}, {} });
+        for (auto& row : project.dataItems)
+            add(rowEntry(*row, true));
+        add({ Entry::Kind::leadOut, 0, 0, project.dataLeadOutItem->start, true, {}, {} });
+    }
+    add({ Entry::Kind::leadOut, 0, 0, project.finalLeadOutItem->start, hasDataSession, {}, {} });
+    return out;
+}
+
+void DDPWriter::writeAudioImage()
+{
+    resetDither(conversion->dither);
+    image = std::make_unique<DDPOutputFile>(folder.getChildFile(imageName), true);
+    if (! image->openedOk())
+        fail("Error creating file.");
+
+    const int n = project.items.size();
+    const int lastTrack = project.items.getLast()->track;
+    const int steps = lastTrack + (hasDataSession ? 1 : 0);
+    int carry = 0;
+    for (int t = 1; t <= lastTrack; ++t)
+    {
+        checkStop();
+        progress((double) (t - 1) / steps, "Writing image...");
+        for (int p = 0; p <= n; ++p)
+        {
+            const auto row = project.getItem(p);
+            if (row->track != t)
+                continue;
+
+            // The image must hold exactly what the disc times say lies before
+            // this row, or every PQ entry after it would point elsewhere.
+            const juce::int64 expected = (juce::int64) row->start.getTimeInFrames() * samplesPerFrame + carry;
+            if (image->getBytesWritten() / bytesPerSample != expected)
+                fail("The disc times of " + rowName(*row) + " are out of date; the image cannot be written.");
+
+            const juce::int64 count = (juce::int64) row->length.getTimeInFrames() * samplesPerFrame
+                                    + row->leftoverSamples - carry;
+            if (count < 0 || row->indexOffset < 0 || row->leftoverSamples < 0 || row->leftoverSamples > 587)
+                fail("The length of " + rowName(*row) + " is invalid; the image cannot be written.");
+
+            if (! row->hasFile())
+            {
+                if (! image->writeZeros(count * bytesPerSample))
+                    fail("Error writing data.");
+            }
+            else
+            {
+                if (! image->writeZeros((juce::int64) row->indexOffset * samplesPerFrame * bytesPerSample))
+                    fail("Error writing data.");
+                writeRowAudio(*row, count);
+            }
+            carry = row->leftoverSamples;
+
+            if (p == n && row->leftoverSamples >= 1 && row->leftoverSamples <= 587
+                && ! image->writeZeros((juce::int64) (samplesPerFrame - row->leftoverSamples) * bytesPerSample))
+                fail("Error writing data.");
+            checkStop();
+        }
+    }
+
+    const auto written = image->getBytesWritten();
+    if (! image->close())
+        fail("Error writing data.");
+    imageDigest = image->getDigest();
+    image.reset();
+
+    // The image must end exactly at the lead-out before anything describes it.
+    const auto actual = folder.getChildFile(imageName).getSize();
+    const auto leadOut = (juce::int64) project.leadOutItem->start.getTimeInFrames() * CDDuration::bytesPerFrame;
+    if (actual != written || actual != leadOut)
+        fail("The audio image " + imageName + " holds " + juce::String(actual) + " bytes instead of "
+             + juce::String(leadOut) + " (lead-out " + project.leadOutItem->start.toString() + ").");
+    imageFrames = actual / CDDuration::bytesPerFrame;
+}
+
+void DDPWriter::writeRowAudio(const IndexItem& row, juce::int64 count)
+{
+    const auto file = row.getFile();
+    juce::String error;
+    auto reader = SourceReader::open(file, error);
+    if (reader == nullptr)
+        fail("Error opening file " + row.fileName + ".");
+    if (reader->sampleRate != 44100.0 || reader->numChannels < 1 || reader->numChannels > 2)
+        fail("File " + row.fileName + " is no longer 44.1 kHz mono or stereo audio.");
+
+    const juce::int64 first = (juce::int64) row.fileOffset.getTimeInFrames() * samplesPerFrame;
+    if (first < 0 || first + count > reader->lengthInSamples)
+        fail("File " + row.fileName + " no longer holds the audio of " + rowName(row)
+             + ": it is shorter than when it was added.");
+
+    auto& c = *conversion;
+    const bool sixteenBit = reader->bitsPerSample == 16 && ! reader->usesFloatingPointData;
+    for (juce::int64 done = 0; done < count;)
+    {
+        const int chunk = (int) std::min<juce::int64>(blockSamples, count - done);
+        if (sixteenBit)
+        {
+            int* channels[2] = { c.left.get(), c.right.get() };
+            if (! reader->read(channels, 2, first + done, chunk, true))
+                fail("Error opening file " + row.fileName + ".");
+            auto* out = reinterpret_cast<uint8_t*>(c.pcm.get());
+            for (int i = 0; i < chunk; ++i)
+            {
+                const auto l = (uint16_t) (channels[0][i] >> 16), r = (uint16_t) (channels[1][i] >> 16);
+                out[4 * i] = (uint8_t) l;
+                out[4 * i + 1] = (uint8_t) (l >> 8);
+                out[4 * i + 2] = (uint8_t) r;
+                out[4 * i + 3] = (uint8_t) (r >> 8);
+            }
+        }
+        else
+        {
+            c.floats.clear();
+            if (! reader->read(&c.floats, 0, chunk, first + done, true, true))
+                fail("Error opening file " + row.fileName + ".");
+            juce::AudioBuffer<float> view(c.floats.getArrayOfWritePointers(), 2, chunk);
+            applyDither(&view, 1, 0, 1, c.dither);
+            Dither::toInt16LE(view, 0, chunk, c.pcm.get());
+        }
+        if (! image->write(c.pcm.get(), (size_t) chunk * bytesPerSample))
+            fail("Error writing data.");
+        done += chunk;
+    }
+}
+
+void DDPWriter::copyISOVolume(const IndexItem& row, DDPOutputFile& out)
+{
+    const auto file = row.getFile();
+    juce::FileInputStream in(file);
+    if (! in.openedOk())
+        fail("Error opening file " + row.fileName + ".");
+    const juce::int64 base = (juce::int64) row.fileOffset.getTimeInFrames() * 2048;
+    uint8_t size[8];
+    if (! in.setPosition(base + 32848) || in.read(size, 8) != 8)
+        fail("File " + row.fileName + " is not a valid ISO file.");
+    const juce::int64 bytes = (juce::int64) juce::ByteOrder::bigEndianInt(size + 4) * 2048;
+    if (! in.setPosition(base))
+        fail("Error opening file " + row.fileName + ".");
+    juce::HeapBlock<char> buffer(1 << 20);
+    for (juce::int64 done = 0; done < bytes;)
+    {
+        const int chunk = (int) std::min<juce::int64>(1 << 20, bytes - done);
+        if (in.read(buffer.get(), chunk) != chunk)
+            fail("File " + row.fileName + " no longer holds the whole ISO image of the data session.");
+        if (! out.write(buffer.get(), (size_t) chunk))
+            fail("Error writing " + juce::String(DDPRecords::dataImageName) + ".");
+        done += chunk;
+    }
+}
+
+void DDPWriter::writeDataImage()
+{
+    const int lastTrack = project.items.getLast()->track;
+    progress((double) lastTrack / (lastTrack + 1), "Writing " + juce::String(DDPRecords::dataImageName) + "...");
+    dataStart = project.dataItems.getFirst()->start.getTimeInFrames();
+    const auto file = folder.getChildFile(DDPRecords::dataImageName);
+    {
+        DDPOutputFile out(file);
+        if (! out.openedOk())
+            fail("Error creating " + juce::String(DDPRecords::dataImageName) + ".");
+        for (auto& row : project.dataItems)
+        {
+            checkStop();
+            if (row->index == 1)
+            {
+                copyISOVolume(*row, out);
+            }
+            else if (row->index == 0)
+            {
+                if (! out.writeZeros((juce::int64) row->length.getTimeInFrames() * 2048))
+                    fail("Error writing " + juce::String(DDPRecords::dataImageName) + ".");
+            }
+        }
+        if (! out.close())
+            fail("Error writing " + juce::String(DDPRecords::dataImageName) + ".");
+    }
+
+    // Move the volume's addresses to where the data session starts on the disc.
+    for (auto& row : project.dataItems)
+    {
+        if (row->index != 1)
+            continue;
+        const auto authored = ISOfile(row->getFile().getFullPathName()).getISOoffset();
+        if (authored < 0)
+            fail("File " + row->fileName + " is not a valid ISO file.");
+        const juce::int64 target = dataStart * 2048;
+        if (authored != target)
+        {
+            ISOfile data(file.getFullPathName());
+            if (! data.modifyISOoffset(authored - target))
+                fail("Error relocating " + juce::String(DDPRecords::dataImageName) + ": " + data.getLastError());
+        }
+    }
+    dataSectors = file.getSize() / 2048;
+    dataDigest = DDPDigest::ofFile(file);
+    if (dataDigest.isEmpty())
+        fail("Error reading " + juce::String(DDPRecords::dataImageName) + ".");
+}
+
+void DDPWriter::writeControlFile(const juce::String& name, juce::MemoryBlock plain)
+{
+    ControlFileCipher::encipher(cipher, plain.getData(), plain.getSize());
+    if (! DDPOutputFile::writeWholeFile(folder.getChildFile(name), plain.getData(), plain.getSize()))
+        fail("Error writing " + name + ".");
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include "DDPRecords.h"
+#include "IndexItem.h"
+
+class CDItem;
+class DDPOutputFile;
+
+// Writes a project as a DDP 2.00 image set into a folder: the audio image,
+// the data image of a data session, PQDESCR, CDTEXT.BIN, DDPMS, DDPID (the
+// three control files enciphered with the lent cipher) and the MD5 list.
+// Audio is streamed in small blocks and digested while it is written.
+//
+// The write either produces the complete set or fails with errorText set and
+// leaves none of the set's files behind (the folder itself is removed when
+// nothing else is in it). It runs on any thread; progress and stop requests
+// go through the two callbacks.
+class DDPWriter
+{
+public:
+    DDPWriter(CDItem& project, const juce::File& folder, bool writeCDText, const juce::BlowFish& cipher);
+    ~DDPWriter();
+
+    // progress: 0..1, or -1 for a busy bar.
+    std::function<void(double progress, const juce::String& status)> onProgress;
+    std::function<bool()> shouldStop;
+
+    bool write();
+
+    juce::String errorText;
+
+    // The names a set can hold, in the order they are written.
+    static juce::StringArray setFileNames();
+
+private:
+    struct Failed
+    {
+    };
+    [[noreturn]] void fail(const juce::String& message);
+    void checkStop();
+    void progress(double value, const juce::String& status);
+
+    void writeSet();
+    juce::MemoryBlock buildPQ();
+    void writeAudioImage();
+    void writeRowAudio(const IndexItem& row, juce::int64 frames);
+    void writeDataImage();
+    void copyISOVolume(const IndexItem& row, class DDPOutputFile& out);
+    void writeControlFile(const juce::String& name, juce::MemoryBlock plain);
+    void removeSet();
+
+    CDItem& project;
+    juce::File folder;
+    bool withCDText;
+    const juce::BlowFish& cipher;
+    bool hasDataSession = false;
+    bool folderExisted = false;
+
+    std::unique_ptr<DDPOutputFile> image;
+    juce::String imageName;
+    juce::String imageDigest, dataDigest;
+    juce::int64 imageFrames = 0, dataSectors = 0, dataStart = 0;
+
+    struct Conversion;
+    std::unique_ptr<Conversion> conversion;
+};

@@ -1,0 +1,429 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <csignal>
+
+#include "app/RunKey.h"
+#include "editor/CustomGridModel.h"
+#include "model/CDItem.h"
+#include "model/ControlFileCipher.h"
+#include "model/ISOfile.h"
+#include "model/DDPReader.h"
+#include "model/DDPRecords.h"
+#include "model/DDPWriter.h"
+#include "support/RecordingPrompter.h"
+#include "support/TestEnvironment.h"
+
+namespace
+{
+constexpr int spf = 588;
+
+// A WAV source with a recognisable ramp in each channel (16 or 24 bits).
+juce::File makeWav(const juce::File& folder, const juce::String& name, int samples, int bits = 16, int channels = 2,
+                   int seed = 1)
+{
+    auto file = folder.getChildFile(name);
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        wav.createWriterFor(new juce::FileOutputStream(file), 44100.0, (unsigned) channels, bits, {}, 0));
+    std::vector<int> l((size_t) samples), r((size_t) samples);
+    juce::Random random(seed);
+    for (int i = 0; i < samples; ++i)
+    {
+        l[(size_t) i] = random.nextInt() & ~0xff;
+        r[(size_t) i] = (i * 977 + seed * 31) << 16;
+    }
+    const int* chans[] = { l.data(), r.data(), nullptr };
+    writer->write(chans, samples);
+    return file;
+}
+
+IndexItemPtr row(int track, int index, int frames, int leftover = 0, const juce::File& file = {},
+                 const juce::String& isrc = {})
+{
+    auto r = makeIndexItem();
+    r->track = track;
+    r->index = index;
+    r->length = CDDuration(frames);
+    r->leftoverSamples = leftover;
+    if (file != juce::File())
+    {
+        r->fileDir = file.getParentDirectory().getFullPathName();
+        r->fileName = file.getFileName();
+    }
+    r->isrc = isrc;
+    return r;
+}
+
+// Rows for a whole file after a row that left `carry` samples.
+IndexItemPtr fileRow(int track, const juce::File& file, int samples, int carry, const juce::String& isrc = {})
+{
+    return row(track, 1, (samples + carry) / spf, (samples + carry) % spf, file, isrc);
+}
+
+// The disc timing of the table model.
+void timeRows(CDItem& cd)
+{
+    CustomGridModel::renumberItems(cd);
+}
+
+std::string plainFile(const juce::BlowFish& cipher, const juce::File& f)
+{
+    juce::MemoryBlock b;
+    EXPECT_TRUE(ControlFileCipher::readPlain(cipher, f, b)) << f.getFullPathName();
+    return b.toString().toStdString();
+}
+
+void writePlainFile(const juce::BlowFish& cipher, const juce::File& f, std::string text)
+{
+    juce::MemoryBlock b(text.data(), text.size());
+    ControlFileCipher::encipher(cipher, b.getData(), b.getSize());
+    ASSERT_TRUE(f.replaceWithData(b.getData(), b.getSize()));
+}
+
+struct DDPSet : ::testing::Test
+{
+    RecordingPrompter prompter;
+    std::unique_ptr<juce::BlowFish> cipher = RunKey::makeCipher("0123abcd");
+    juce::File sources = TestEnvironment::freshFolder("ddp-sources");
+    juce::File set = TestEnvironment::freshFolder("ddp-set");
+    CDItem cd;
+
+    bool exportSet(bool cdText = false)
+    {
+        timeRows(cd);
+        return cd.exportDDP(set.getFullPathName(), cdText, cipher.get());
+    }
+
+    juce::StringArray setNames() const
+    {
+        juce::StringArray names;
+        for (auto& f : set.findChildFiles(juce::File::findFilesAndDirectories, false, "*"))
+            names.add(f.getFileName());
+        names.sort(false);
+        return names;
+    }
+
+    // Two tracks: track 1 with 150 frames of pregap, track 2 behind a pause.
+    void twoTracks()
+    {
+        auto a = makeWav(sources, "a.wav", 100 * spf + 100);
+        auto b = makeWav(sources, "b.wav", 75 * spf + 5, 16, 1, 2);
+        cd.items.add(fileRow(1, a, 100 * spf + 100, 0, "GBAYE6700012"));
+        cd.items.add(row(2, 0, 20, 0));  // absorbs the 100 leftover samples
+        cd.items.add(fileRow(2, b, 75 * spf + 5, 0, "USRC17607839"));
+    }
+};
+}
+
+TEST_F(DDPSet, OneTrackGivesTheSmallestSet)
+{
+    auto a = makeWav(sources, "a.wav", 10 * spf);
+    cd.items.add(fileRow(1, a, 10 * spf, 0));
+    ASSERT_TRUE(exportSet());
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_EQ(setNames(), juce::StringArray({ "DDPID", "DDPMS", "IMAGE.DAT", "MD5-Checksum.md5", "PQDESCR" }));
+
+    const auto pq = plainFile(*cipher, set.getChildFile("PQDESCR"));
+    ASSERT_EQ(pq.size(), 5u * 64);
+    const std::string b12(12, ' '), b13(13, ' '), b19(19, ' ');
+    EXPECT_EQ(pq.substr(0, 64), "VVVS0000  00000001  " + b12 + b13 + b19);
+    EXPECT_EQ(pq.substr(64, 64), "VVVS0100  00000001  " + b12 + b13 + b19);
+    EXPECT_EQ(pq.substr(128, 64), "VVVS0101  00020001  " + b12 + b13 + b19);
+    EXPECT_EQ(pq.substr(192, 64), "VVVSAA01  00021001  " + b12 + b13 + b19);
+    EXPECT_EQ(pq.substr(256, 64), "VVVSAA01  00021001  " + b12 + b13 + b19);
+
+    const auto ms = plainFile(*cipher, set.getChildFile("DDPMS"));
+    ASSERT_EQ(ms.size(), 256u);
+    EXPECT_EQ(ms.substr(0, 38), "VVVMS0        00000320        PQ DESCR");
+    EXPECT_EQ(ms.substr(128, 30), "VVVMD0        0000016000000000");
+    const auto id = plainFile(*cipher, set.getChildFile("DDPID"));
+    ASSERT_EQ(id.size(), 128u);
+    EXPECT_EQ(id[86], ' ');
+    EXPECT_EQ(set.getChildFile("IMAGE.DAT").getSize(), 160 * 2352);
+}
+
+TEST_F(DDPSet, EdgeCasesWriteExactlyAndReadBack)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(DDPSet&)> build;
+        bool cdText;
+        juce::StringArray files;
+        int pqRecords;
+    };
+    const std::vector<Case> cases = {
+        { "pauses and leftovers", [](DDPSet& t) { t.twoTracks(); }, false,
+          { "DDPID", "DDPMS", "IMAGE.DAT", "MD5-Checksum.md5", "PQDESCR" }, 7 },
+        { "13-digit MCN and CD-TEXT", [](DDPSet& t) {
+              t.twoTracks();
+              t.cd.mcn = "4006381333931";
+              t.cd.discTitle = "Disc";
+              t.cd.language = 9;
+              t.cd.items.getLast()->title = "Second";
+          }, true,
+          { "CDTEXT.BIN", "DDPID", "DDPMS", "IMAGE.DAT", "MD5-Checksum.md5", "PQDESCR" }, 7 },
+        { "12-digit UPC", [](DDPSet& t) { t.twoTracks(); t.cd.mcn = "036000291452"; }, false,
+          { "DDPID", "DDPMS", "IMAGE.DAT", "MD5-Checksum.md5", "PQDESCR" }, 7 },
+        { "longer first pause", [](DDPSet& t) {
+              auto a = makeWav(t.sources, "c.wav", 30 * spf + 7, 24);
+              t.cd.items.add(row(1, 0, 50));
+              t.cd.items.add(fileRow(1, a, 30 * spf + 7, 0));
+          }, false, { "DDPID", "DDPMS", "IMAGE.DAT", "MD5-Checksum.md5", "PQDESCR" }, 5 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cd.reset();
+        set.deleteRecursively();
+        prompter.clear();
+        c.build(*this);
+        ASSERT_TRUE(exportSet(c.cdText)) << cd.errorText;
+        EXPECT_TRUE(prompter.shown.empty());
+        EXPECT_EQ(setNames(), c.files);
+
+        const auto pq = plainFile(*cipher, set.getChildFile("PQDESCR"));
+        EXPECT_EQ((int) pq.size(), c.pqRecords * 64);
+        const juce::String upc = cd.mcn.paddedLeft(' ', 13);
+        EXPECT_EQ(juce::String(pq.substr(32, 13)), upc);
+        EXPECT_EQ(juce::String(plainFile(*cipher, set.getChildFile("DDPID")).substr(8, 13)), upc);
+        EXPECT_EQ(set.getChildFile("IMAGE.DAT").getSize(), (juce::int64) cd.leadOutItem->start.getTimeInFrames() * 2352);
+
+        // The MD5 list: control files by their plain text, the rest as stored.
+        juce::StringArray expected;
+        for (auto name : { "DDPID", "DDPMS", "PQDESCR" })
+        {
+            const auto plain = plainFile(*cipher, set.getChildFile(name));
+            expected.add(juce::MD5(plain.data(), plain.size()).toHexString() + " *" + name);
+        }
+        expected.add(juce::MD5(set.getChildFile("IMAGE.DAT")).toHexString() + " *IMAGE.DAT");
+        if (c.cdText)
+            expected.add(juce::MD5(set.getChildFile("CDTEXT.BIN")).toHexString() + " *CDTEXT.BIN");
+        EXPECT_EQ(set.getChildFile("MD5-Checksum.md5").loadFileAsString(), expected.joinIntoString("\r\n") + "\r\n");
+
+        // Read back: the same rows, codes and lengths.
+        CDItem back;
+        ASSERT_TRUE(back.importDDP(set, cipher.get())) << prompter.messages().joinIntoString("|");
+        EXPECT_TRUE(prompter.shown.empty()) << prompter.messages().joinIntoString("|");
+        EXPECT_EQ(back.mcn, cd.mcn);
+        EXPECT_EQ(back.discTitle, cd.discTitle);
+        EXPECT_EQ(back.items.getLast()->title, cd.items.getLast()->title);
+        EXPECT_EQ(back.pregapItem->isrc, cd.pregapItem->isrc);
+        ASSERT_EQ(back.items.size(), cd.items.size());
+        int frame = 150;
+        for (int i = 0; i < cd.items.size(); ++i)
+        {
+            auto& want = *cd.items[i];
+            auto& got = *back.items[i];
+            EXPECT_EQ(got.track, want.track);
+            EXPECT_EQ(got.index, want.index);
+            EXPECT_EQ(got.isrc, want.isrc);
+            const int len = want.length.getTimeInFrames() + (i == cd.items.size() - 1 && cd.lastItemPadded() ? 1 : 0);
+            EXPECT_EQ(got.length.getTimeInFrames(), len);
+            EXPECT_EQ(got.fileName, "IMAGE.DAT");
+            EXPECT_EQ(got.fileDir, set.getFullPathName());
+            EXPECT_EQ(got.fileOffset.getTimeInFrames(), frame);
+            EXPECT_EQ(got.leftoverSamples, 0);
+            frame += len;
+        }
+    }
+}
+
+TEST_F(DDPSet, SixteenBitSourcesAppearByteForByteInTheImage)
+{
+    // Checked by an independent reader: Python parses the plain PQDESCR and
+    // DDPMS, cuts each track out of the image and compares it with the WAV.
+    twoTracks();
+    ASSERT_TRUE(exportSet());
+    auto plain = TestEnvironment::freshFolder("ddp-plain");
+    for (auto name : { "PQDESCR", "DDPMS" })
+        ASSERT_TRUE(plain.getChildFile(name).replaceWithText(plainFile(*cipher, set.getChildFile(name))));
+    const juce::String script = R"PY(
+import sys, wave
+plain, image, *sources = sys.argv[1:]
+pq = open(plain + '/PQDESCR', 'rb').read()
+ms = open(plain + '/DDPMS', 'rb').read()
+assert len(ms) % 128 == 0
+audio = [ms[i:i+128] for i in range(0, len(ms), 128) if ms[i+38:i+40] == b'DA'][0]
+data = open(image + '/' + audio[74:91].decode().strip(), 'rb').read()
+assert len(data) == int(audio[14:22]) * 2352, 'DSL'
+starts = {}
+for i in range(0, len(pq), 64):
+    r = pq[i:i+64]
+    assert r[:4] == b'VVVS'
+    if r[4:6] not in (b'00', b'AA') and r[6:8] == b'01':
+        starts.setdefault(int(r[4:6]), (int(r[10:12]) * 60 + int(r[12:14])) * 75 + int(r[14:16]))
+for track, src in enumerate(sources, 1):
+    w = wave.open(src)
+    frames = w.readframes(w.getnframes())
+    if w.getnchannels() == 1:
+        frames = b''.join(frames[i:i+2] * 2 for i in range(0, len(frames), 2))
+    at = starts[track] * 2352
+    assert data[at:at + len(frames)] == frames, 'track %d differs' % track
+print('ok', len(starts))
+)PY";
+    auto py = plain.getChildFile("check.py");
+    ASSERT_TRUE(py.replaceWithText(script));
+    juce::ChildProcess proc;
+    ASSERT_TRUE(proc.start(juce::StringArray { "/usr/bin/python3", py.getFullPathName(), plain.getFullPathName(),
+                                               set.getFullPathName(), sources.getChildFile("a.wav").getFullPathName(),
+                                               sources.getChildFile("b.wav").getFullPathName() }));
+    const auto out = proc.readAllProcessOutput();
+    EXPECT_EQ(proc.getExitCode(), 0u) << out;
+    EXPECT_EQ(out.trim(), "ok 2");
+}
+
+TEST_F(DDPSet, RefusalsBeforeAnythingIsWritten)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(DDPSet&)> spoil;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        { "100 minutes", [](DDPSet& t) { t.cd.items.insert(1, row(2, 0, 100 * 4500)); },
+          "Track 3 index 0 lies at disc time 100:03:25, outside 00:00:00 to 99:59:74: a DDP image set cannot hold disc times of 100 minutes or more." },
+        { "malformed ISRC", [](DDPSet& t) { t.cd.items.getLast()->isrc = "us-rc1-76-07839"; },
+          "Track 2 index 1 has the malformed ISRC code \"us-rc1-76-07839\"; the master needs CCXXXYYNNNNN (2 upper-case letters, 3 upper-case letters or digits, 7 digits)." },
+        { "malformed MCN", [](DDPSet& t) { t.cd.mcn = "12345"; },
+          "The MCN/UPC \"12345\" is malformed; the master needs 13 digits (or a 12-digit UPC)." },
+        { "missing source", [](DDPSet& t) { t.sources.getChildFile("b.wav").deleteFile(); },
+          "Error opening file b.wav." },
+        { "shortened source", [](DDPSet& t) { makeWav(t.sources, "b.wav", 70 * spf, 16, 1, 2); },
+          "File b.wav no longer holds the audio of track 2 index 1: it is shorter than when it was added." },
+        { "CD-TEXT beyond 256 packs", [](DDPSet& t) {
+              // 6 tracks with four 160-character strings each: far beyond 256 packs.
+              for (int i = 0; i < 4; ++i)
+                  t.cd.items.add(row(3 + i, 1, 0));
+              const auto text = juce::String::repeatedString("z", 160);
+              for (auto& r : t.cd.items)
+                  r->title = r->performer = r->songwriter = r->composer = text;
+          }, "" },
+        { "stale disc times", [](DDPSet& t) { t.cd.items.getFirst()->length = CDDuration(90); },
+          "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cd.reset();
+        prompter.clear();
+        twoTracks();
+        timeRows(cd);
+        c.spoil(*this);
+        if (juce::String(c.name) != "stale disc times")
+            timeRows(cd);
+        ASSERT_FALSE(cd.exportDDP(set.getFullPathName(), juce::String(c.name).startsWith("CD-TEXT"), cipher.get()));
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].title, "Error");
+        if (juce::String(c.message).isNotEmpty())
+            EXPECT_EQ(prompter.shown[0].message, c.message);
+        EXPECT_FALSE(set.exists()) << "no half-written set stays behind";
+        set.createDirectory();
+    }
+}
+
+TEST_F(DDPSet, AFailureAtEachWriteStepLeavesNoSetBehind)
+{
+    // A name that cannot be created: a dangling link into a missing folder.
+    for (auto name : { "IMAGE.DAT", "PQDESCR", "DDPMS", "DDPID", "MD5-Checksum.md5" })
+    {
+        SCOPED_TRACE(name);
+        cd.reset();
+        prompter.clear();
+        set.createDirectory();
+        twoTracks();
+        ASSERT_TRUE(set.getChildFile("missing/x").createSymbolicLink(set.getChildFile(name), true));
+        EXPECT_FALSE(exportSet(true));
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].title, "Error");
+        EXPECT_TRUE(prompter.shown[0].message.isNotEmpty());
+        EXPECT_FALSE(set.exists());
+    }
+}
+
+TEST_F(DDPSet, AFullDiskWhileWritingTheImageIsAnError)
+{
+    // The process may write no file beyond 100,000 bytes: the image's writes
+    // and its final flush fail as on a full disk.
+    twoTracks();
+    for (rlim_t limit : { (rlim_t) 100000, (rlim_t) (200 * 2352 - 100) })
+    {
+        cd.reset();
+        twoTracks();
+        prompter.clear();
+        set.createDirectory();
+        auto old = signal(SIGXFSZ, SIG_IGN);
+        rlimit saved {};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit small = saved;
+        small.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &small);
+        const bool ok = exportSet();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, old);
+        EXPECT_FALSE(ok);
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].message, "Error writing data.");
+        EXPECT_FALSE(set.exists());
+    }
+}
+
+TEST_F(DDPSet, AStopRequestInterruptsAndRemovesTheSet)
+{
+    twoTracks();
+    timeRows(cd);
+    DDPWriter writer(cd, set, false, *cipher);
+    int calls = 0;
+    writer.shouldStop = [&] { return ++calls > 3; };
+    EXPECT_FALSE(writer.write());
+    EXPECT_EQ(writer.errorText, "Process interrupted.");
+    EXPECT_FALSE(set.exists());
+}
+
+TEST_F(DDPSet, DataSessionIsRelocatedAndReadBack)
+{
+    // An ISO volume authored for the disc's start, placed after the audio.
+    auto content = TestEnvironment::freshFolder("ddp-iso-content");
+    content.getChildFile("readme.txt").replaceWithText("hello");
+    auto iso = sources.getChildFile("data.iso");
+    juce::ChildProcess mk;
+    ASSERT_TRUE(mk.start(juce::StringArray { "genisoimage", "-quiet", "-J", "-o", iso.getFullPathName(),
+                                            content.getFullPathName() }));
+    mk.readAllProcessOutput();
+    ASSERT_TRUE(iso.existsAsFile());
+    twoTracks();
+    cd.leadOutItem->length = CDDuration(11400);
+    cd.dataLeadInItem->length = CDDuration(6750);
+    auto gap = row(0, 0, 150);
+    auto image = row(0, 1, (int) (iso.getSize() / 2048), 0, iso);
+    cd.dataItems.add(gap);
+    cd.dataItems.add(image);
+    ASSERT_TRUE(exportSet()) << cd.errorText;
+    EXPECT_EQ(setNames(), juce::StringArray({ "DDPID", "DDPMS", "IMAGE01.DAT", "IMAGE02.DAT", "MD5-Checksum.md5", "PQDESCR" }));
+    const auto id = plainFile(*cipher, set.getChildFile("DDPID"));
+    EXPECT_EQ(id[86], 'O');
+    const auto pq = plainFile(*cipher, set.getChildFile("PQDESCR"));
+    EXPECT_EQ((int) pq.size(), (cd.items.size() + 1 + 2 + 5) * 64);
+    EXPECT_EQ(pq.substr(pq.size() - 64, 18), "VVVSAA01  " + juce::String(cd.finalLeadOutItem->start.toString()).removeCharacters(":").toStdString() + "41");
+    const auto ms = plainFile(*cipher, set.getChildFile("DDPMS"));
+    ASSERT_EQ(ms.size(), 384u);
+    EXPECT_EQ(ms[256 + 91], 'S');
+    EXPECT_EQ(ms.substr(256 + 22, 8), juce::String::formatted("%08d", cd.dataItems[0]->start.getTimeInFrames()).toStdString());
+    EXPECT_EQ(ISOfile(set.getChildFile("IMAGE02.DAT").getFullPathName()).getISOoffset(),
+              (juce::int64) cd.dataItems[0]->start.getTimeInFrames() * 2048);
+    const auto md5 = set.getChildFile("MD5-Checksum.md5").loadFileAsString();
+    EXPECT_TRUE(md5.contains(juce::MD5(set.getChildFile("IMAGE02.DAT")).toHexString() + " *IMAGE02.DAT\r\n"));
+
+    CDItem back;
+    ASSERT_TRUE(back.importDDP(set, cipher.get())) << prompter.messages().joinIntoString("|");
+    ASSERT_EQ(back.dataItems.size(), 2);
+    EXPECT_EQ(back.leadOutItem->length.getTimeInFrames(), 11400);
+    EXPECT_EQ(back.dataLeadInItem->length.getTimeInFrames(), 6750);
+    EXPECT_EQ(back.dataItems[1]->fileName, "IMAGE02.DAT");
+    EXPECT_EQ(back.dataItems[1]->fileOffset.getTimeInFrames(), 150);
+    EXPECT_EQ(back.dataItems[1]->length, image->length);
+    EXPECT_EQ(back.items.getFirst()->fileName, "IMAGE01.DAT");
+}
