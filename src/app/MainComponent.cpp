@@ -390,14 +390,33 @@ void MainComponent::makeWorkflow()
 
     ProjectFinisher::Hooks finish;
     finish.checkDisc = [this] { return checkDisc(); };
-    finish.exportDDP = [](const juce::File&) { return false; };
-    finish.importDDP = [](const juce::File&) { return false; };
+    finish.exportDDP = [this](const juce::File& folder) { return exportDDP(folder); };
+    finish.importDDP = [this](const juce::File& folder) { return importDDP(folder); };
     finisher = std::make_unique<ProjectFinisher>(*this, finish);
 }
 
 bool MainComponent::finishProject()
 {
     return finisher->finishProject();
+}
+
+bool MainComponent::exportDDP(juce::File folder)
+{
+    return cdItem.exportDDP(folder.getFullPathName(), ProjectFinisher::hasCDText(cdItem), cipher.get());
+}
+
+bool MainComponent::importDDP(juce::File folder)
+{
+    newProject();
+    const bool ok = cdItem.importDDP(folder, cipher.get());
+    if (! ok)
+        clearProject();
+    gridModel->renumberItems();
+    gridModel->updateContent();
+    setHeader(cdItem.getItemSize() > 1);
+    updateCDTextDisplay(false);
+    preparePlaylist();
+    return ok;
 }
 
 bool MainComponent::exportAudioDisc()

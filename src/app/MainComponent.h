@@ -61,6 +61,8 @@ public:
 
     // The master: validation, writing and reloading the image set.
     bool finishProject();
+    bool exportDDP(juce::File folder);
+    bool importDDP(juce::File folder);
     bool exportAudioDisc();
     bool importAudioDisc(juce::File folder);
 

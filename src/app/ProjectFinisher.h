@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 class MainComponent;
+class CDItem;
 
 // Turns the edited project into the master: validates it, keeps the edited
 // rows as the snapshot, writes the image set into a fresh working folder,
@@ -28,6 +29,10 @@ public:
 
     // A new working-folder name: eight lower-case hexadecimal digits.
     static juce::String makeFolderName();
+
+    // Whether the image set gets a CD-TEXT file: any disc string, a genre, or
+    // any track string (ISRC, MCN and language don't count).
+    static bool hasCDText(const CDItem& cd);
 
     // "Mastertype: Audio CD" or "Mastertype: Individual Files".
     static juce::String fileTypeText(int masterType);

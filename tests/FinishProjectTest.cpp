@@ -1,0 +1,95 @@
+#include "support/MainComponentFixture.h"
+
+#include "app/ProjectFinisher.h"
+#include "app/StepWorkflow.h"
+#include "model/ControlFileCipher.h"
+
+namespace
+{
+struct RealFinish : MainComponentFixture
+{
+    juce::Array<juce::File> setFiles() const
+    {
+        return main->workingFolder.findChildFiles(juce::File::findFiles, false);
+    }
+};
+
+juce::StringArray names(const juce::Array<juce::File>& files)
+{
+    juce::StringArray out;
+    for (const auto& f : files)
+        out.add(f.getFileName());
+    out.sort(false);
+    return out;
+}
+}
+
+TEST_F(RealFinish, WritesTheSetReloadsItAndKeepsTheEditedRows)
+{
+    ASSERT_TRUE(import({ tone("one.wav", 44100 * 3 + 100), tone("two.flac", 44100 * 2) }, -1, true));
+    cd().discTitle = "Album";
+    const auto edited = cd().items;
+    const int rows = cd().getItemSize();
+
+    prompter.defaultAnswer = 0;
+    ASSERT_TRUE(main->finishProject()) << prompter.messages().joinIntoString("\n");
+    const auto folder = main->workingFolder;
+    EXPECT_EQ(folder.getParentDirectory(), ProjectFinisher::temporaryFolder());
+    EXPECT_EQ(names(setFiles()), juce::StringArray({ "CDTEXT.BIN", "DDPID", "DDPMS", "Filetype.txt", "IMAGE.DAT",
+                                                     "MD5-Checksum.md5", "PQDESCR" }));
+    EXPECT_EQ(folder.getChildFile("Filetype.txt").loadFileAsString(), "Mastertype: Individual Files");
+
+    // The edited rows wait in the snapshot; the project now plays the image.
+    EXPECT_EQ(main->snapshot, edited);
+    EXPECT_EQ(cd().getItemSize(), rows);
+    for (int p = 1; p < cd().getItemSize(); ++p)
+        if (cd().getItem(p)->hasFile())
+            EXPECT_EQ(cd().getItem(p)->fileName, "IMAGE.DAT");
+    EXPECT_EQ(cd().discTitle, "Album");
+    EXPECT_EQ(cd().getItem(1)->title, "one");
+    EXPECT_FALSE(main->step1Button->isEnabled());
+
+    // The control files lie enciphered; their plain text matches the MD5 list.
+    juce::MemoryBlock plain;
+    ASSERT_TRUE(ControlFileCipher::readPlain(*main->cipher, folder.getChildFile("DDPID"), plain));
+    EXPECT_EQ(juce::String::fromUTF8((const char*) plain.getData(), 8), "DDP 2.00");
+    EXPECT_TRUE(folder.getChildFile("MD5-Checksum.md5").loadFileAsString().contains(
+        juce::MD5(plain).toHexString() + " *DDPID\r\n"));
+
+    // "Make Changes", then a second finish: a new folder, the old one gone.
+    main->getWorkflow().step2();
+    EXPECT_EQ(cd().items, edited);
+    ASSERT_TRUE(main->finishProject());
+    EXPECT_NE(main->workingFolder, folder);
+    EXPECT_FALSE(folder.exists());
+}
+
+TEST_F(RealFinish, NoCDTextFileWithoutCDTextAndOneWithOnlyAGenre)
+{
+    ASSERT_TRUE(import({ tone("a.wav") }));
+    cd().getItem(0)->isrc = "GBAAA2400001";
+    prompter.defaultAnswer = 0;
+    ASSERT_TRUE(main->finishProject()) << prompter.messages().joinIntoString("\n");
+    EXPECT_FALSE(main->workingFolder.getChildFile("CDTEXT.BIN").exists());
+
+    main->getWorkflow().step2();
+    cd().genre = 5;
+    ASSERT_TRUE(main->finishProject()) << prompter.messages().joinIntoString("\n");
+    EXPECT_TRUE(main->workingFolder.getChildFile("CDTEXT.BIN").exists());
+}
+
+TEST_F(RealFinish, ASourceChangedSinceItWasAddedFailsCleanly)
+{
+    const auto file = tone("short.wav", 44100 * 3);
+    ASSERT_TRUE(import({ file }));
+    const auto edited = cd().items;
+    tone("short.wav", 44100);  // replaced by a shorter file
+
+    prompter.defaultAnswer = 0;
+    EXPECT_FALSE(main->finishProject());
+    EXPECT_EQ(cd().items, edited);
+    EXPECT_TRUE(main->snapshot.isEmpty());
+    EXPECT_EQ(main->workingFolder, juce::File());
+    EXPECT_TRUE(ProjectFinisher::temporaryFolder().findChildFiles(juce::File::findDirectories, false).isEmpty());
+    EXPECT_TRUE(prompter.titles().contains("Error"));
+}
