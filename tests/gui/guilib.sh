@@ -48,17 +48,28 @@ gui_click_in() {  # window x y (relative)
   sleep 0.3
 }
 
+# Clicks until the window has gone (a click that arrives before the window
+# takes input is lost).
+gui_click_until_gone() {  # window x y
+  for _ in $(seq 1 20); do
+    xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
+    xdotool search --onlyvisible --pid "$GUI_PID" --name "." 2>/dev/null | grep -qx "$1" || return 0
+    gui_click_in "$1" "$2" "$3"
+    sleep 0.2
+  done
+  gui_fail "window $1 did not close"
+}
+
 # Clicks an alert window's button by its place: alert buttons are laid out in
 # one row along the bottom, in order; the label picks which one.
 gui_click_button() {  # window label
   local id="$1" label="$2"
   eval "$(xdotool getwindowgeometry --shell "$id")"
   case "$label" in
-    "Individual Files") xdotool mousemove $((X + WIDTH * 70 / 100)) $((Y + HEIGHT - 30)) click 1 ;;
-    "Audio CD") xdotool mousemove $((X + WIDTH * 24 / 100)) $((Y + HEIGHT - 30)) click 1 ;;
+    "Individual Files") gui_click_until_gone "$id" $((WIDTH * 70 / 100)) $((HEIGHT - 30)) ;;
+    "Audio CD") gui_click_until_gone "$id" $((WIDTH * 24 / 100)) $((HEIGHT - 30)) ;;
     *) gui_fail "unknown button $label" ;;
   esac
-  sleep 0.3
 }
 
 gui_screenshot() {
