@@ -5,6 +5,46 @@
 #include "RunKey.h"
 #include "UserFolders.h"
 
+namespace
+{
+// Everything of the project but its audio rows.
+struct DiscFields
+{
+    juce::String title, performer, songwriter, composer, arranger, message, id, mcn;
+    int genre = 0, language = 0;
+    IndexItemPtr pregap, leadIn, leadOut, dataLeadIn, dataLeadOut, finalLeadOut;
+    IndexItemList dataRows;
+
+    static DiscFields of(const CDItem& cd)
+    {
+        return { cd.discTitle, cd.discPerformer, cd.discSongwriter, cd.discComposer, cd.discArranger,
+                 cd.discMessage, cd.discID, cd.mcn, cd.genre, cd.language, cd.pregapItem, cd.leadInItem,
+                 cd.leadOutItem, cd.dataLeadInItem, cd.dataLeadOutItem, cd.finalLeadOutItem, cd.dataItems };
+    }
+
+    void restoreInto(CDItem& cd) const
+    {
+        cd.discTitle = title;
+        cd.discPerformer = performer;
+        cd.discSongwriter = songwriter;
+        cd.discComposer = composer;
+        cd.discArranger = arranger;
+        cd.discMessage = message;
+        cd.discID = id;
+        cd.mcn = mcn;
+        cd.genre = genre;
+        cd.language = language;
+        cd.pregapItem = pregap;
+        cd.leadInItem = leadIn;
+        cd.leadOutItem = leadOut;
+        cd.dataLeadInItem = dataLeadIn;
+        cd.dataLeadOutItem = dataLeadOut;
+        cd.finalLeadOutItem = finalLeadOut;
+        cd.dataItems = dataRows;
+    }
+};
+}
+
 ProjectFinisher::ProjectFinisher(MainComponent& owner, Hooks h) : main(owner), hooks(std::move(h)) {}
 
 juce::File ProjectFinisher::temporaryFolder()
@@ -59,12 +99,7 @@ bool ProjectFinisher::finishProject()
     // The reload starts from an empty project; a failed finish puts the
     // disc's own fields back as they were.
     auto& cd = main.cdItem;
-    const juce::StringArray discText { cd.discTitle, cd.discPerformer, cd.discSongwriter, cd.discComposer,
-                                       cd.discArranger, cd.discMessage, cd.discID, cd.mcn };
-    const int genre = cd.genre, language = cd.language;
-    const IndexItemPtr fixedRows[] = { cd.pregapItem, cd.leadInItem, cd.leadOutItem, cd.dataLeadInItem,
-                                       cd.dataLeadOutItem, cd.finalLeadOutItem };
-    const IndexItemList dataRows = cd.dataItems;
+    const DiscFields before = DiscFields::of(cd);
 
     juce::File folder;
     for (int attempt = 0; attempt < 16; ++attempt)
@@ -78,23 +113,7 @@ bool ProjectFinisher::finishProject()
     // On any failure the project goes back to the edited rows and the new
     // folder goes away: nothing half-written is left to burn or upload.
     auto fail = [&] {
-        cd.discTitle = discText[0];
-        cd.discPerformer = discText[1];
-        cd.discSongwriter = discText[2];
-        cd.discComposer = discText[3];
-        cd.discArranger = discText[4];
-        cd.discMessage = discText[5];
-        cd.discID = discText[6];
-        cd.mcn = discText[7];
-        cd.genre = genre;
-        cd.language = language;
-        cd.pregapItem = fixedRows[0];
-        cd.leadInItem = fixedRows[1];
-        cd.leadOutItem = fixedRows[2];
-        cd.dataLeadInItem = fixedRows[3];
-        cd.dataLeadOutItem = fixedRows[4];
-        cd.finalLeadOutItem = fixedRows[5];
-        cd.dataItems = dataRows;
+        before.restoreInto(cd);
         main.cdItem.items = main.snapshot;
         main.snapshot.clear();
         if (folder.exists())

@@ -180,6 +180,17 @@ void StepWorkflow::restoreSnapshot()
     main.snapshot.minimiseStorageOverheads();
 }
 
+void StepWorkflow::backToEditing()
+{
+    setLocked(false);
+    main.step1Button->setEnabled(true);
+    main.step2Button->setEnabled(true);
+    setStep2Mode(false);
+    main.step3Button->setEnabled(true);
+    if (hooks.refresh)
+        hooks.refresh();
+}
+
 void StepWorkflow::step2()
 {
     if (main.snapshot.isEmpty())
@@ -201,13 +212,7 @@ void StepWorkflow::step2()
     restoreSnapshot();
     if (main.discNumber == 1)
         main.discNumber = 0;
-    setLocked(false);
-    main.step1Button->setEnabled(true);
-    main.step2Button->setEnabled(true);
-    setStep2Mode(false);
-    main.step3Button->setEnabled(true);
-    if (hooks.refresh)
-        hooks.refresh();
+    backToEditing();
     if (hooks.preparePlaylist)
         hooks.preparePlaylist();
     main.uploaded = false;
@@ -285,12 +290,6 @@ void StepWorkflow::step3()
 
     // "Cancel - Go back and make changes" (or the box closed)
     restoreSnapshot();
-    setLocked(false);
-    main.step1Button->setEnabled(true);
-    main.step2Button->setEnabled(true);
-    setStep2Mode(false);
-    main.step3Button->setEnabled(true);
-    if (hooks.refresh)
-        hooks.refresh();
+    backToEditing();
     main.uploaded = false;
 }

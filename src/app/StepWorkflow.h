@@ -50,6 +50,7 @@ private:
     bool askTrackSpacing();
     bool askDiscNumber();
     void restoreSnapshot();
+    void backToEditing();  // unlocked, every step button on, Step 2 "Burn Test CD"
 
     MainComponent& main;
     Hooks hooks;
