@@ -145,6 +145,12 @@ gui_screenshot "$OUT/09-success.png"
 gui_key_until_gone "$success" Escape
 sleep 0.5
 gui_screenshot "$OUT/10-uploaded.png"
+# Delivered: Step 3 disabled again as at the start, Step 2 "Make Changes".
+snap_state uploaded
+[ "$(gui_pixels_differing "$OUT/step3-empty.png" "$OUT/step3-uploaded.png")" -lt 50 ] \
+  || gui_fail "Step 3 is not disabled after the upload"
+[ "$(gui_pixels_differing "$OUT/step2-loaded.png" "$OUT/step2-uploaded.png")" -gt 50 ] \
+  || gui_fail "Step 2 did not change to Make Changes"
 
 # ---- what was sent and what the server holds -------------------------------
 step "checking the delivered set"
