@@ -78,6 +78,8 @@ snap_state() {  # suffix
 snap_state empty
 
 # ---- Step 1: identifiers --------------------------------------------------
+# Boxes that mean something went wrong while waiting for the next step.
+BAD='^(Error!|Warning!|Canceled!|Ready!|Error)$'
 step "Step 1"
 client=$(gui_click_until_window "$main" $STEP_X $STEP1_Y "^Client Information$")
 sleep 0.5
@@ -90,7 +92,7 @@ gui_click_in "$client" 218 133
 gui_type " q-12/b "
 gui_screenshot "$OUT/03-client-filled.png"
 gui_key_until_gone "$client" Return
-important=$(gui_wait_window "^Important!$")
+important=$(gui_wait_window_unless "^Important!$" "$BAD" 30)
 sleep 0.3
 gui_screenshot "$OUT/04-important.png"
 grep -q 'VerifyUser?customerID=C%267%20X&projectID=Q-12%2FB ' "$OUT/web.log" \
@@ -121,7 +123,7 @@ for attempt in 1 2 3 4 5; do
   gui_is_visible "$chooser" || break
 done
 gui_is_visible "$chooser" && gui_fail "the file chooser did not take the files"
-cdtext=$(gui_wait_window "^CD-Text$")
+cdtext=$(gui_wait_window_unless "^CD-Text$" "$BAD" 20)
 gui_key_until_gone "$cdtext" Return   # Yes: the file names become the titles
 order=$(gui_wait_window "^Song Order$")
 gui_key_until_gone "$order" Escape
@@ -138,7 +140,6 @@ step "Step 3"
 confirm=$(gui_click_until_window "$main" $STEP_X $STEP3_Y "^Please read before uploading!$")
 gui_screenshot "$OUT/08-confirm.png"
 gui_key_until_gone "$confirm" Return   # Ok
-BAD='^(Error!|Warning!|Canceled!|Ready!|Error)$'
 success=$(gui_wait_window_unless "^Success!$" "$BAD" 60)
 sleep 0.3
 gui_screenshot "$OUT/09-success.png"
