@@ -4,6 +4,8 @@
 GUI_PID=""
 GUI_HOME=""
 
+GUI_SERVER_PIDS=()
+
 gui_fail() {
   echo "FAILED: $*" >&2
   [ -n "${GUI_ART:-}" ] && import -window root "$GUI_ART/failure.png" 2>/dev/null || true
@@ -11,14 +13,67 @@ gui_fail() {
   exit 1
 }
 
-gui_start() {  # program artifacts-folder
-  GUI_ART="$2"
+# Ends the program and the servers this script started, by their ids.
+gui_cleanup() {
+  [ -n "$GUI_PID" ] && kill "$GUI_PID" 2>/dev/null || true
+  local pid
+  for pid in "${GUI_SERVER_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+
+# A fresh artifacts folder with a private home (settings under
+# $GUI_HOME/.config, the cache under $GUI_HOME/.cache).
+gui_prepare() {  # artifacts-folder
+  GUI_ART="$1"
   rm -rf "$GUI_ART"; mkdir -p "$GUI_ART"
   GUI_HOME="$GUI_ART/home"; mkdir -p "$GUI_HOME"
-  HOME="$GUI_HOME" XDG_CONFIG_HOME="$GUI_HOME/.config" XDG_CACHE_HOME="$GUI_HOME/.cache" \
-    "$1" >"$GUI_ART/program.log" 2>&1 &
+  trap gui_cleanup EXIT
+}
+
+# Starts the program in the prepared home; an optional working folder.
+gui_launch() {  # program [working-folder]
+  local dir="${2:-$PWD}" program
+  program="$(realpath "$1")"
+  ( cd "$dir" && HOME="$GUI_HOME" XDG_CONFIG_HOME="$GUI_HOME/.config" XDG_CACHE_HOME="$GUI_HOME/.cache" \
+      exec "$program" ) >"$GUI_ART/program.log" 2>&1 &
   GUI_PID=$!
-  trap '[ -n "$GUI_PID" ] && kill "$GUI_PID" 2>/dev/null || true' EXIT
+}
+
+gui_start() {  # program artifacts-folder
+  gui_prepare "$2"
+  gui_launch "$1"
+}
+
+# Writes the program's settings file before it starts: name=value pairs.
+gui_write_settings() {
+  local dir="$GUI_HOME/.config/Zelvo_Plindor" pair
+  mkdir -p "$dir"
+  {
+    echo '<?xml version="1.0" encoding="UTF-8"?>'
+    echo '<PROPERTIES>'
+    for pair in "$@"; do
+      printf '  <VALUE name="%s" val="%s"/>\n' "${pair%%=*}" "${pair#*=}"
+    done
+    echo '</PROPERTIES>'
+  } >"$dir/Zelvo_Plindor.settings"
+}
+
+# Starts a test server of tests/servers (it prints "READY <port>" once it
+# listens) and sets SERVER_PORT. The server is ended when the script ends.
+gui_start_server() {  # log-name script args...
+  local out="$GUI_ART/$1.out" script="$2"; shift 2
+  /usr/bin/python3 "$script" "$@" >"$out" 2>&1 &
+  GUI_SERVER_PIDS+=("$!")
+  local pid=$!
+  SERVER_PORT=""
+  for _ in $(seq 1 100); do
+    if grep -q '^READY ' "$out"; then
+      SERVER_PORT=$(sed -n 's/^READY \([0-9]*\).*/\1/p' "$out" | head -n 1)
+      return 0
+    fi
+    kill -0 "$pid" 2>/dev/null || gui_fail "server $script ended: $(cat "$out")"
+    sleep 0.1
+  done
+  gui_fail "server $script did not get ready"
 }
 
 # Waits for a visible window of this process whose name matches; with a width
@@ -27,7 +82,7 @@ gui_wait_window() {
   local pattern="$1" w="${2:-}" h="${3:-}"
   for _ in $(seq 1 200); do
     kill -0 "$GUI_PID" 2>/dev/null || gui_fail "the program ended while waiting for '$pattern'"
-    for id in $(xdotool search --onlyvisible --pid "$GUI_PID" --name "$pattern" 2>/dev/null); do
+    for id in $(xdotool search --all --onlyvisible --pid "$GUI_PID" --name "$pattern" 2>/dev/null); do
       if [ -z "$w" ]; then echo "$id"; return 0; fi
       eval "$(xdotool getwindowgeometry --shell "$id")"
       if [ "$WIDTH" = "$w" ] && [ "$HEIGHT" = "$h" ]; then echo "$id"; return 0; fi
@@ -68,6 +123,8 @@ gui_click_button() {  # window label
   case "$label" in
     "Individual Files") gui_click_until_gone "$id" $((WIDTH * 70 / 100)) $((HEIGHT - 30)) ;;
     "Audio CD") gui_click_until_gone "$id" $((WIDTH * 24 / 100)) $((HEIGHT - 30)) ;;
+    # The first of two centred buttons ("Ok" beside "Cancel").
+    "Ok") gui_click_until_gone "$id" $((WIDTH / 2 - 52)) $((HEIGHT - 32)) ;;
     *) gui_fail "unknown button $label" ;;
   esac
 }
@@ -86,4 +143,81 @@ gui_wait_exit() {
     sleep 0.1
   done
   gui_fail "the program did not quit"
+}
+
+gui_is_visible() {  # window
+  xdotool getwindowname "$1" >/dev/null 2>&1 || return 1
+  xdotool search --onlyvisible --pid "$GUI_PID" --name "." 2>/dev/null | grep -qx "$1"
+}
+
+# Gives the window the keyboard focus and presses the key until the window
+# has gone (a key that arrives before the window takes input is lost).
+gui_key_until_gone() {  # window key
+  for _ in $(seq 1 20); do
+    gui_is_visible "$1" || return 0
+    xdotool windowactivate "$1" 2>/dev/null || xdotool windowfocus "$1" 2>/dev/null || true
+    sleep 0.1
+    xdotool key "$2"
+    sleep 0.3
+  done
+  gui_fail "window $1 ($(xdotool getwindowname "$1" 2>/dev/null)) did not close on $2"
+}
+
+# Types text into the window that has the keyboard focus.
+gui_type() {  # text
+  xdotool type --delay 20 -- "$1"
+  sleep 0.2
+}
+
+# Waits until the window has gone, up to the given seconds.
+gui_wait_gone() {  # window seconds
+  for _ in $(seq 1 $(( $2 * 10 ))); do
+    gui_is_visible "$1" || return 0
+    kill -0 "$GUI_PID" 2>/dev/null || gui_fail "the program ended while window $1 was open"
+    sleep 0.1
+  done
+  gui_fail "window $1 ($(xdotool getwindowname "$1" 2>/dev/null)) still open after $2 s"
+}
+
+# Saves a part of a window as an image (x y width height relative to it).
+gui_crop() {  # window x y width height file
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  import -window root -crop "$4x$5+$((X + $2))+$((Y + $3))" +repage "$6"
+}
+
+# Number of pixels that differ between two images of the same size.
+gui_pixels_differing() {  # image image
+  compare -metric AE "$1" "$2" null: 2>&1 | sed 's/[^0-9].*//' || true
+}
+
+# Waits up to the given seconds for a window whose name matches; a window
+# whose name matches the second pattern first is a failure (an error box).
+gui_wait_window_unless() {  # pattern bad-pattern seconds
+  local id
+  for _ in $(seq 1 $(( $3 * 10 ))); do
+    kill -0 "$GUI_PID" 2>/dev/null || gui_fail "the program ended while waiting for '$1'"
+    for id in $(xdotool search --all --onlyvisible --pid "$GUI_PID" --name "$2" 2>/dev/null); do
+      gui_fail "a window '$(xdotool getwindowname "$id")' appeared while waiting for '$1'"
+    done
+    id=$(xdotool search --all --onlyvisible --pid "$GUI_PID" --name "$1" 2>/dev/null | head -n 1)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  gui_fail "no window '$1' appeared within $3 s"
+}
+
+# Clicks until a window whose name matches appears (a click that arrives
+# before the window takes input is lost). Prints the new window's id.
+gui_click_until_window() {  # window x y pattern
+  local id
+  for _ in $(seq 1 10); do
+    gui_click_in "$1" "$2" "$3"
+    for _ in $(seq 1 20); do
+      kill -0 "$GUI_PID" 2>/dev/null || gui_fail "the program ended while waiting for '$4'"
+      id=$(xdotool search --all --onlyvisible --pid "$GUI_PID" --name "$4" 2>/dev/null | head -n 1)
+      if [ -n "$id" ]; then echo "$id"; return 0; fi
+      sleep 0.1
+    done
+  done
+  gui_fail "no window '$4' appeared after clicking"
 }

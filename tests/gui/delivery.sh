@@ -1,0 +1,227 @@
+#!/usr/bin/env bash
+# A whole delivery in the real program against a web service and an FTP
+# server on 127.0.0.1: Step 1 (identifiers, track spacing, two WAV files),
+# Step 3 (finish, folder clearing, upload, CreateActivities), then the
+# delivered set is checked on the server's disk and the program quits
+# through its close button.
+set -euo pipefail
+PROGRAM="$1"
+ARTIFACTS="$2"
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+SERVERS="$HERE/../servers"
+source "$HERE/guilib.sh"
+
+OUT="$ARTIFACTS/delivery"
+gui_prepare "$OUT"
+AUDIO="$OUT/audio"
+FTP_ROOT="$OUT/ftp-root"
+mkdir -p "$AUDIO" "$FTP_ROOT"
+step() { echo "delivery: $*"; }
+
+# ---- fixtures: two short 16-bit 44.1 kHz stereo WAV files -----------------
+sox -n -r 44100 -b 16 -c 2 "$AUDIO/01 First.wav" synth 4.21 sine 440 sine 660 gain -6 \
+  || gui_fail "sox could not make the first file"
+sox -n -r 44100 -b 16 -c 2 "$AUDIO/02 Second.wav" synth 4.6 sine 330 sine 550 gain -6 \
+  || gui_fail "sox could not make the second file"
+
+# ---- servers -----------------------------------------------------------------
+FTP_USER="zq user"
+FTP_PASSWORD='p@ss:w/rd#%&x'
+REMOTE_DIR="proj-42"
+gui_start_server ftp "$SERVERS/ftp_server.py" --root "$FTP_ROOT" --user "$FTP_USER" \
+  --password "$FTP_PASSWORD" --log "$OUT/ftp.log" --lifetime 150
+FTP_PORT="$SERVER_PORT"
+
+# One reply serves both calls: VerifyUser reads the account fields,
+# CreateActivities the Success element.
+SUCCESS_TEXT="Files received and tested"
+FTP_USER="$FTP_USER" FTP_PASSWORD="$FTP_PASSWORD" REMOTE_DIR="$REMOTE_DIR" SUCCESS_TEXT="$SUCCESS_TEXT" \
+  python3 - "$OUT/reply.json" <<'EOF'
+import json, os, sys
+from xml.sax.saxutils import escape
+e = lambda name: escape(os.environ[name])
+inner = ("<ProjectInfo><CustomerID>C-7</CustomerID><ProjectID>P-9</ProjectID>"
+         "<FTPServer>127.0.0.1</FTPServer><FTPUser>%s</FTPUser><FTPPassword>%s</FTPPassword>"
+         "<RemoteDir>%s</RemoteDir><isMultiDisc>false</isMultiDisc><Success>%s</Success></ProjectInfo>"
+         % (e("FTP_USER"), e("FTP_PASSWORD"), e("REMOTE_DIR"), e("SUCCESS_TEXT")))
+json.dump({"inner": inner}, open(sys.argv[1], "w"))
+EOF
+gui_start_server web "$SERVERS/web_service.py" --reply "$OUT/reply.json" --log "$OUT/web.log" --lifetime 150
+WEB_PORT="$SERVER_PORT"
+touch "$OUT/web.log"
+
+gui_write_settings \
+  "webServiceBase=http://127.0.0.1:$WEB_PORT/zqmutilities/ZQMService.asmx/" \
+  "ftpPort=$FTP_PORT" \
+  "transferTimeScale=0.2" \
+  "preroll=10" "indexoffset=10" "defaultpause=150" "timedisplay=1"
+
+# ---- start-up ----------------------------------------------------------------
+# The file chooser opens in the program's working folder: the audio folder.
+gui_launch "$PROGRAM" "$AUDIO"
+splash=$(gui_wait_window "^Zelvo Plindor$" 489 340)
+gui_click_until_gone "$splash" 423 312   # Continue
+question=$(gui_wait_window "^Master Type$")
+gui_click_button "$question" "Individual Files"
+main=$(gui_wait_window "^Zelvo Plindor$" 921 610)
+sleep 0.5
+gui_screenshot "$OUT/01-main.png"
+
+# The step buttons down the right-hand side and the table, relative to the
+# main window, as the pointer reaches them.
+STEP_X=831; STEP1_Y=42; STEP2_Y=92; STEP3_Y=142
+snap_state() {  # suffix
+  gui_crop "$main" $((STEP_X - 50)) $((STEP2_Y - 9)) 100 18 "$OUT/step2-$1.png"
+  gui_crop "$main" $((STEP_X - 50)) $((STEP3_Y - 9)) 100 18 "$OUT/step3-$1.png"
+  gui_crop "$main" 10 60 400 60 "$OUT/table-$1.png"
+}
+snap_state empty
+
+# ---- Step 1: identifiers --------------------------------------------------
+# Boxes that mean something went wrong while waiting for the next step.
+BAD='^(Error!|Warning!|Canceled!|Ready!|Error)$'
+step "Step 1"
+client=$(gui_click_until_window "$main" $STEP_X $STEP1_Y "^Client Information$")
+sleep 0.5
+gui_screenshot "$OUT/02-client.png"
+# Typed with blanks around and in lower case: sent trimmed, upper-cased and
+# percent-encoded.
+gui_click_in "$client" 218 84
+gui_type " c&7 x "
+gui_click_in "$client" 218 133
+gui_type " q-12/b "
+gui_screenshot "$OUT/03-client-filled.png"
+gui_key_until_gone "$client" Return
+important=$(gui_wait_window_unless "^Important!$" "$BAD" 30)
+sleep 0.3
+gui_screenshot "$OUT/04-important.png"
+grep -q 'VerifyUser?customerID=C%267%20X&projectID=Q-12%2FB ' "$OUT/web.log" \
+  || gui_fail "VerifyUser was not sent as expected: $(cat "$OUT/web.log")"
+gui_key_until_gone "$important" Escape
+spacing=$(gui_wait_window "^Track spacing$")
+sleep 0.3
+gui_screenshot "$OUT/05-spacing.png"
+gui_click_button "$spacing" "Ok"
+chooser=$(gui_wait_window "^Open one or more files...$")
+sleep 0.5
+# JUCE's own chooser: with several files allowed its "file:" box is
+# read-only, so the folder goes into the path box above the list, then the
+# list's rows are selected (first row, Shift+End) and "Open" is pressed.
+gui_click_in "$chooser" 266 61
+xdotool key ctrl+a
+gui_type "$AUDIO"
+xdotool key Return
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$chooser")"
+for attempt in 1 2 3 4 5; do
+  gui_click_in "$chooser" 94 93
+  xdotool key shift+End
+  sleep 0.3
+  [ "$attempt" = 1 ] && gui_screenshot "$OUT/06-chooser.png"
+  gui_click_in "$chooser" $((WIDTH - 57)) $((HEIGHT - 24))   # Open
+  sleep 0.5
+  gui_is_visible "$chooser" || break
+done
+gui_is_visible "$chooser" && gui_fail "the file chooser did not take the files"
+cdtext=$(gui_wait_window_unless "^CD-Text$" "$BAD" 20)
+gui_key_until_gone "$cdtext" Return   # Yes: the file names become the titles
+order=$(gui_wait_window "^Song Order$")
+gui_key_until_gone "$order" Escape
+sleep 0.5
+gui_screenshot "$OUT/07-loaded.png"
+snap_state loaded
+for part in step2 step3 table; do
+  [ "$(gui_pixels_differing "$OUT/$part-empty.png" "$OUT/$part-loaded.png")" -gt 50 ] \
+    || gui_fail "$part looks the same after loading the files"
+done
+
+# ---- Step 3: finish, upload, CreateActivities ------------------------------
+step "Step 3"
+confirm=$(gui_click_until_window "$main" $STEP_X $STEP3_Y "^Please read before uploading!$")
+gui_screenshot "$OUT/08-confirm.png"
+gui_key_until_gone "$confirm" Return   # Ok
+success=$(gui_wait_window_unless "^Success!$" "$BAD" 60)
+sleep 0.3
+gui_screenshot "$OUT/09-success.png"
+gui_key_until_gone "$success" Escape
+sleep 0.5
+gui_screenshot "$OUT/10-uploaded.png"
+# Delivered: Step 3 disabled again as at the start, Step 2 "Make Changes".
+snap_state uploaded
+[ "$(gui_pixels_differing "$OUT/step3-empty.png" "$OUT/step3-uploaded.png")" -lt 50 ] \
+  || gui_fail "Step 3 is not disabled after the upload"
+[ "$(gui_pixels_differing "$OUT/step2-loaded.png" "$OUT/step2-uploaded.png")" -gt 50 ] \
+  || gui_fail "Step 2 did not change to Make Changes"
+
+# ---- what was sent and what the server holds -------------------------------
+step "checking the delivered set"
+grep -q 'CreateActivities?customerID=C-7&projectID=P-9 ' "$OUT/web.log" \
+  || gui_fail "CreateActivities was not sent with the service's identifiers: $(cat "$OUT/web.log")"
+if grep -qF -- "$FTP_PASSWORD" "$OUT/program.log"; then gui_fail "the program printed the FTP password"; fi
+python3 - "$FTP_ROOT/$REMOTE_DIR" "$AUDIO/01 First.wav" "$AUDIO/02 Second.wav" <<'EOF' \
+  || gui_fail "the delivered set is not right (see above)"
+import hashlib, os, sys, wave
+folder, sources = sys.argv[1], sys.argv[2:]
+problems = []
+expected = {"IMAGE.DAT", "PQDESCR", "DDPMS", "DDPID", "MD5-Checksum.md5", "Filetype.txt", "CDTEXT.BIN"}
+present = set(os.listdir(folder)) if os.path.isdir(folder) else set()
+if present != expected:
+    problems.append("remote folder holds %s, expected %s" % (sorted(present), sorted(expected)))
+
+def md5(name):
+    with open(os.path.join(folder, name), "rb") as f:
+        return hashlib.md5(f.read()).hexdigest()
+
+# Every line of the list matches the delivered file: the control files
+# arrive deciphered, so their digests are those of the plain text.
+if "MD5-Checksum.md5" in present:
+    listed = {}
+    raw = open(os.path.join(folder, "MD5-Checksum.md5"), "rb").read().decode("ascii")
+    for line in raw.split("\r\n"):
+        if line:
+            digest, name = line.split(" *", 1)
+            listed[name] = digest
+    for name in sorted(expected - {"MD5-Checksum.md5", "Filetype.txt"}):
+        if name not in listed:
+            problems.append("%s is not in the MD5 list" % name)
+    for name, digest in sorted(listed.items()):
+        if name not in present:
+            problems.append("%s is listed but was not delivered" % name)
+        elif md5(name) != digest:
+            problems.append("%s does not match its MD5 line (listed %s, file %s)" % (name, digest, md5(name)))
+
+if "Filetype.txt" in present:
+    text = open(os.path.join(folder, "Filetype.txt"), "rb").read()
+    if text != b"Mastertype: Individual Files":
+        problems.append("Filetype.txt holds %r" % text)
+
+# Each source's samples appear unchanged and in order; the pregap, the
+# pauses and the rest of the image are silence.
+if "IMAGE.DAT" in present:
+    image = open(os.path.join(folder, "IMAGE.DAT"), "rb").read()
+    if len(image) % 2352:
+        problems.append("IMAGE.DAT is %d bytes, not whole sectors" % len(image))
+    end = 0
+    for source in sources:
+        with wave.open(source, "rb") as w:
+            pcm = w.readframes(w.getnframes())
+        at = image.find(pcm, end)
+        if at < 0:
+            problems.append("the samples of %s are not in IMAGE.DAT" % os.path.basename(source))
+            continue
+        if image[end:at].strip(b"\0"):
+            problems.append("the gap before %s is not silence" % os.path.basename(source))
+        end = at + len(pcm)
+    if image[end:].strip(b"\0"):
+        problems.append("IMAGE.DAT after the last track is not silence")
+
+for p in problems:
+    print("  " + p)
+sys.exit(1 if problems else 0)
+EOF
+
+# ---- quit: after an upload the close button asks nothing -------------------
+step "quitting"
+gui_close "$main"
+gui_wait_exit 20
+echo "delivery: passed"
