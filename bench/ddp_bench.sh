@@ -3,7 +3,7 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${PLINDOR_BUILD_DIR:-$ROOT/build}"
-bash "$ROOT/scripts/build.sh" DDPBench >/dev/null
+bash "$ROOT/scripts/build.sh" --target DDPBench >/dev/null
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-noreset" "$BUILD/bench/DDPBench"
 fi
