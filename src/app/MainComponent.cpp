@@ -560,7 +560,7 @@ int MainComponent::updateRowAndTime()
         return 0;
     }
 
-    const int frame = (int) (transportSource.getCurrentPosition() * 75.0);
+    const int frame = PlayPosition::framesAt(transportSource.getCurrentPosition());
     int p = gridModel->getSelectedRow(0);
     if (transportSource.isPlaying())
     {
@@ -582,7 +582,7 @@ bool MainComponent::updatePositionNeeded()
     const int r = gridModel->getSelectedRow(0);
     if (cdItem.items.isEmpty() || r >= cdItem.getItemSize())
         return false;
-    return PlayPosition::outsideRow(cdItem, r, (int) (transportSource.getCurrentPosition() * 75.0));
+    return PlayPosition::outsideRow(cdItem, r, PlayPosition::framesAt(transportSource.getCurrentPosition()));
 }
 
 void MainComponent::timerCallback()

@@ -306,7 +306,14 @@ juce::int64 MultipleAudioTransportSource::getNextReadPosition() const
 void MultipleAudioTransportSource::setPosition(double seconds)
 {
     if (sampleRate > 0.0)
-        setNextReadPosition((juce::int64) (sampleRate * seconds));
+    {
+        // Truncated, but a product that lies within rounding error of a whole
+        // sample is that sample: a row's start (frames / 75 seconds) must not
+        // land one sample early, in the row before.
+        const double samples = sampleRate * seconds;
+        const double nearest = std::round(samples);
+        setNextReadPosition((juce::int64) (std::abs(samples - nearest) < 1e-6 ? nearest : samples));
+    }
 }
 
 double MultipleAudioTransportSource::getCurrentPosition() const

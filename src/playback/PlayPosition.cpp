@@ -5,6 +5,13 @@ namespace
 int frames(const CDDuration& d) { return d.getTimeInFrames(); }
 }
 
+int PlayPosition::framesAt(double seconds)
+{
+    const double frames = seconds * 75.0;
+    const double nearest = std::round(frames);
+    return (int) (std::abs(frames - nearest) < 1e-6 ? nearest : frames);
+}
+
 int PlayPosition::audioStart(const IndexItem& row)
 {
     return frames(row.start) + row.indexOffset;

@@ -9,6 +9,10 @@
 class PlayPosition
 {
 public:
+    // A transport position in whole frames, truncated; a position within
+    // rounding error of a frame boundary counts as that frame.
+    static int framesAt(double seconds);
+
     // Where a row's own audio begins: its start plus its index offset.
     static int audioStart(const IndexItem& row);
 
