@@ -11,6 +11,8 @@
 #include "editor/CustomGridModel.h"
 #include "editor/TrackOperations.h"
 #include "model/RawAudioFormat.h"
+#include "playback/PlayPosition.h"
+#include "playback/PlaylistBuilder.h"
 #include "upload/FtpUploader.h"
 #include "upload/Md5ListCheck.h"
 #include "upload/TransferProgressWindow.h"
@@ -35,24 +37,6 @@ std::unique_ptr<juce::TextButton> makeStepButton(const juce::String& text)
     b->setColour(juce::TextButton::buttonOnColourId, stepColour);
     return b;
 }
-
-juce::Path transportSymbol(int kind)
-{
-    juce::Path p;
-    if (kind == 1)
-        p.addTriangle(0, 0, 0, 10, 9, 5);
-    else if (kind == 0)
-    {
-        p.addTriangle(9, 0, 9, 10, 1, 5);
-        p.addRectangle(0, 0, 1.5f, 10);
-    }
-    else
-    {
-        p.addTriangle(0, 0, 0, 10, 8, 5);
-        p.addRectangle(8.5f, 0, 1.5f, 10);
-    }
-    return p;
-}
 }
 
 MainComponent::MainComponent(MainWindow* window) : mainWindow(window)
@@ -75,7 +59,7 @@ MainComponent::MainComponent(MainWindow* window) : mainWindow(window)
     addAndMakeVisible(*totalLengthLabel);
     totalLengthCaption = attachLabel(*this, *totalLengthLabel, "Total Length");
 
-    positionLabel = std::make_unique<juce::Label>(juce::String(), "00:00");
+    positionLabel = std::make_unique<PositionLabel>(juce::String(), "00:00");
     positionLabel->setFont(juce::Font("Source Sans Pro", 47.0f, juce::Font::plain));
     positionLabel->setColour(juce::Label::textColourId, juce::Colours::darkgrey);
     positionLabel->setColour(juce::Label::backgroundColourId, juce::Colour(0xFFC0C0C0));
@@ -84,7 +68,7 @@ MainComponent::MainComponent(MainWindow* window) : mainWindow(window)
     positionLabel->setEditable(false);
     addAndMakeVisible(*positionLabel);
 
-    positionSlider = std::make_unique<juce::Slider>();
+    positionSlider = std::make_unique<TransportSlider>(this, juce::String());
     positionSlider->setRange(0.0, 1.0, 0.0);
     positionSlider->setSliderStyle(juce::Slider::LinearHorizontal);
     positionSlider->setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
@@ -100,22 +84,17 @@ MainComponent::MainComponent(MainWindow* window) : mainWindow(window)
     addChildComponent(*infoLink);
     infoLink->setVisible(infoLink->getButtonText().isNotEmpty() && makerPage.isNotEmpty());
 
-    const auto grey = juce::Colours::darkgrey;
-    previousButton = std::make_unique<juce::ShapeButton>("previous", grey, grey.brighter(), grey.darker());
-    previousButton->setShape(transportSymbol(0), false, true, false);
-    previousButton->setTooltip("Previous track or scan backward when held");
+    previousButton = std::make_unique<TransportButton>(juce::String(), TransportButton::previous,
+                                                       "Previous track or scan backward when held");
     previousButton->setRepeatSpeed(250, 200, 100);
     addAndMakeVisible(*previousButton);
 
-    playButton = std::make_unique<juce::ShapeButton>("play", grey, grey.brighter(), grey.darker());
-    playButton->setShape(transportSymbol(1), false, true, false);
-    playButton->setTooltip("Play selected index");
+    playButton = std::make_unique<TransportButton>(juce::String(), TransportButton::play, "Play selected index");
     playButton->setClickingTogglesState(true);
     addAndMakeVisible(*playButton);
 
-    nextButton = std::make_unique<juce::ShapeButton>("next", grey, grey.brighter(), grey.darker());
-    nextButton->setShape(transportSymbol(2), false, true, false);
-    nextButton->setTooltip("Next track or scan forward when held");
+    nextButton = std::make_unique<TransportButton>(juce::String(), TransportButton::next,
+                                                   "Next track or scan forward when held");
     nextButton->setRepeatSpeed(250, 200, 100);
     addAndMakeVisible(*nextButton);
 
@@ -440,6 +419,12 @@ void MainComponent::buttonClicked(juce::Button* button)
         workflow->step2();
     else if (button == step3Button.get())
         workflow->step3();
+    else if (button == playButton.get())
+        playClicked();
+    else if (button == previousButton.get())
+        previousClicked();
+    else if (button == nextButton.get())
+        nextClicked();
 }
 
 juce::StringArray MainComponent::getMenuBarNames()
@@ -484,6 +469,283 @@ void MainComponent::refreshTable()
 void MainComponent::setTotalLength(CDDuration length)
 {
     totalLengthLabel->setText(length.toString(), juce::dontSendNotification);
+}
+
+// ---- Playback ---------------------------------------------------------------
+// The transport controls, the position display and the playlist. Positions on
+// the transport are seconds; rows' times are frames (75 a second).
+
+bool MainComponent::preparePlaylist()
+{
+    juce::String error;
+    if (PlaylistBuilder::build(cdItem, transportSource, &readAheadThread, error))
+        return true;
+    Prompter::get().error(error);
+    return false;
+}
+
+void MainComponent::startPlayback()
+{
+    if (! cdItem.items.isEmpty() && gridModel->getSelectedRow(0) < cdItem.getItemSize()
+        && ! transportSource.isPlaying())
+    {
+        startTimer(40);
+        transportSource.start();
+    }
+}
+
+void MainComponent::stopPlayback()
+{
+    transportSource.stop();
+}
+
+// Before the transport moves: stops it when it plays (true: restart after the
+// move); otherwise forgets the saved position when the selection changed.
+bool MainComponent::restartAfterMove()
+{
+    if (transportSource.isPlaying())
+    {
+        transportSource.stop();
+        return true;
+    }
+    if (gridModel->getSelectedRow(0) != playRow)
+        lastPosition = -1.0;
+    return false;
+}
+
+void MainComponent::afterMove()
+{
+    if (! isTimerRunning())
+    {
+        updateRowAndTime();
+        playRow = gridModel->getSelectedRow(0);
+    }
+}
+
+void MainComponent::setPosition(double seconds)
+{
+    const int r = gridModel->getSelectedRow(0);
+    if (cdItem.items.isEmpty() || r >= cdItem.getItemSize())
+        return;
+    const bool restart = restartAfterMove();
+    if (seconds < 0)
+        seconds = r > 0 ? cdItem.getItem(r)->start.getTimeInFrames() / 75.0 : 0.0;
+    transportSource.setPosition(seconds);
+    lastPosition = transportSource.getCurrentPosition();
+    if (restart)
+        startPlayback();
+    afterMove();
+}
+
+void MainComponent::settrackPosition(double fraction)
+{
+    const int r = gridModel->getSelectedRow(0);
+    if (cdItem.items.isEmpty() || r < 0 || r >= cdItem.getItemSize())
+        return;
+    const bool restart = restartAfterMove();
+    bool atEnd = false;
+    transportSource.setPosition(PlayPosition::sliderTarget(*cdItem.getItem(r), fraction, atEnd));
+    lastPosition = transportSource.getCurrentPosition();
+    if (restart && ! atEnd)
+        startPlayback();
+    afterMove();
+}
+
+int MainComponent::updateRowAndTime()
+{
+    if (cdItem.items.isEmpty())
+    {
+        positionLabel->setText("00:00", juce::dontSendNotification);
+        positionSlider->setValue(0.0, juce::sendNotificationAsync);
+        return 0;
+    }
+
+    const int frame = PlayPosition::framesAt(transportSource.getCurrentPosition());
+    int p = gridModel->getSelectedRow(0);
+    if (transportSource.isPlaying())
+    {
+        const int heard = PlayPosition::rowAt(cdItem, frame);
+        if (heard != p)
+            gridModel->selectRow(heard, false, false);
+        p = heard;
+    }
+
+    const auto row = cdItem.getItem(p);
+    const int d = frame - PlayPosition::audioStart(*row);
+    positionLabel->setText(PlayPosition::timeText(d), juce::dontSendNotification);
+    positionSlider->setValue(PlayPosition::sliderValue(*row, d), juce::sendNotificationAsync);
+    return d;
+}
+
+bool MainComponent::updatePositionNeeded()
+{
+    const int r = gridModel->getSelectedRow(0);
+    if (cdItem.items.isEmpty() || r >= cdItem.getItemSize())
+        return false;
+    return PlayPosition::outsideRow(cdItem, r, PlayPosition::framesAt(transportSource.getCurrentPosition()));
+}
+
+void MainComponent::timerCallback()
+{
+    transportSource.dispatchPendingChange();
+    updateRowAndTime();
+    playRow = gridModel->getSelectedRow(0);
+
+    if (transportSource.isPlaying())
+    {
+        playButton->symbol = TransportButton::pause;
+        playButton->setTooltip("Pause playback of selected index");
+        if (! playButton->getToggleState())
+            playButton->setToggleState(true, juce::dontSendNotification);
+    }
+    else
+    {
+        playButton->symbol = TransportButton::play;
+        playButton->setTooltip("Play selected index");
+        playButton->setToggleState(false, juce::dontSendNotification);
+        stopTimer();
+    }
+    playButton->repaint();
+}
+
+bool MainComponent::keyPressed(const juce::KeyPress& key)
+{
+    const int code = key.getKeyCode();
+    if (code == juce::KeyPress::spaceKey)
+        playButton->triggerClick();
+    else if (code == juce::KeyPress::upKey)
+    {
+        previousKeyPressed = true;
+        previousButton->triggerClick();
+    }
+    else if (code == juce::KeyPress::downKey)
+    {
+        nextKeyPressed = true;
+        nextButton->triggerClick();
+    }
+    else
+        return false;
+    return true;
+}
+
+void MainComponent::playClicked()
+{
+    if (cdItem.items.isEmpty())
+    {
+        transportSource.stop();
+        playButton->setToggleState(false, juce::dontSendNotification);
+        return;
+    }
+
+    int r = gridModel->getSelectedRow(0);
+    if (r < 0)
+    {
+        r = PlayPosition::firstTrackRow(cdItem);
+        gridModel->selectRow(r);
+    }
+
+    if (transportSource.isPlaying())
+    {
+        lastPosition = transportSource.getCurrentPosition();
+        transportSource.stop();
+    }
+    else if (r >= cdItem.getItemSize())
+        playButton->setToggleState(false, juce::dontSendNotification);
+    else
+    {
+        if (r != playRow)
+            lastPosition = -1.0;
+        playRow = r;
+        startPlayback();
+    }
+    gridModel->updateContent();
+    gridModel->repaint();
+}
+
+// A track button's click: a short press jumps between tracks, a held button
+// (a repeat, or the release after one) scans by one second.
+void MainComponent::previousClicked()
+{
+    const bool shortPress = previousButton->getMillisecondsSinceButtonDown() < 251 || previousKeyPressed;
+    const int r = gridModel->getSelectedRow(0);
+    if (shortPress)
+    {
+        if (previousButton->isDown() && ! previousKeyPressed)
+            return;  // the first repeat of a press still to be released
+        if (! cdItem.items.isEmpty() && r > 0)
+        {
+            const double rowStart = cdItem.getItem(r)->start.getTimeInFrames() / 75.0;
+            if (transportSource.getCurrentPosition() > rowStart + 2.0 && ! previousKeyPressed)
+                transportSource.setPosition(rowStart);
+            else if (cdItem.getItem(r)->track >= 2)
+            {
+                if (const int j = PlayPosition::previousTrackRow(cdItem, r); j >= 0)
+                {
+                    gridModel->selectRow(j);
+                    playRow = r;
+                    if (transportSource.isPlaying())
+                    {
+                        transportSource.stop();
+                        setPosition(-1.0);
+                        startPlayback();
+                    }
+                }
+            }
+        }
+        previousKeyPressed = false;
+        return;
+    }
+
+    if (cdItem.items.isEmpty() || r < 0)
+        return;
+    const double p = transportSource.getCurrentPosition();
+    lastPosition = p;
+    if (! transportSource.isPlaying() && r != playRow)
+    {
+        lastPosition = -1.0;
+        setPosition(cdItem.getItem(r)->start.getTimeInFrames() / 75.0);
+    }
+    else if (const double target = PlayPosition::scanBackwardTarget(cdItem, r, p); target >= 0)
+        setPosition(target);
+    lastPosition = transportSource.getCurrentPosition();
+    afterMove();
+}
+
+void MainComponent::nextClicked()
+{
+    const bool shortPress = nextButton->getMillisecondsSinceButtonDown() < 251 || nextKeyPressed;
+    const int r = gridModel->getSelectedRow(0);
+    if (shortPress)
+    {
+        if (nextButton->isDown() && ! nextKeyPressed)
+            return;
+        const int last = cdItem.getItemSize() - 1;
+        if (! cdItem.items.isEmpty() && r < last && cdItem.getItem(r)->track < cdItem.getItem(last)->track)
+        {
+            if (const int j = PlayPosition::nextTrackRow(cdItem, r); j >= 0)
+            {
+                gridModel->selectRow(j);
+                playRow = r;
+                if (transportSource.isPlaying())
+                {
+                    transportSource.stop();
+                    setPosition(-1.0);
+                    startPlayback();
+                }
+            }
+        }
+        nextKeyPressed = false;
+        return;
+    }
+
+    if (cdItem.items.isEmpty() || r < 0)
+        return;
+    lastPosition = transportSource.getCurrentPosition();
+    if (! transportSource.isPlaying() && r != playRow)
+        lastPosition = -1.0;
+    setPosition(PlayPosition::scanForwardTarget(cdItem, r, lastPosition));
+    lastPosition = transportSource.getCurrentPosition();
+    afterMove();
 }
 
 // ---- Master upload ----------------------------------------------------------

@@ -6,6 +6,9 @@
 
 #include "model/CDItem.h"
 #include "playback/MultipleAudioTransportSource.h"
+#include "playback/PositionLabel.h"
+#include "playback/TransportButton.h"
+#include "playback/TransportSlider.h"
 #include "upload/FTPproperties.h"
 #include "upload/TransferSession.h"
 
@@ -52,7 +55,6 @@ public:
     void textEditorReturnKeyPressed(juce::TextEditor&) override {}
     void textEditorEscapeKeyPressed(juce::TextEditor&) override {}
     void textEditorFocusLost(juce::TextEditor&) override {}
-    void timerCallback() override {}
 
     // Every undoable edit of the program passes here.
     bool perform(juce::UndoableAction* action, juce::String name, bool newTransaction);
@@ -78,8 +80,18 @@ public:
     bool closeAllowed();
 
     void updateCDTextDisplay(bool clear);
-    void updateRowAndTime() {}
-    void preparePlaylist() {}
+    // ---- Playback: the transport controls and the position display.
+    bool preparePlaylist();              // rebuilds the playlist from the rows; false on a source error
+    void startPlayback();
+    void stopPlayback();
+    void setPosition(double seconds);    // seconds < 0: the selected row's start
+    void settrackPosition(double fraction);
+    int updateRowAndTime();              // frames from the selected row's audio start
+    bool updatePositionNeeded();         // the transport stands outside the selected row
+    void timerCallback() override;       // the 40 ms play timer
+    bool keyPressed(const juce::KeyPress& key) override;
+    bool previousKeyPressed = false, nextKeyPressed = false;
+    // ---- end of playback
 
     // Track operations: thin calls into TrackOperations.
     bool importTrack(int selectedRow);
@@ -109,11 +121,11 @@ public:
     std::unique_ptr<juce::TextEditor> titleEditor, performerEditor, mcnEditor;
     std::unique_ptr<juce::Label> titleLabel, performerLabel, mcnLabel;
     std::unique_ptr<juce::Label> totalLengthLabel, totalLengthCaption;
-    std::unique_ptr<juce::Label> positionLabel;
-    std::unique_ptr<juce::Slider> positionSlider;
+    std::unique_ptr<PositionLabel> positionLabel;
+    std::unique_ptr<TransportSlider> positionSlider;
     std::unique_ptr<juce::Label> poweredByLabel;
     std::unique_ptr<juce::HyperlinkButton> infoLink;
-    std::unique_ptr<juce::ShapeButton> previousButton, playButton, nextButton;
+    std::unique_ptr<TransportButton> previousButton, playButton, nextButton;
     std::unique_ptr<juce::TextButton> step1Button, step2Button, step3Button;
     std::unique_ptr<juce::Label> step1Label, step2Label, step3Label;
     std::unique_ptr<juce::Label> optionalLabel;
@@ -159,6 +171,11 @@ private:
     void askMasterType();
     void makeWorkflow();
     void openAudioOutput();
+    void playClicked();
+    void previousClicked();
+    void nextClicked();
+    bool restartAfterMove();
+    void afterMove();
 
     bool playerConnected = false;
     std::unique_ptr<StepWorkflow> workflow;

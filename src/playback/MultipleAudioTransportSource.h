@@ -1,23 +1,104 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <atomic>
 
-// The playback chain of the project: one entry per row, played one after
-// the other.
-class MultipleAudioTransportSource : public juce::AudioSource
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include "model/Dither.h"
+#include "posSource.h"
+
+// The playback chain of the project: a list of entries (stretches of files
+// and of silence) played back to back, seamlessly, as the disc will sound.
+// Stands where a juce::AudioTransportSource would: the audio source player
+// pulls blocks from it on the device thread. The base's own source, buffers
+// and flags are not used; the operations of the base that this class hides
+// (start, stop, isPlaying, setPosition, getCurrentPosition, setSource, setGain)
+// must be called on this class.
+//
+// Positions are seconds (or output samples) on the playlist. Everything the
+// audio thread reads is guarded by callbackLock; the audio thread reads no
+// file (the read-ahead thread fills each entry's buffer) and allocates nothing.
+class MultipleAudioTransportSource : public juce::AudioTransportSource
 {
 public:
+    MultipleAudioTransportSource();
+    ~MultipleAudioTransportSource() override;
+
+    // Appends an entry and takes ownership of it (and of its source). With a
+    // readAheadSize above 0 the entry plays through a read-ahead buffer filled
+    // by `thread`. Ends a running playback.
+    void addSource(posSource* entry, int readAheadSize, juce::TimeSliceThread* thread, double sourceSampleRate,
+                   double gain);
+    void deleteSources();
+
+    // The base's way of setting one source; this class plays entries only.
+    void setSource(juce::PositionableAudioSource*, int = 0, juce::TimeSliceThread* = nullptr, double = 0.0) {}
+
+    void start();
+    void stop();
+    bool isPlaying() const noexcept { return playing.load(); }
+
+    void setPosition(double seconds);
+    double getCurrentPosition() const;
+
+    void setGain(int entry, float gain);
+    void setGain(float gain);
+
+    void setDither(int type, int shaping, int wordLength);
+
+    // Sends, on the message thread, the change message that the audio thread
+    // left pending when the playlist ran out (the audio thread never posts
+    // messages itself).
+    void dispatchPendingChange();
+
+    // Waits until the read-ahead buffers hold the next numSamples samples to
+    // be played (for callers that pull blocks themselves instead of a device).
+    // False when the buffers did not fill within timeoutMs.
+    bool waitUntilBuffered(int numSamples, int timeoutMs);
+
+    // The playlist, for inspection.
+    int getNumEntries() const;
+    posSource getEntry(int i) const;
+    int getCurrentIndex() const;
+
+    // juce::AudioSource
     void prepareToPlay(int samplesPerBlockExpected, double sampleRate) override;
     void releaseResources() override;
     void getNextAudioBlock(const juce::AudioSourceChannelInfo& info) override;
 
-    void setDither(int type, int shaping, int wordLength);
-    void deleteSources();
-    bool isPlaying() const { return playing; }
-    void stop() { playing = false; }
-    double getCurrentPosition() const { return 0.0; }
+    // juce::PositionableAudioSource
+    void setNextReadPosition(juce::int64 newPosition) override;
+    juce::int64 getNextReadPosition() const override;
+    juce::int64 getTotalLength() const override;
+    bool isLooping() const override;
 
 private:
-    bool playing = false;
-    int ditherType = 0, noiseShaping = 0, ditherWordLength = 1;
+    double ratio() const;
+    int renderFrom(int index, juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+
+    // Each entry's chain is owned by its master source (resampler, else
+    // buffer, else reader source), which deletes the rest of the chain.
+    juce::Array<juce::ResamplingAudioSource*> resamplers;
+    juce::Array<juce::BufferingAudioSource*> bufferingSources;
+    juce::OwnedArray<juce::AudioSource> masterSources;
+    juce::OwnedArray<posSource> entries;
+    juce::Array<double> gains;
+    juce::Array<double> lastGains;
+
+    juce::CriticalSection callbackLock;
+    std::atomic<bool> playing { false };
+    std::atomic<bool> stopped { true };
+    bool wasPlaying = false;
+    double sampleRate = 44100.0;
+    double sourceSampleRate = 0.0;
+    int blockSize = 128;
+    int readAheadBufferSize = 0;
+    bool isPrepared = false;
+    std::atomic<bool> inputStreamEOF { false };
+    std::atomic<bool> changePending { false };
+    int currentIndex = 0;
+    int ditherType = 0, noiseShaping = 0, wordLength = 0;
+    Dither dither;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MultipleAudioTransportSource)
 };

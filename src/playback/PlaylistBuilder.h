@@ -1,0 +1,25 @@
+#pragma once
+
+#include "model/CDItem.h"
+#include "MultipleAudioTransportSource.h"
+
+// Turns the project's rows into playback entries, in disc order: the pregap,
+// every pause, every index offset and every file range, sample-contiguous by
+// the row audio rule (the leftover samples of a row carried into the next).
+class PlaylistBuilder
+{
+public:
+    static constexpr int samplesPerFrame = 588;
+    static constexpr int readAheadSamples = 32768;
+
+    // Empties the transport and adds one entry per stretch of audio or
+    // silence. Each source opens with its own format (never guessed as raw
+    // data) and must still be 44.1 kHz mono or stereo integer audio holding
+    // every sample its row needs. On the first row that fails, returns false
+    // with a message in `error`; the entries before that row stay.
+    static bool build(const CDItem& project, MultipleAudioTransportSource& transport, juce::TimeSliceThread* thread,
+                      juce::String& error, int readAheadSize = readAheadSamples);
+
+    // A new entry of `samples` samples of silence.
+    static posSource* makeSilence(juce::int64 samples);
+};

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include "model/CDItem.h"
+#include "playback/PlaylistBuilder.h"
+#include "support/TestEnvironment.h"
+#include "support/ToneFiles.h"
+
+namespace
+{
+struct PlaylistBuilderTest : ::testing::Test
+{
+    CDItem cd;
+    MultipleAudioTransportSource transport;
+    juce::File folder = TestEnvironment::freshFolder("playlist");
+
+    void TearDown() override { transport.releaseResources(); }
+
+    juce::File tone(const juce::String& name, juce::int64 samples, int bits = 16, double rate = 44100.0)
+    {
+        ToneFiles::Spec spec;
+        spec.samples = samples;
+        spec.bits = bits;
+        spec.sampleRate = rate;
+        return ToneFiles::write(folder.getChildFile(name), spec);
+    }
+
+    IndexItemPtr fileRow(const juce::File& file, int frames, int leftover, int fileOffset = 0, int indexOffset = 0)
+    {
+        auto row = makeIndexItem();
+        row->track = cd.items.size() + 1;
+        row->index = 1;
+        row->length = CDDuration(frames);
+        row->leftoverSamples = leftover;
+        row->fileOffset = CDDuration(fileOffset);
+        row->indexOffset = indexOffset;
+        row->fileDir = file.getParentDirectory().getFullPathName();
+        row->fileName = file.getFileName();
+        cd.items.add(row);
+        return row;
+    }
+
+    IndexItemPtr pauseRow(int frames)
+    {
+        auto row = makeIndexItem();
+        row->index = 0;
+        row->length = CDDuration(frames);
+        cd.items.add(row);
+        return row;
+    }
+
+    bool build(juce::String& error) { return PlaylistBuilder::build(cd, transport, nullptr, error, 0); }
+
+    std::vector<juce::int64> lengths() const
+    {
+        std::vector<juce::int64> out;
+        for (int i = 0; i < transport.getNumEntries(); ++i)
+            out.push_back(transport.getEntry(i).length());
+        return out;
+    }
+};
+
+TEST_F(PlaylistBuilderTest, PregapIndexOffsetAndFileRange)
+{
+    const auto file = tone("a.wav", 588 * 300);
+    fileRow(file, 200, 0, 40, 10);
+    juce::String error;
+    ASSERT_TRUE(build(error)) << error;
+    EXPECT_EQ(lengths(), (std::vector<juce::int64> { 88200, 5880, 588 * 200 }));
+    EXPECT_EQ(transport.getEntry(2).start, 588 * 40);
+    EXPECT_EQ(transport.getEntry(2).end, 588 * 240);
+    EXPECT_FALSE(transport.getEntry(2).needsDither);
+}
+
+// The whole playlist, pulled sample by sample, is the disc's audio by the row
+// audio rule: index offset silence, leftover samples carried into the next
+// row (a file or a pause), pauses as silence.
+TEST_F(PlaylistBuilderTest, PlaysTheRowsAsTheDiscHoldsThem)
+{
+    const auto a = tone("a.wav", 588 * 10 + 100);
+    const auto b = tone("b.flac", 588 * 20);
+    fileRow(a, 10, 100, 0, 2);   // ends 100 samples into a frame
+    fileRow(b, 5, 50, 3);        // 5 x 588 + 50 - 100 samples from sample 3 x 588
+    pauseRow(3);                 // 3 x 588 - 50
+    fileRow(b, 4, 0, 10);        // 4 x 588 - 0
+    juce::String error;
+    ASSERT_TRUE(build(error)) << error;
+
+    std::vector<int> expected;
+    const auto silence = [&](juce::int64 n) { expected.insert(expected.end(), (size_t) n, 0); };
+    const auto range = [&](juce::int64 from, juce::int64 count) {
+        for (auto i = from; i < from + count; ++i)
+            expected.push_back(ToneFiles::value(i, 0));
+    };
+    silence(150 * 588);
+    silence(2 * 588);
+    range(0, 588 * 10 + 100);
+    range(3 * 588, 5 * 588 + 50 - 100);
+    silence(3 * 588 - 50);
+    range(10 * 588, 4 * 588);
+
+    transport.prepareToPlay(441, 44100.0);
+    transport.start();
+    const int total = (int) expected.size();
+    juce::AudioBuffer<float> out(2, total + 441);
+    out.clear();
+    for (int done = 0; done < total + 441; done += 441)
+        transport.getNextAudioBlock(juce::AudioSourceChannelInfo(&out, done, 441));
+    for (int i = 0; i < total; ++i)
+        ASSERT_EQ(out.getSample(0, i) * 32768.0f, (float) expected[(size_t) i]) << "sample " << i;
+    EXPECT_EQ(out.getMagnitude(total, 441), 0.0f);
+    EXPECT_FALSE(transport.isPlaying());
+}
+
+TEST_F(PlaylistBuilderTest, TwoFilesWithoutPauseCarryTheLeftover)
+{
+    const auto a = tone("a.wav", 588 * 200 + 100);
+    const auto b = tone("b.wav", 588 * 200);
+    fileRow(a, 200, 100);
+    fileRow(b, 199, 0);
+    juce::String error;
+    ASSERT_TRUE(build(error)) << error;
+    EXPECT_EQ(lengths(), (std::vector<juce::int64> { 88200, 588 * 200 + 100, 588 * 199 - 100 }));
+}
+
+TEST_F(PlaylistBuilderTest, DitherOnlyForSourcesThatAreNot16Bit)
+{
+    fileRow(tone("a.wav", 588 * 10, 24), 10, 0);
+    fileRow(tone("b.aiff", 588 * 10, 16), 10, 0);
+    fileRow(tone("c.wav", 588 * 10, 8), 10, 0);
+    juce::String error;
+    ASSERT_TRUE(build(error)) << error;
+    ASSERT_EQ(transport.getNumEntries(), 4);
+    EXPECT_TRUE(transport.getEntry(1).needsDither);
+    EXPECT_FALSE(transport.getEntry(2).needsDither);
+    EXPECT_TRUE(transport.getEntry(3).needsDither);
+}
+
+// The program's own audio image plays through the raw format.
+TEST_F(PlaylistBuilderTest, DdpAudioImagePlaysAsRawAudio)
+{
+    const auto image = folder.getChildFile("IMAGE.DAT");
+    {
+        juce::FileOutputStream out(image);
+        for (int i = 0; i < 588 * 4; ++i)
+        {
+            out.writeShort((short) ToneFiles::value(i, 0));
+            out.writeShort((short) ToneFiles::value(i, 1));
+        }
+    }
+    fileRow(image, 4, 0);
+    juce::String error;
+    ASSERT_TRUE(build(error)) << error;
+    ASSERT_EQ(transport.getNumEntries(), 2);
+    EXPECT_FALSE(transport.getEntry(1).needsDither);
+    EXPECT_EQ(transport.getEntry(1).length(), 588 * 4);
+}
+
+// A source that is gone, no longer opens with its own format, changed its
+// rate or lost samples stops the rebuild with a message; nothing is ever
+// played as raw data. The entries before that row stay.
+TEST_F(PlaylistBuilderTest, SourceErrorsStopTheRebuildWithAMessage)
+{
+    const auto good = tone("good.wav", 588 * 10);
+    const auto garbage = folder.getChildFile("garbage.wav");
+    garbage.replaceWithText(juce::String::repeatedString("not audio ", 5000));
+    const auto rate = tone("rate.wav", 588 * 10, 16, 48000.0);
+    const auto shortFile = tone("short.wav", 588 * 5);
+    const auto missing = folder.getChildFile("missing.wav");
+    const auto mp3 = folder.getChildFile("song.mp3");
+    mp3.replaceWithText("ID3");
+
+    struct Case { juce::File file; juce::String message; };
+    const std::vector<Case> cases {
+        { missing, "File " + missing.getFullPathName() + " does not exist." },
+        { garbage, "Error opening file: " + garbage.getFullPathName() + "." },
+        { rate, "File " + rate.getFullPathName() + " has a sample rate of 48000 Hz; 44100 Hz is required." },
+        { shortFile, "File " + shortFile.getFullPathName()
+                         + " no longer holds the audio of track 2 index 1: it is shorter than when it was added." },
+        { mp3, "File " + mp3.getFullPathName() + " is not a WAV, AIFF or FLAC file." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file.getFileName().toStdString());
+        cd.items.clear();
+        fileRow(good, 10, 0);
+        fileRow(c.file, 10, 0, 0, 10);
+        fileRow(good, 10, 0);
+        juce::String error;
+        EXPECT_FALSE(build(error));
+        EXPECT_EQ(error, c.message);
+        // The pregap, the first file and the second row's index offset.
+        EXPECT_EQ(lengths(), (std::vector<juce::int64> { 88200, 5880, 5880 }));
+    }
+}
+}
