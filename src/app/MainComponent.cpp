@@ -9,6 +9,7 @@
 #include "StoredSettings.h"
 #include "UserFolders.h"
 #include "editor/CustomGridModel.h"
+#include "editor/DiscFields.h"
 #include "editor/TrackOperations.h"
 #include "model/RawAudioFormat.h"
 #include "upload/FtpUploader.h"
@@ -330,16 +331,62 @@ void MainComponent::clearProject()
 
 void MainComponent::updateCDTextDisplay(bool clear)
 {
-    if (clear)
+    const std::pair<juce::TextEditor*, const juce::String*> fields[] = {
+        { titleEditor.get(), &cdItem.discTitle },
+        { performerEditor.get(), &cdItem.discPerformer },
+        { mcnEditor.get(), &cdItem.mcn },
+    };
+    for (const auto& [field, value] : fields)
     {
-        titleEditor->setText({}, false);
-        performerEditor->setText({}, false);
-        mcnEditor->setText({}, false);
-        return;
+        const juce::String text = clear ? juce::String() : *value;
+        field->setText(text, false);
+        field->setCaretPosition(0);
+        field->setTooltip(text);
     }
-    titleEditor->setText(cdItem.discTitle, false);
-    performerEditor->setText(cdItem.discPerformer, false);
-    mcnEditor->setText(cdItem.mcn, false);
+}
+
+// ---- Disc fields --------------------------------------------------------------
+
+void MainComponent::textEditorTextChanged(juce::TextEditor& editor)
+{
+    if (&editor == titleEditor.get() || &editor == performerEditor.get())
+    {
+        const bool valid = DiscFields::isValidText(editor.getText());
+        DiscFields::setMark(editor, valid);
+        if (valid)
+            setHeader(true);
+    }
+    else if (&editor == mcnEditor.get())
+    {
+        const auto check = DiscFields::checkMcn(editor.getText(), previousMcnText);
+        DiscFields::setMark(editor, check.valid);
+        if (check.valid)
+            setHeader(true);
+        previousMcnText = check.previous;
+        if (check.completed.isNotEmpty())
+        {
+            editor.setText(check.completed, true);
+            editor.setHighlightedRegion({ 12, 13 });
+        }
+    }
+}
+
+void MainComponent::textEditorReturnKeyPressed(juce::TextEditor&)
+{
+    grabKeyboardFocus();
+}
+
+void MainComponent::textEditorFocusLost(juce::TextEditor& editor)
+{
+    if (DiscFields::isMarkedInvalid(editor))
+        editor.grabKeyboardFocus();
+    else
+        DiscFields(cdItem, undoManager, this)
+            .commit(titleEditor->getText(), performerEditor->getText(), mcnEditor->getText());
+
+    if (&editor == mcnEditor.get())
+        editor.setHighlightedRegion({ 0, 0 });
+    editor.setTooltip(editor.getText());
 }
 
 bool MainComponent::closeAllowed()
