@@ -378,11 +378,17 @@ void MainComponent::textEditorReturnKeyPressed(juce::TextEditor&)
 
 void MainComponent::textEditorFocusLost(juce::TextEditor& editor)
 {
+    // A field marked invalid is never written, also when another field is
+    // the one that lost the focus (as when the invalid one takes it back).
+    const auto textOf = [](const juce::TextEditor& field, const juce::String& stored) {
+        return DiscFields::isMarkedInvalid(field) ? stored : field.getText();
+    };
     if (DiscFields::isMarkedInvalid(editor))
         editor.grabKeyboardFocus();
     else
         DiscFields(cdItem, undoManager, this)
-            .commit(titleEditor->getText(), performerEditor->getText(), mcnEditor->getText());
+            .commit(textOf(*titleEditor, cdItem.discTitle), textOf(*performerEditor, cdItem.discPerformer),
+                    textOf(*mcnEditor, cdItem.mcn));
 
     if (&editor == mcnEditor.get())
         editor.setHighlightedRegion({ 0, 0 });
