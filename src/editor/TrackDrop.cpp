@@ -67,6 +67,10 @@ int TrackDrop::drop(int first, int count, int insertion, int defaultPause)
             project.insertItem(d - 1, project.removeItem(s));
     }
 
+    // The row selected afterwards: the first moved row after a move up, the
+    // last one after a move down, wherever the pause rows below leave it.
+    const IndexItemPtr anchor = upward ? project.getItem(d) : project.getItem(d - 1);
+
     // The track that was first leaves the top (block from the top), or is
     // pushed down by the block (block to the top): it gets a pause row of its
     // own, or its first row takes track 1's ISRC from the pregap row.
@@ -91,7 +95,10 @@ int TrackDrop::drop(int first, int count, int insertion, int defaultPause)
     else if (d == 1)
         giveOwnStart(n + 1);
 
-    TrackOperations::normaliseFirstTrack(project, pregapCopy);
+    // Only when the first track changed: the new one follows the pregap row
+    // directly and its ISRC (empty or not) is track 1's, on the pregap row.
+    if (s == 1 || d == 1)
+        TrackOperations::normaliseFirstTrack(project, pregapCopy);
     CustomGridModel::renumberItems(project);
 
     perform(new IndexItemChangeAction(project.pregapItem, *project.pregapItem, pregapCopy, owner), "Drop tracks",
@@ -99,5 +106,6 @@ int TrackDrop::drop(int first, int count, int insertion, int defaultPause)
     perform(new IndexItemsChangeAction(before, project.items, &project.items, owner), {}, false);
     if (owner == nullptr)
         CustomGridModel::renumberItems(project);
-    return upward ? d : d - 1;
+    const int anchorIndex = project.items.indexOf(anchor);
+    return anchorIndex >= 0 ? anchorIndex + 1 : 1;
 }
