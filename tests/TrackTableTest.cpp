@@ -1,4 +1,4 @@
-#include "editor/CellView.h"
+#include "editor/TableEditor.h"
 #include "editor/CustomGridModel.h"
 #include "support/MainComponentFixture.h"
 
@@ -108,7 +108,7 @@ TEST(TrackTable, TooltipAndCursorRules)
 
 using TrackTableInWindow = MainComponentFixture;
 
-TEST_F(TrackTableInWindow, RowsColumnsAndCellViews)
+TEST_F(TrackTableInWindow, RowsColumnsAndTableEditors)
 {
     auto& model = *main->gridModel;
     EXPECT_EQ(model.getNumRows(), 0);
@@ -124,29 +124,29 @@ TEST_F(TrackTableInWindow, RowsColumnsAndCellViews)
     EXPECT_FALSE(header.getColumnName(C::isrcColumn).isEmpty());
 
     std::unique_ptr<juce::Component> cell(model.refreshComponentForCell(2, C::isrcColumn, false, nullptr));
-    auto* view = dynamic_cast<CellView*>(cell.get());
+    auto* view = dynamic_cast<TableEditor*>(cell.get());
     ASSERT_NE(view, nullptr);
-    EXPECT_FALSE(view->readOnly);
+    EXPECT_FALSE(view->isReadOnly());
     EXPECT_EQ(view->getTooltip(), "");
-    EXPECT_EQ(view->findColour(juce::Label::backgroundColourId), juce::Colours::white);
-    EXPECT_EQ(view->findColour(juce::Label::outlineColourId), juce::Colours::lightblue);
+    EXPECT_EQ(view->findColour(juce::TextEditor::backgroundColourId), juce::Colours::white);
+    EXPECT_EQ(view->findColour(juce::TextEditor::outlineColourId), juce::Colours::lightblue);
     EXPECT_EQ(view->getMouseCursor(), juce::MouseCursor(juce::MouseCursor::IBeamCursor));
 
     EXPECT_EQ(model.refreshComponentForCell(1, C::trackColumn, true, cell.get()), cell.get());
     EXPECT_EQ(view->getText(), "");
-    EXPECT_TRUE(view->readOnly);
+    EXPECT_TRUE(view->isReadOnly());
     EXPECT_EQ(view->getTooltip(), "Rightclick (or cmd click) for menu");
-    EXPECT_EQ(view->findColour(juce::Label::backgroundColourId), juce::Colour(0x00000000));
+    EXPECT_EQ(view->findColour(juce::TextEditor::backgroundColourId), juce::Colour(0x00000000));
     EXPECT_EQ(view->getMouseCursor(), juce::MouseCursor(juce::MouseCursor::DraggingHandCursor));
 
     main->locked = true;
     model.refreshComponentForCell(2, C::isrcColumn, false, cell.get());
-    EXPECT_TRUE(view->readOnly);
+    EXPECT_TRUE(view->isReadOnly());
     EXPECT_EQ(view->getTooltip(), "ISRC code of the track (must be on the first index of a track)");
     main->locked = false;
 
     model.refreshComponentForCell(5, C::isrcColumn, false, cell.get());  // a data row
-    EXPECT_TRUE(view->readOnly);
+    EXPECT_TRUE(view->isReadOnly());
     EXPECT_EQ(view->getText(), "");
 
     cell.release();
@@ -170,5 +170,5 @@ TEST(TrackTableAudioCD, NoFileNameColumn)
     fill(main.cdItem);
     std::unique_ptr<juce::Component> cell(main.gridModel->refreshComponentForCell(1, C::trackColumn, false, nullptr));
     EXPECT_EQ(cell->getMouseCursor(), juce::MouseCursor(juce::MouseCursor::NormalCursor));
-    EXPECT_EQ(dynamic_cast<CellView&>(*cell).getTooltip(), "Rightclick (or cmd click) for menu");
+    EXPECT_EQ(dynamic_cast<TableEditor&>(*cell).getTooltip(), "Rightclick (or cmd click) for menu");
 }

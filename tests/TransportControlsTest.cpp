@@ -62,14 +62,14 @@ TEST_F(TransportControlsTest, SpaceStartsAndStopsAndTheTimerFollows)
     EXPECT_TRUE(main->isTimerRunning());
     EXPECT_EQ(main->getTimerInterval(), 40);
 
-    // The transport held position 0: the timer selects the row heard there
-    // (a row chosen in the table moves the transport to it first).
+    // Choosing the first track in the table moved the transport to it, so
+    // the timer keeps that row selected.
     main->timerCallback();
-    EXPECT_EQ(selected(), 0);
+    EXPECT_EQ(selected(), 1);
     EXPECT_EQ(main->playButton->symbol, TransportButton::pause);
     EXPECT_EQ(main->playButton->getTooltip(), "Pause playback of selected index");
     EXPECT_TRUE(main->playButton->getToggleState());
-    EXPECT_EQ(main->playRow, 0);
+    EXPECT_EQ(main->playRow, 1);
 
     key(juce::KeyPress::spaceKey);
     EXPECT_FALSE(main->transportSource.isPlaying());
@@ -143,7 +143,10 @@ TEST_F(TransportControlsTest, PositionNeededWhenTheTransportIsOutsideTheRow)
     importThree();
     select(3);
     EXPECT_FALSE(main->updatePositionNeeded());
+    // Selecting a row in the table brings the transport to it.
     main->gridModel->selectRow(1);
+    EXPECT_FALSE(main->updatePositionNeeded());
+    main->transportSource.setPosition(0.0);
     EXPECT_TRUE(main->updatePositionNeeded());
     main->transportSource.setPosition(459 / 75.0);
     EXPECT_FALSE(main->updatePositionNeeded());

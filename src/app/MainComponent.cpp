@@ -8,7 +8,9 @@
 #include "StepWorkflow.h"
 #include "StoredSettings.h"
 #include "UserFolders.h"
+#include "editor/CustomGrid.h"
 #include "editor/CustomGridModel.h"
+#include "editor/DiscFields.h"
 #include "editor/TrackOperations.h"
 #include "model/RawAudioFormat.h"
 #include "playback/PlayPosition.h"
@@ -130,6 +132,15 @@ MainComponent::MainComponent(MainWindow* window) : mainWindow(window)
 
     gridModel = std::make_unique<CustomGridModel>(this, &cdItem);
     addAndMakeVisible(*gridModel);
+    // Selecting a row moves the play position to it.
+    gridModel->getGrid().onAudioRowSelected = [this](int row) {
+        if (! updatePositionNeeded())
+            return;
+        if (transportSource.isPlaying())
+            setPosition(-1.0);
+        else if (auto item = cdItem.getItem(row))
+            setPosition(item->start.getTimeInFrames() / 75.0);
+    };
 
     lastPosition = -1.0;
     readAheadThread.startThread();
@@ -309,16 +320,68 @@ void MainComponent::clearProject()
 
 void MainComponent::updateCDTextDisplay(bool clear)
 {
-    if (clear)
+    const std::pair<juce::TextEditor*, const juce::String*> fields[] = {
+        { titleEditor.get(), &cdItem.discTitle },
+        { performerEditor.get(), &cdItem.discPerformer },
+        { mcnEditor.get(), &cdItem.mcn },
+    };
+    for (const auto& [field, value] : fields)
     {
-        titleEditor->setText({}, false);
-        performerEditor->setText({}, false);
-        mcnEditor->setText({}, false);
-        return;
+        const juce::String text = clear ? juce::String() : *value;
+        field->setText(text, false);
+        field->setCaretPosition(0);
+        field->setTooltip(text);
     }
-    titleEditor->setText(cdItem.discTitle, false);
-    performerEditor->setText(cdItem.discPerformer, false);
-    mcnEditor->setText(cdItem.mcn, false);
+}
+
+// ---- Disc fields --------------------------------------------------------------
+
+void MainComponent::textEditorTextChanged(juce::TextEditor& editor)
+{
+    if (&editor == titleEditor.get() || &editor == performerEditor.get())
+    {
+        const bool valid = DiscFields::isValidText(editor.getText());
+        DiscFields::setMark(editor, valid);
+        if (valid)
+            setHeader(true);
+    }
+    else if (&editor == mcnEditor.get())
+    {
+        const auto check = DiscFields::checkMcn(editor.getText(), previousMcnText);
+        DiscFields::setMark(editor, check.valid);
+        if (check.valid)
+            setHeader(true);
+        previousMcnText = check.previous;
+        if (check.completed.isNotEmpty())
+        {
+            editor.setText(check.completed, true);
+            editor.setHighlightedRegion({ 12, 13 });
+        }
+    }
+}
+
+void MainComponent::textEditorReturnKeyPressed(juce::TextEditor&)
+{
+    grabKeyboardFocus();
+}
+
+void MainComponent::textEditorFocusLost(juce::TextEditor& editor)
+{
+    // A field marked invalid is never written, also when another field is
+    // the one that lost the focus (as when the invalid one takes it back).
+    const auto textOf = [](const juce::TextEditor& field, const juce::String& stored) {
+        return DiscFields::isMarkedInvalid(field) ? stored : field.getText();
+    };
+    if (DiscFields::isMarkedInvalid(editor))
+        editor.grabKeyboardFocus();
+    else
+        DiscFields(cdItem, undoManager, this)
+            .commit(textOf(*titleEditor, cdItem.discTitle), textOf(*performerEditor, cdItem.discPerformer),
+                    textOf(*mcnEditor, cdItem.mcn));
+
+    if (&editor == mcnEditor.get())
+        editor.setHighlightedRegion({ 0, 0 });
+    editor.setTooltip(editor.getText());
 }
 
 bool MainComponent::closeAllowed()

@@ -51,10 +51,11 @@ public:
     bool perform(const juce::ApplicationCommandTarget::InvocationInfo&) override;
 
     void buttonClicked(juce::Button*) override;
-    void textEditorTextChanged(juce::TextEditor&) override {}
-    void textEditorReturnKeyPressed(juce::TextEditor&) override {}
+    // Disc fields: live checks while typing, commit when a field is left.
+    void textEditorTextChanged(juce::TextEditor&) override;
+    void textEditorReturnKeyPressed(juce::TextEditor&) override;
     void textEditorEscapeKeyPressed(juce::TextEditor&) override {}
-    void textEditorFocusLost(juce::TextEditor&) override {}
+    void textEditorFocusLost(juce::TextEditor&) override;
 
     // Every undoable edit of the program passes here.
     bool perform(juce::UndoableAction* action, juce::String name, bool newTransaction);

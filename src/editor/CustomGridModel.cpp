@@ -1,6 +1,7 @@
 #include "CustomGridModel.h"
 
-#include "CellView.h"
+#include "CustomGrid.h"
+#include "TableEditor.h"
 #include "app/MainComponent.h"
 
 const char* const CustomGridModel::menuTooltip = "Rightclick (or cmd click) for menu";
@@ -8,7 +9,7 @@ const char* const CustomGridModel::menuTooltip = "Rightclick (or cmd click) for 
 CustomGridModel::CustomGridModel(MainComponent* o, CDItem* p) : owner(o), project(p)
 {
     insertionRow = -1;
-    grid = std::make_unique<juce::TableListBox>(juce::String(), this);
+    grid = std::make_unique<CustomGrid>(juce::String(), this, project);
     addAndMakeVisible(*grid);
     grid->setTopLeftPosition(10, 0);
 
@@ -171,11 +172,11 @@ juce::Component* CustomGridModel::refreshComponentForCell(int row, int column, b
         return nullptr;
     }
 
-    auto* cell = dynamic_cast<CellView*>(existing);
+    auto* cell = dynamic_cast<TableEditor*>(existing);
     if (cell == nullptr)
     {
         delete existing;
-        cell = new CellView();
+        cell = new TableEditor(grid.get(), juce::String(), project);
     }
 
     const bool blocked = getLocked();
@@ -186,25 +187,32 @@ juce::Component* CustomGridModel::refreshComponentForCell(int row, int column, b
 
     if (! editable)
     {
-        for (auto id : { juce::Label::backgroundColourId, juce::Label::outlineColourId })
+        for (auto id : { juce::TextEditor::backgroundColourId, juce::TextEditor::outlineColourId,
+                         juce::TextEditor::shadowColourId })
             cell->setColour(id, juce::Colour(0x00000000));
     }
     else
     {
-        cell->setColour(juce::Label::backgroundColourId, juce::Colours::white);
-        cell->setColour(juce::Label::outlineColourId, selected
-                                                          ? findColour(juce::PopupMenu::highlightedBackgroundColourId)
-                                                          : juce::Colours::lightblue);
+        const juce::Colour edge = selected ? findColour(juce::PopupMenu::highlightedBackgroundColourId)
+                                           : juce::Colours::lightblue;
+        cell->setColour(juce::TextEditor::backgroundColourId, juce::Colours::white);
+        cell->setColour(juce::TextEditor::outlineColourId, edge);
+        cell->setColour(juce::TextEditor::shadowColourId, edge);
     }
-    cell->setColour(juce::Label::textColourId, selected && ! editable
-                                                   ? findColour(juce::PopupMenu::highlightedTextColourId)
-                                                   : findColour(juce::TextEditor::textColourId));
-    cell->setText({}, juce::dontSendNotification);
-    cell->setText(info.text, juce::dontSendNotification);
+    const juce::Colour textColour = selected && ! editable ? findColour(juce::PopupMenu::highlightedTextColourId)
+                                                           : findColour(juce::TextEditor::textColourId);
+    cell->setColour(juce::TextEditor::textColourId, textColour);
+    cell->setFont(juce::Font(14.0f, juce::Font::plain));
+    cell->setText({}, false);
+    cell->setText(info.text, false);
     cell->setTooltip(cellTooltip(info, blocked));
     cell->row = row;
     cell->column = column;
-    cell->readOnly = ! editable;
+    cell->setReadOnly(! editable);
+    cell->setCaretPosition(0);
+    cell->setCaretVisible(true);
+    cell->setTabKeyUsedAsCharacter(false);
+    cell->addListener(this);
     cell->setMouseCursor(cellCursor(editable, blocked, owner != nullptr ? owner->masterType : 0));
     return cell;
 }

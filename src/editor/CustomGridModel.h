@@ -5,6 +5,7 @@
 #include "model/CDItem.h"
 
 class MainComponent;
+class CustomGrid;
 
 // The track table: one table row per row of the disc project (the pregap row,
 // the audio rows, then the data rows), and the row timing of the disc.
@@ -42,7 +43,8 @@ public:
     bool perform(juce::UndoableAction* action, const juce::String& name, bool newTransaction);
 
     juce::TableHeaderComponent& getHeader();
-    juce::TableListBox& getGrid() { return *grid; }
+    CustomGrid& getGrid() { return *grid; }
+    MainComponent* getOwner() const { return owner; }
 
     // The row timing on its own: works on the project in place and returns the
     // start of the final lead-out (the disc's total length).
@@ -68,5 +70,5 @@ public:
 private:
     MainComponent* owner;
     CDItem* project;
-    std::unique_ptr<juce::TableListBox> grid;
+    std::unique_ptr<CustomGrid> grid;
 };

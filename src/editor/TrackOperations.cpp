@@ -133,7 +133,7 @@ bool TrackOperations::importTrack(int selectedRow)
     return true;
 }
 
-void TrackOperations::normaliseFirstTrack(IndexItem& pregapCopy)
+void TrackOperations::normaliseFirstTrack(CDItem& project, IndexItem& pregapCopy)
 {
     if (project.items.isEmpty())
     {
@@ -193,7 +193,7 @@ void TrackOperations::deleteTrack(int row)
             // track of its own without an index 1, and it carries the ISRC of
             // the new first track instead of the deleted one's.
             IndexItem pregapCopy = *project.pregapItem;
-            normaliseFirstTrack(pregapCopy);
+            normaliseFirstTrack(project, pregapCopy);
             perform(new IndexItemChangeAction(project.pregapItem, *project.pregapItem, pregapCopy, owner),
                     "Delete audio track", true);
             perform(new IndexItemsChangeAction(before, project.items, &project.items, owner), {}, false);

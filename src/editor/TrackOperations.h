@@ -34,16 +34,18 @@ public:
     // characters; others become '_').
     static juce::String titleFromFileName(const juce::String& fileName);
 
+    // After the first track was deleted or moved away: the new first track
+    // follows the pregap row directly (its pause row goes, or is shortened
+    // by the pregap's length when it carries audio) and its ISRC moves to
+    // pregapCopy, the pregap row's new contents.
+    static void normaliseFirstTrack(CDItem& project, IndexItem& pregapCopy);
+
     static const char* const sampleRateMessageStart;
     static const char* const sampleRateMessageEnd;
 
 private:
     bool perform(juce::UndoableAction* action, const juce::String& name, bool newTransaction);
     static IndexItemList deepCopy(const IndexItemList& rows);
-
-    // After track 1 was deleted: the new first track follows the pregap row
-    // directly (its pause row goes) and its ISRC moves to the pregap row.
-    void normaliseFirstTrack(IndexItem& pregapCopy);
 
     CDItem& project;
     juce::UndoManager& undoManager;

@@ -1,0 +1,206 @@
+#include "TableEditor.h"
+
+#include "CellCommit.h"
+#include "CustomGridModel.h"
+#include "app/MainComponent.h"
+
+TableEditor::TableEditor(juce::TableListBox* g, const juce::String& name, CDItem* p)
+    : juce::TextEditor(name, 0), grid(g), model(g != nullptr ? dynamic_cast<CustomGridModel*>(g->getModel()) : nullptr),
+      project(p)
+{
+}
+
+TableEditor::~TableEditor() = default;
+
+bool TableEditor::perform(juce::UndoableAction* action, const juce::String& name, bool newTransaction)
+{
+    if (model == nullptr)
+    {
+        std::unique_ptr<juce::UndoableAction> drop(action);
+        return false;
+    }
+    return model->perform(action, name, newTransaction);
+}
+
+int TableEditor::masterType() const
+{
+    auto* owner = model != nullptr ? model->getOwner() : nullptr;
+    return owner != nullptr ? owner->masterType : 0;
+}
+
+juce::SparseSet<int> TableEditor::rowsOfTrack(const CDItem& project, int row)
+{
+    juce::SparseSet<int> rows;
+    const int size = project.getItemSize();
+    if (row < 0)
+        return rows;
+    if (row < size)
+    {
+        const int track = project.getItem(row)->track;
+        int first = row, end = row + 1;
+        while (first > 0 && project.getItem(first - 1)->track == track)
+            --first;
+        while (end < size && project.getItem(end)->track == track)
+            ++end;
+        rows.addRange({ first, end });
+    }
+    else if (row < size + project.dataItems.size())
+    {
+        rows.addRange({ size, size + project.dataItems.size() });
+    }
+    return rows;
+}
+
+bool TableEditor::menuOffered(bool lockedOrPlaying, int type)
+{
+    return ! lockedOrPlaying && type != 1;
+}
+
+bool TableEditor::canAddSpacing(const CDItem& project, int sel)
+{
+    if (sel <= 0 || sel >= project.getItemSize())
+        return false;
+    const auto r = project.getItem(sel);
+    return r->index == 1 && project.getPreviousItem(sel)->track != r->track;
+}
+
+void TableEditor::menuChosen(int id, int sel)
+{
+    auto* owner = model != nullptr ? model->getOwner() : nullptr;
+    if (owner == nullptr || project == nullptr || sel < 0 || model->isPlaying())
+        return;
+    if (project->getItemSize() < 2 && project->dataItems.isEmpty())
+        return;
+    if (id == addSpacingId)
+        owner->addPause(sel, CDDuration(150));
+    else if (id == deleteTrackId)
+        owner->deleteTrack(sel);
+}
+
+bool TableEditor::isPopupClick(const juce::MouseEvent& e) const
+{
+    return e.mods.isPopupMenu() || e.mods.isCtrlDown();
+}
+
+void TableEditor::showMenu()
+{
+    if (model == nullptr || ! menuOffered(model->getLocked(), masterType()))
+        return;
+    const int sel = grid->getSelectedRow(0);
+    juce::PopupMenu menu;
+    menu.addItem(deleteTrackId, "Delete Track");
+    menu.addItem(addSpacingId, "Add Track Spacing", canAddSpacing(*project, sel));
+    const int chosen = menu.showMenu(juce::PopupMenu::Options().withTargetComponent(this));
+    if (chosen != 0)
+        menuChosen(chosen, sel);
+}
+
+void TableEditor::mouseDown(const juce::MouseEvent& e)
+{
+    if (! isReadOnly())
+    {
+        juce::TextEditor::mouseDown(e);
+        return;
+    }
+    if (isPopupClick(e))
+    {
+        showMenu();
+        return;
+    }
+
+    dragging = false;
+    if (model == nullptr || grid == nullptr)
+        return;
+    const bool audioRow = row < project->getItemSize();
+    if (! model->getLocked())
+    {
+        grid->setMultipleSelectionEnabled(true);
+        grid->selectRow(row);
+        const auto rows = rowsOfTrack(*project, row);
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows[i] != row)
+                grid->selectRow(rows[i], true, false);
+    }
+    else if (audioRow)
+    {
+        grid->selectRow(row);
+    }
+}
+
+void TableEditor::mouseUp(const juce::MouseEvent& e)
+{
+    if (! isReadOnly())
+    {
+        juce::TextEditor::mouseUp(e);
+        return;
+    }
+    if (grid == nullptr || model == nullptr)
+        return;
+    grid->setMultipleSelectionEnabled(false);
+    if (! model->isPlaying() && ! dragging && ! isPopupClick(e))
+        grid->selectRow(row);
+}
+
+void TableEditor::mouseDrag(const juce::MouseEvent& e)
+{
+    if (! isReadOnly())
+    {
+        juce::TextEditor::mouseDrag(e);
+        return;
+    }
+    if (! isEnabled() || model == nullptr || grid == nullptr || model->getLocked() || e.mouseWasClicked()
+        || dragging)
+        return;
+
+    const auto selected = grid->getSelectedRows();
+    if (selected.isEmpty())
+        return;
+    const juce::var description = model->getDragSourceDescription(selected);
+    if (description.toString().isEmpty())
+        return;
+
+    dragging = true;
+    if (auto* container = juce::DragAndDropContainer::findParentDragContainerFor(this))
+    {
+        int x = 0, y = 0;
+        auto snapshot = grid->createSnapshotOfRows(selected, x, y);
+        auto image = snapshot.getImage();
+        image.multiplyAllAlphas(0.6f);
+        container->startDragging(description, grid, juce::ScaledImage(image, snapshot.getScale()), true);
+    }
+}
+
+void TableEditor::paint(juce::Graphics& g)
+{
+    getLookAndFeel().fillTextEditorBackground(g, getWidth(), getHeight(), *this);
+    if (isReadOnly() && ! getHighlightedRegion().isEmpty())
+        setHighlightedRegion({ 0, 0 });
+}
+
+void TableEditor::focusGained(FocusChangeType cause)
+{
+    juce::TextEditor::focusGained(cause);
+    if (isReadOnly() && cause == focusChangedByTabKey)
+    {
+        moveKeyboardFocusToSibling(true);
+        return;
+    }
+    focusText = getText();
+}
+
+void TableEditor::focusLost(FocusChangeType cause)
+{
+    juce::TextEditor::focusLost(cause);
+    const juce::String text = getText();
+    if (text == focusText || project == nullptr)
+        return;
+    focusText = text;  // committed (or refused) once
+
+    auto* owner = model != nullptr ? model->getOwner() : nullptr;
+    if (owner != nullptr)
+    {
+        CellCommit(*project, owner->undoManager, owner).commit(row, column, text);
+        if (model != nullptr)
+            model->updateContent();
+    }
+}
