@@ -9,9 +9,17 @@ WebPageLauncher::Handler& handler()
 }
 }
 
+bool WebPageLauncher::isWellFormed(const juce::URL& url)
+{
+    const juce::String text = url.toString(true);
+    const juce::String scheme = url.getScheme();
+    return url.isWellFormed() && (scheme == "http" || scheme == "https") && url.getDomain().isNotEmpty()
+           && ! text.containsAnyOf(" \t\r\n");
+}
+
 bool WebPageLauncher::open(const juce::URL& url)
 {
-    if (! url.isWellFormed())
+    if (! isWellFormed(url))
         return false;
     if (handler())
     {

@@ -15,6 +15,10 @@ public:
     // the page was handed on.
     static bool open(const juce::URL& url);
 
+    // A web address: http or https with a host and no blanks. (The
+    // framework's own check only asks for a non-empty text.)
+    static bool isWellFormed(const juce::URL& url);
+
     // Replaces the browser; an empty handler restores it.
     static void setHandler(Handler handler);
 };
