@@ -12,6 +12,8 @@
 #include "editor/CustomGridModel.h"
 #include "editor/DiscFields.h"
 #include "editor/TrackOperations.h"
+#include "lookandfeel/AboutDialog.h"
+#include "lookandfeel/WebPageLauncher.h"
 #include "model/RawAudioFormat.h"
 #include "playback/PlayPosition.h"
 #include "playback/PlaylistBuilder.h"
@@ -490,19 +492,114 @@ void MainComponent::buttonClicked(juce::Button* button)
         nextClicked();
 }
 
+//==============================================================================
+// Menus and commands: every command is inactive while the play timer runs.
 juce::StringArray MainComponent::getMenuBarNames()
 {
-    return {};
+    return { "Tools", "Edit", "Help", "Tech Support" };
 }
 
-juce::PopupMenu MainComponent::getMenuForIndex(int, const juce::String&)
+juce::PopupMenu MainComponent::getMenuForIndex(int topLevelMenuIndex, const juce::String&)
 {
-    return {};
+    juce::PopupMenu menu;
+    auto* commands = mainWindow != nullptr ? mainWindow->getCommandManager() : nullptr;
+    if (commands == nullptr)
+        return menu;
+
+    switch (topLevelMenuIndex)
+    {
+        case 0: menu.addCommandItem(commands, audioSettingsCommand); break;
+        case 1:
+            menu.addCommandItem(commands, undoCommand);
+            menu.addCommandItem(commands, redoCommand);
+            break;
+        case 2:
+            menu.addCommandItem(commands, instructionsCommand);
+            menu.addCommandItem(commands, aboutCommand);
+            break;
+        case 3: menu.addCommandItem(commands, techSupportCommand); break;
+        default: break;
+    }
+    return menu;
 }
 
-void MainComponent::getAllCommands(juce::Array<juce::CommandID>&) {}
-void MainComponent::getCommandInfo(juce::CommandID, juce::ApplicationCommandInfo&) {}
-bool MainComponent::perform(const juce::ApplicationCommandTarget::InvocationInfo&) { return false; }
+void MainComponent::getAllCommands(juce::Array<juce::CommandID>& commands)
+{
+    commands.addArray({ audioSettingsCommand, instructionsCommand, aboutCommand, undoCommand, redoCommand,
+                        techSupportCommand });
+}
+
+void MainComponent::getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& info)
+{
+    const bool idle = ! isTimerRunning();
+    const auto command = juce::ModifierKeys::commandModifier;
+    switch (commandID)
+    {
+        case audioSettingsCommand:
+            info.setInfo("Audio Settings", "Change audio settings", "General", 0);
+            info.setActive(idle);
+            break;
+        case instructionsCommand:
+            info.setInfo("Instructions", "Download Instruction Pdf", "General", 0);
+            info.setActive(idle);
+            break;
+        case aboutCommand:
+            info.setInfo("About", "Show about box", "General", 0);
+            info.setActive(idle);
+            break;
+        case techSupportCommand:
+            info.setInfo("Tech Support", "Download Tech Support Pdf", "General", 0);
+            info.setActive(idle);
+            break;
+        case undoCommand:
+            info.setInfo("Undo", "Undoes the last operation.", "General", 0);
+            info.setActive(idle && undoManager.canUndo());
+            info.addDefaultKeypress('z', command);
+            break;
+        case redoCommand:
+            info.setInfo("Redo", "Redoes the last operation.", "General", 0);
+            info.setActive(idle && undoManager.canRedo());
+            info.addDefaultKeypress('z', command | juce::ModifierKeys::shiftModifier);
+            info.addDefaultKeypress('y', command);
+            break;
+        default: break;
+    }
+}
+
+bool MainComponent::perform(const juce::ApplicationCommandTarget::InvocationInfo& info)
+{
+    const juce::Colour dialogBackground(0xFFF0F0F0);
+    switch (info.commandID)
+    {
+        case audioSettingsCommand:
+        {
+            juce::AudioDeviceSelectorComponent selector(deviceManager, 0, 0, 2, 2, false, false, true, false);
+            selector.setSize(500, 450);
+            juce::DialogWindow::showModalDialog("Audio Settings", &selector, this, dialogBackground, true, false);
+            storeAudioDeviceState();
+            return true;
+        }
+        case instructionsCommand: WebPageLauncher::open(juce::URL(StoredSettings::getHelpPage())); return true;
+        case aboutCommand:
+        {
+            AboutDialog about;
+            juce::DialogWindow::showModalDialog("About", &about, this, dialogBackground, true, false);
+            return true;
+        }
+        case techSupportCommand: WebPageLauncher::open(juce::URL(StoredSettings::getSupportPage())); return true;
+        case undoCommand: undoManager.undo(); return true;
+        case redoCommand: undoManager.redo(); return true;
+        default: return false;
+    }
+}
+
+void MainComponent::storeAudioDeviceState()
+{
+    auto* props = StoredSettings::getInstance()->getProps();
+    const auto state = deviceManager.createStateXml();
+    props->setValue("audioDeviceState", state != nullptr ? state->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader()) : juce::String());
+    props->saveIfNeeded();
+}
 
 int MainComponent::checkDisc()
 {

@@ -45,10 +45,20 @@ public:
     void menuItemSelected(int, int) override {}
 
     // juce::ApplicationCommandTarget
-    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    enum CommandIDs
+    {
+        audioSettingsCommand = 0x2000,
+        instructionsCommand = 0x2001,
+        aboutCommand = 0x2002,
+        techSupportCommand = 0x2003,
+        undoCommand = 0x2004,
+        redoCommand = 0x2005
+    };
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return findFirstTargetParentComponent(); }
     void getAllCommands(juce::Array<juce::CommandID>&) override;
     void getCommandInfo(juce::CommandID, juce::ApplicationCommandInfo&) override;
     bool perform(const juce::ApplicationCommandTarget::InvocationInfo&) override;
+    void storeAudioDeviceState();  // after the Audio Settings dialog: kept and saved at once
 
     void buttonClicked(juce::Button*) override;
     // Disc fields: live checks while typing, commit when a field is left.

@@ -2,8 +2,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The panel shown once at start; "Continue" hides its window.
-class SplashDialog : public juce::Component, private juce::Button::Listener
+class HyperlinkImage;
+
+// The panel shown once at start, before the main window: who presents the
+// program, the manufacturer's logo as a link, and "Continue", which hides
+// the hosting window and so ends its modal loop.
+class SplashDialog : public juce::Component, public juce::Button::Listener
 {
 public:
     SplashDialog();
@@ -11,9 +15,17 @@ public:
 
     void resized() override;
     void paint(juce::Graphics&) override;
-
-private:
     void buttonClicked(juce::Button*) override;
 
-    juce::TextButton continueButton { "Continue" };
+    static juce::URL masteringPage();
+
+private:
+    juce::TooltipWindow tooltipWindow { nullptr, 700 };
+    std::unique_ptr<juce::Label> presentationLabel;
+    std::unique_ptr<juce::HyperlinkButton> mastererLink;
+    std::unique_ptr<HyperlinkImage> logo;
+    juce::Image logoImage;
+    std::unique_ptr<juce::TextButton> continueButton;
+
+    JUCE_DECLARE_NON_COPYABLE(SplashDialog)
 };

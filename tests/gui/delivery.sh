@@ -60,7 +60,7 @@ gui_write_settings \
 # The file chooser opens in the program's working folder: the audio folder.
 gui_launch "$PROGRAM" "$AUDIO"
 splash=$(gui_wait_window "^Zelvo Plindor$" 489 340)
-gui_click_until_gone "$splash" 423 312   # Continue
+gui_click_until_gone "$splash" 244 305   # Continue (150 x 24, centred at the bottom)
 question=$(gui_wait_window "^Master Type$")
 gui_click_button "$question" "Individual Files"
 main=$(gui_wait_window "^Zelvo Plindor$" 921 610)

@@ -11,7 +11,7 @@ source "$HERE/guilib.sh"
 gui_start "$PROGRAM" "$ARTIFACTS/smoke"
 
 splash=$(gui_wait_window "^Zelvo Plindor$" 489 340)   # 487 x 338 panel inside a 1-pixel border
-gui_click_until_gone "$splash" 423 312   # Continue
+gui_click_until_gone "$splash" 244 305   # Continue (150 x 24, centred at the bottom)
 
 question=$(gui_wait_window "^Master Type$")
 gui_screenshot "$ARTIFACTS/smoke/master-type.png"

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The About panel: the maker's logo on the left, the program's name and
+// version, the copyright line and the credit block on the right.
+class AboutDialog : public juce::Component
+{
+public:
+    AboutDialog();
+    ~AboutDialog() override;
+
+    void resized() override;
+    void paint(juce::Graphics&) override;
+
+    static juce::String makerName() { return "Korvane Software"; }
+    static juce::String copyrightLine(int year);
+
+private:
+    std::unique_ptr<juce::Label> versionLabel;
+    std::unique_ptr<juce::Label> copyrightLabel;
+    std::unique_ptr<juce::HyperlinkButton> makerLink;
+    std::unique_ptr<juce::Label> nameLabel;
+    std::unique_ptr<juce::Label> creditLabel;
+    std::unique_ptr<juce::Label> taglineLabel;
+    juce::Image logoImage;
+
+    JUCE_DECLARE_NON_COPYABLE(AboutDialog)
+};

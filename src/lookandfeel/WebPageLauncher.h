@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+
+#include <juce_core/juce_core.h>
+
+// Opens web pages in the system's browser. Every page the program opens
+// goes through here, so tests can take the addresses instead.
+class WebPageLauncher
+{
+public:
+    using Handler = std::function<void(const juce::URL&)>;
+
+    // Opens a well-formed address; anything else opens nothing. True when
+    // the page was handed on.
+    static bool open(const juce::URL& url);
+
+    // A web address: http or https with a host and no blanks. (The
+    // framework's own check only asks for a non-empty text.)
+    static bool isWellFormed(const juce::URL& url);
+
+    // Replaces the browser; an empty handler restores it.
+    static void setHandler(Handler handler);
+};

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The start-up panel and the About box in the real program: both show their
+# logo pixel for pixel where it belongs; "Continue" leads on to the main
+# window; Help > About opens the About box, which Escape closes.
+set -euo pipefail
+PROGRAM="$1"
+ARTIFACTS="$2"
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+RESOURCES="$HERE/../../src/lookandfeel/resources"
+source "$HERE/guilib.sh"
+
+gui_start "$PROGRAM" "$ARTIFACTS/panels"
+OUT="$ARTIFACTS/panels"
+
+# Compares a part of a window with an image file, retrying while it paints.
+expect_image() {  # window x y image name
+  local size diff=""
+  size=$(identify -format '%wx%h' "$4")
+  for _ in $(seq 1 30); do
+    gui_crop "$1" "$2" "$3" "${size%x*}" "${size#*x}" "$OUT/$5-crop.png"
+    diff=$(gui_pixels_differing "$OUT/$5-crop.png" "$4")
+    [ "$diff" = "0" ] && return 0
+    sleep 0.2
+  done
+  gui_fail "$5: $diff pixels differ from $(basename "$4")"
+}
+
+splash=$(gui_wait_window "^Zelvo Plindor$" 489 340)   # 487 x 338 panel inside a 1-pixel border
+expect_image "$splash" $((1 + 93)) $((1 + 69)) "$RESOURCES/logoZelvo.png" splash-logo
+gui_screenshot "$OUT/splash.png"
+gui_click_until_gone "$splash" 244 305   # Continue
+
+question=$(gui_wait_window "^Master Type$")
+gui_click_button "$question" "Individual Files"
+main=$(gui_wait_window "^Zelvo Plindor$" 921 610)
+
+# Help is the third menu of the bar: Tools, Edit, Help, Tech Support.
+about=""
+for _ in $(seq 1 5); do
+  xdotool mousemove --window "$main" 125 12 click 1
+  sleep 0.3
+  xdotool key Down Down Return
+  about=$(xdotool search --all --onlyvisible --pid "$GUI_PID" --name "^About$" 2>/dev/null | head -n 1) || true
+  for _ in $(seq 1 20); do
+    [ -n "$about" ] && break
+    sleep 0.1
+    about=$(xdotool search --all --onlyvisible --pid "$GUI_PID" --name "^About$" 2>/dev/null | head -n 1) || true
+  done
+  [ -n "$about" ] && break
+  xdotool key Escape
+done
+[ -n "$about" ] || gui_fail "Help > About opened no About box"
+# The 680 x 282 panel under the dialog's 26-pixel title bar, in a 1-pixel border.
+gui_assert_size "$about" 682 310
+expect_image "$about" $((1 + 24)) $((27 + 41)) "$RESOURCES/logoKorvane.png" about-logo
+# The texts on the right half: some dark ink there.
+gui_crop "$about" $((1 + 352)) $((27 + 24)) 316 200 "$OUT/about-texts.png"
+dark=$(convert "$OUT/about-texts.png" -colorspace gray -threshold 50% -negate -format '%[fx:int(mean*w*h)]' info:)
+[ "$dark" -gt 200 ] || gui_fail "the About box shows no texts ($dark dark pixels)"
+gui_screenshot "$OUT/about.png"
+gui_key_until_gone "$about" Escape
+
+gui_close "$main"
+gui_wait_exit 20
+echo "panels: passed"
