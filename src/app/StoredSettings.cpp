@@ -106,14 +106,14 @@ int StoredSettings::getFTPPort()
 juce::String StoredSettings::getHelpPage()
 {
     auto* s = getInstance();
-    const juce::String fallback = "https://www.plindor.example/help";
+    const juce::String fallback = "http://www.plindor.example/pdf/plindor.pdf";
     return s != nullptr ? s->getProps()->getValue("helpPage", fallback) : fallback;
 }
 
 juce::String StoredSettings::getSupportPage()
 {
     auto* s = getInstance();
-    const juce::String fallback = "https://www.plindor.example/support";
+    const juce::String fallback = "http://www.plindor.example/faq/ddp-support.asp";
     return s != nullptr ? s->getProps()->getValue("supportPage", fallback) : fallback;
 }
 
