@@ -24,6 +24,7 @@ struct PrintingPrompter : Prompter
     {
         return {};
     }
+    juce::File chooseFileToSave(const juce::String&, const juce::String&) override { return {}; }
 };
 
 constexpr int tracks = 20;

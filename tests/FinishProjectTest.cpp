@@ -93,3 +93,21 @@ TEST_F(RealFinish, ASourceChangedSinceItWasAddedFailsCleanly)
     EXPECT_TRUE(ProjectFinisher::temporaryFolder().findChildFiles(juce::File::findDirectories, false).isEmpty());
     EXPECT_TRUE(prompter.titles().contains("Error"));
 }
+
+TEST_F(RealFinish, SaveCDTextAddsTheBinEnding)
+{
+    cd().discTitle = "Album";
+    ASSERT_TRUE(import({ tone("a.wav") }, -1, true));
+    struct Case { const char* chosen; const char* written; };
+    for (auto c : { Case { "plain", "plain.bin" }, Case { "notes.txt", "notes.txt.bin" }, Case { "UPPER.BIN", "UPPER.BIN" } })
+    {
+        prompter.answerSaveFile(folder.getChildFile(c.chosen));
+        main->saveCDText();
+        EXPECT_TRUE(folder.getChildFile(c.written).existsAsFile()) << c.chosen;
+    }
+    EXPECT_EQ(prompter.fileChooserTitles.back(), "Save CD Text to...");
+    EXPECT_EQ(prompter.fileChooserPatterns.back(), "*.bin");
+
+    main->saveCDText();  // cancelled: nothing written, nothing asked
+    EXPECT_FALSE(prompter.titles().contains("Error!"));
+}

@@ -97,3 +97,11 @@ juce::Array<juce::File> AlertPrompter::chooseFilesToOpen(const juce::String& tit
         return chooser.getResults();
     return {};
 }
+
+juce::File AlertPrompter::chooseFileToSave(const juce::String& title, const juce::String& patterns)
+{
+    juce::FileChooser chooser(title, juce::File(), patterns, true);
+    if (chooser.browseForFileToSave(true))
+        return chooser.getResult();
+    return {};
+}

@@ -9,4 +9,5 @@ public:
     Reply show(const Request& request) override;
     juce::Array<juce::File> chooseFilesToOpen(const juce::String& title, const juce::File& initialFolder,
                                               const juce::String& patterns) override;
+    juce::File chooseFileToSave(const juce::String& title, const juce::String& patterns) override;
 };

@@ -463,6 +463,19 @@ bool MainComponent::importDDP(juce::File folder)
     return ok;
 }
 
+void MainComponent::saveCDText()
+{
+    const juce::File chosen = Prompter::get().chooseFileToSave("Save CD Text to...", "*.bin");
+    if (chosen == juce::File())
+        return;
+    juce::String path = chosen.getFullPathName();
+    if (! path.toLowerCase().endsWith(".bin"))  // covers a name with no extension too
+        path += ".bin";
+    if (! cdItem.exportCDText(path))
+        Prompter::get().error(cdItem.errorText.isNotEmpty() ? cdItem.errorText
+                                                            : "The CD-TEXT file " + path + " could not be written.");
+}
+
 bool MainComponent::exportAudioDisc()
 {
     // Writing a test CD needs a recorder; without one the finished master

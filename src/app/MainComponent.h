@@ -78,6 +78,7 @@ public:
     bool importDDP(juce::File folder);
     bool exportAudioDisc();
     bool importAudioDisc(juce::File folder);
+    void saveCDText();
 
     StepWorkflow& getWorkflow() { return *workflow; }
 

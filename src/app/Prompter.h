@@ -48,6 +48,10 @@ public:
                                                       const juce::File& initialFolder,
                                                       const juce::String& patterns) = 0;
 
+    // Asks for a file to save to (warning before an existing file is
+    // replaced); File() when the user cancels.
+    virtual juce::File chooseFileToSave(const juce::String& title, const juce::String& patterns) = 0;
+
     // Shorthands.
     void inform(Icon icon, const juce::String& title, const juce::String& message,
                 const juce::String& button = "OK");

@@ -71,3 +71,14 @@ juce::StringArray RecordingPrompter::titles() const
         out.add(r.title);
     return out;
 }
+
+juce::File RecordingPrompter::chooseFileToSave(const juce::String& title, const juce::String& patterns)
+{
+    fileChooserTitles.push_back(title);
+    fileChooserPatterns.push_back(patterns);
+    if (saveAnswers.empty())
+        return {};
+    auto file = saveAnswers.front();
+    saveAnswers.pop_front();
+    return file;
+}

@@ -27,6 +27,8 @@ public:
     Reply show(const Request& request) override;
     juce::Array<juce::File> chooseFilesToOpen(const juce::String& title, const juce::File& initialFolder,
                                               const juce::String& patterns) override;
+    juce::File chooseFileToSave(const juce::String& title, const juce::String& patterns) override;
+    void answerSaveFile(const juce::File& file) { saveAnswers.push_back(file); }
 
     std::vector<Request> shown;
     std::vector<juce::String> fileChooserTitles;
@@ -47,5 +49,6 @@ private:
     };
     std::deque<Scripted> script;
     std::deque<juce::Array<juce::File>> fileAnswers;
+    std::deque<juce::File> saveAnswers;
     Prompter* previous = nullptr;
 };
