@@ -853,16 +853,7 @@ void MainComponent::previousClicked()
             else if (cdItem.getItem(r)->track >= 2)
             {
                 if (const int j = PlayPosition::previousTrackRow(cdItem, r); j >= 0)
-                {
-                    gridModel->selectRow(j);
-                    playRow = r;
-                    if (transportSource.isPlaying())
-                    {
-                        transportSource.stop();
-                        setPosition(-1.0);
-                        startPlayback();
-                    }
-                }
+                    jumpToTrackRow(j, r);
             }
         }
         previousKeyPressed = false;
@@ -884,6 +875,18 @@ void MainComponent::previousClicked()
     afterMove();
 }
 
+void MainComponent::jumpToTrackRow(int row, int fromRow)
+{
+    gridModel->selectRow(row);
+    playRow = fromRow;
+    if (transportSource.isPlaying())
+    {
+        transportSource.stop();
+        setPosition(-1.0);
+        startPlayback();
+    }
+}
+
 void MainComponent::nextClicked()
 {
     const bool shortPress = nextButton->getMillisecondsSinceButtonDown() < 251 || nextKeyPressed;
@@ -896,16 +899,7 @@ void MainComponent::nextClicked()
         if (! cdItem.items.isEmpty() && r < last && cdItem.getItem(r)->track < cdItem.getItem(last)->track)
         {
             if (const int j = PlayPosition::nextTrackRow(cdItem, r); j >= 0)
-            {
-                gridModel->selectRow(j);
-                playRow = r;
-                if (transportSource.isPlaying())
-                {
-                    transportSource.stop();
-                    setPosition(-1.0);
-                    startPlayback();
-                }
-            }
+                jumpToTrackRow(j, r);
         }
         nextKeyPressed = false;
         return;

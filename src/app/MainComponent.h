@@ -186,6 +186,7 @@ private:
     void playClicked();
     void previousClicked();
     void nextClicked();
+    void jumpToTrackRow(int row, int fromRow);  // the previous/next track jump
     bool restartAfterMove();
     void afterMove();
 
