@@ -185,3 +185,36 @@ TEST_F(AddAudioFile, InsertInsideTakesTheTrackItPushesDown)
     EXPECT_EQ(cd.items[2]->fileName, "c.wav");
     EXPECT_EQ(cd.items[3]->index, 0);
 }
+
+TEST_F(AddAudioFile, CutOffFilesAreRefusedAsUnreadable)
+{
+    // Whole files cut short: inside the header, or inside the audio (an
+    // aborted copy). None may turn into a track, nor into a sample-rate
+    // complaint.
+    struct Case
+    {
+        const char* name;
+        size_t keep;
+    };
+    const Case cases[] = { { "header.wav", 30 }, { "nodata.wav", 100 }, { "audio.wav", 1000 },
+                           { "header.aiff", 30 }, { "nodata.aiff", 44 }, { "audio.aiff", 1000 },
+                           { "header.flac", 20 } };
+    juce::StringArray expected;
+    int pos = 1;
+    juce::String refused;
+    for (const auto& c : cases)
+    {
+        const auto whole = file(juce::String("whole-") + c.name);
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE(whole.loadFileAsData(bytes));
+        ASSERT_LT(c.keep, bytes.getSize());
+        const auto cut = folder.getChildFile(c.name);
+        ASSERT_TRUE(cut.replaceWithData(bytes.getData(), c.keep));
+        EXPECT_EQ(cd.addAudioFile(cut, pos, refused), 0) << c.name;
+        expected.add(juce::String("Error opening file: ") + c.name + ".");
+    }
+    EXPECT_EQ(prompter.messages(), expected);
+    EXPECT_TRUE(refused.isEmpty());
+    EXPECT_TRUE(cd.items.isEmpty());
+    EXPECT_EQ(pos, 1);
+}

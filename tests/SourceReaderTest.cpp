@@ -75,6 +75,15 @@ TEST(SourceReader, RefusesWhatItsOwnFormatRefuses)
     ASSERT_TRUE(wavAsFlac.moveFileTo(folder.getChildFile("x.flac")));
     const auto unknown = ToneFiles::write(folder.getChildFile("y.mp3"), 500);
     const auto noEnding = ToneFiles::write(folder.getChildFile("z"), 500);
+    // A WAV whose end was cut off, and one cut inside its header.
+    const auto cutAudio = ToneFiles::write(folder.getChildFile("cut.wav"), 5000);
+    const auto cutHeader = ToneFiles::write(folder.getChildFile("head.wav"), 5000);
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE(cutAudio.loadFileAsData(bytes));
+        ASSERT_TRUE(cutAudio.replaceWithData(bytes.getData(), bytes.getSize() - 400));
+        ASSERT_TRUE(cutHeader.replaceWithData(bytes.getData(), 100));
+    }
 
     struct Bad
     {
@@ -87,6 +96,8 @@ TEST(SourceReader, RefusesWhatItsOwnFormatRefuses)
         { unknown, "File " + unknown.getFullPathName() + " is not a WAV, AIFF or FLAC file." },
         { noEnding, "File " + noEnding.getFullPathName() + " is not a WAV, AIFF or FLAC file." },
         { folder.getChildFile("gone.wav"), "File not found: " + folder.getChildFile("gone.wav").getFullPathName() + "." },
+        { cutAudio, "File " + cutAudio.getFullPathName() + " is shorter than its header says: it is damaged or incomplete." },
+        { cutHeader, "File " + cutHeader.getFullPathName() + " holds no audio." },
     };
     for (const auto& c : cases)
     {

@@ -54,8 +54,32 @@ std::unique_ptr<juce::AudioFormatReader> SourceReader::open(const juce::File& fi
     auto format = makeFormat(kind);
     // The reader takes the stream; a format that refuses it deletes it.
     std::unique_ptr<juce::AudioFormatReader> reader(format->createReaderFor(stream.release(), true));
-    if (reader == nullptr)
+    if (reader == nullptr || reader->sampleRate <= 0 || reader->bitsPerSample <= 0)
+    {
+        // No reader, or a header cut off before its format fields.
         error = "Error opening file: " + file.getFullPathName() + ".";
+        return nullptr;
+    }
+
+    // A header cut off before its data, or a file without any audio.
+    if (kind != Kind::ddpImage && reader->lengthInSamples <= 0)
+    {
+        error = "File " + file.getFullPathName() + " holds no audio.";
+        return nullptr;
+    }
+
+    // Uncompressed sources: the samples the header announces must fit in the
+    // file, or the end of the audio is missing (an aborted copy or download).
+    if (kind == Kind::wav || kind == Kind::aiff)
+    {
+        const juce::int64 dataBytes = reader->lengthInSamples * (juce::int64) reader->numChannels
+                                    * (juce::int64) (reader->bitsPerSample / 8);
+        if (dataBytes > file.getSize())
+        {
+            error = "File " + file.getFullPathName() + " is shorter than its header says: it is damaged or incomplete.";
+            return nullptr;
+        }
+    }
     return reader;
 }
 

@@ -8,7 +8,8 @@
 // (any case) through WAV/AIFF/FLAC via the stream overload of the format (never
 // by guessing from content); files whose name ends in .DAT (any case) are the
 // program's own DDP audio images and open through RawAudioFormat. Anything
-// else, or a file that its format refuses, gives null and a clear error text.
+// else, a file that its format refuses, or a WAV/AIFF file too short for the
+// samples its header announces, gives null and a clear error text.
 class SourceReader
 {
 public:
