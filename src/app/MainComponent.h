@@ -78,6 +78,8 @@ public:
     bool importDDP(juce::File folder);
     bool exportAudioDisc();
     bool importAudioDisc(juce::File folder);
+    // Shows the project's rows and disc fields again and rebuilds the playlist.
+    void showProject();
 
     StepWorkflow& getWorkflow() { return *workflow; }
 
