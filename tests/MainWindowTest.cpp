@@ -78,6 +78,11 @@ TEST(MainComponentQuit, AsksOnlyWithUnuploadedRowsAndEscapeStays)
     EXPECT_EQ(prompts.shown[0].title, "Warning!");
     EXPECT_EQ(prompts.shown[0].buttons, juce::StringArray({ "OK", "Exit" }));
     EXPECT_TRUE(prompts.shown[0].message.startsWith("Warning, you have not completed the upload process."));
+    EXPECT_EQ(prompts.shown[0].message,
+              "Warning, you have not completed the upload process. Your content has not been uploaded to our servers. "
+              "If you wish to finish your upload now click OK and complete Step 3 before exiting the software.");
+    EXPECT_EQ(prompts.shown[0].icon, Prompter::Icon::warning);
+    EXPECT_EQ(prompts.shown[0].returnKeyButton, 0);
     // Escape is bound to "OK": the program stays.
     EXPECT_EQ(prompts.shown[0].escapeKeyButton, 0);
 

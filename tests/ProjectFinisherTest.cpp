@@ -143,3 +143,35 @@ TEST(FinishingText, FileTypeContent)
     EXPECT_EQ(ProjectFinisher::fileTypeText(1), "Mastertype: Audio CD");
     EXPECT_EQ(ProjectFinisher::fileTypeText(0), "Mastertype: Individual Files");
 }
+
+TEST_F(Finishing, FailedReloadShowsTheRestoredProjectAgain)
+{
+    main->refreshTable();
+    main->updateCDTextDisplay(false);
+    const auto totalBefore = main->totalLengthLabel->getText();
+    int restoredCalls = 0;
+    ProjectFinisher::Hooks h;
+    h.checkDisc = [] { return 1; };
+    h.exportDDP = [](const juce::File& f) { return f.getChildFile("IMAGE.DAT").replaceWithText("x"); };
+    // The real reload: a folder without a set empties the project and fails.
+    h.importDDP = [&](const juce::File& f) { return main->importDDP(f); };
+    h.restored = [&] { ++restoredCalls; main->showProject(); };
+    ProjectFinisher f(*main, h);
+
+    prompts.defaultAnswer = 0;
+    EXPECT_FALSE(f.finishProject());
+    EXPECT_EQ(restoredCalls, 1);
+    EXPECT_EQ(main->cdItem.items.size(), 2);
+    // The fields show the project's own text again, so leaving one keeps it.
+    EXPECT_EQ(main->titleEditor->getText(), "Album");
+    EXPECT_EQ(main->mcnEditor->getText(), "4006381333931");
+    EXPECT_EQ(main->totalLengthLabel->getText(), totalBefore);
+
+    // A refused finish or a failed write touches nothing shown.
+    h.checkDisc = [] { return 0; };
+    EXPECT_FALSE(ProjectFinisher(*main, h).finishProject());
+    h.checkDisc = [] { return 1; };
+    h.exportDDP = [](const juce::File&) { return false; };
+    EXPECT_FALSE(ProjectFinisher(*main, h).finishProject());
+    EXPECT_EQ(restoredCalls, 1);
+}

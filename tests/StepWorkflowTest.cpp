@@ -296,3 +296,89 @@ TEST_F(Workflow, MakeChangesAfterDiscOneGoesBackToSingleNumbering)
     flow->step2();
     EXPECT_EQ(main->discNumber, 3);
 }
+
+// Every box of a multi-disc delivery, as the user sees it: title, icon,
+// message, buttons in order, the keys bound to them and the fields.
+TEST_F(Workflow, DialogTextsButtonsAndKeys)
+{
+    using Icon = Prompter::Icon;
+    start(1);
+    main->isMultiDisc = true;
+    prompts.answer("Ok", ids("", ""));
+    prompts.answer("OK");
+    loadFiles();
+    juce::StringPairArray disc;
+    disc.set("disc", "1");
+    prompts.answer("Ok");
+    prompts.answer("Ok", disc);
+    prompts.answer("Cancel - Go back and make changes");
+    flow->step3();
+
+    struct Expected
+    {
+        const char* title;
+        Icon icon;
+        juce::String message;
+        juce::StringArray buttons;
+        int returnKey, escapeKey;
+    } expected[] = {
+        { "Client Information", Icon::question, "", { "Ok", "Cancel" }, 0, 1 },
+        { "Error!", Icon::warning, "Please enter a value in both fields.", { "OK" }, 0, 0 },
+        { "Client Information", Icon::question, "", { "Ok", "Cancel" }, 0, 1 },
+        { "Important!", Icon::info,
+          "The Plindor supports WAV, AIFF, FLAC files at a sample rate of 44.1K.  If you are unable to find your files "
+          "in the \"Open File\" window, then they are not supported by the Plindor.\r\n\r\nIf you need to upload other "
+          "file types, you cannot use this Plindor. Please go back to the \"Upload Method\" page in the Mirolde and "
+          "select Trevasket.",
+          { "OK" }, 0, 0 },
+        { "Track spacing", Icon::question,
+          "Set the spacing (in seconds) to add between each of your tracks.\r\n\r\nIf you have already added custom "
+          "spacing (silence) to the ends of your files, please choose 0 below.",
+          { "Ok", "Cancel" }, -1, -1 },
+        { "Please read before uploading!", Icon::warning,
+          "It is recommended that a Test CD be burnt and thoroughly proofed before proceeding with the upload.\r\n\r\n"
+          "I have thoroughly proofed the audio quality, CD-Text (Song Title, Performer, Album Title), and ISRC Code "
+          "information and understand that my final CDs will match the uploaded files exactly.",
+          { "Ok", "Cancel" }, 0, 1 },
+        { "Multi-disc", Icon::question, "Set the current disc number", { "Ok", "Cancel" }, -1, -1 },
+        { "Multi-Disc", Icon::question, "Continue multi-disc upload?",
+          { "Yes - Clear current content", "No - Exit Software", "Cancel - Go back and make changes" }, -1, 2 },
+    };
+    ASSERT_EQ(prompts.shown.size(), std::size(expected)) << prompts.titles().joinIntoString("|");
+    for (size_t i = 0; i < std::size(expected); ++i)
+    {
+        const auto& s = prompts.shown[i];
+        const auto& e = expected[i];
+        SCOPED_TRACE(e.title);
+        EXPECT_EQ(s.title, e.title);
+        EXPECT_EQ(s.icon, e.icon);
+        EXPECT_EQ(s.message, e.message);
+        EXPECT_EQ(s.buttons, e.buttons);
+        EXPECT_EQ(s.returnKeyButton, e.returnKey);
+        EXPECT_EQ(s.escapeKeyButton, e.escapeKey);
+    }
+
+    const auto& client = prompts.shown[0];
+    EXPECT_EQ(client.note, "You can find your Customer ID# and Quotation/Sales ID# on the webpage where you "
+                           "downloaded this application.");
+    ASSERT_EQ(client.fields.size(), 2);
+    EXPECT_EQ(client.fields[0].name, "CT");
+    EXPECT_EQ(client.fields[1].name, "QT");
+    for (const auto& field : client.fields)
+    {
+        EXPECT_EQ(field.kind, Prompter::Field::Kind::text);
+        EXPECT_FALSE(field.password);
+    }
+
+    // The two sliders: 0 to 4 seconds from "defaultpause" / 75; the disc number up to 100.
+    const auto& spacing = prompts.shown[4].fields;
+    ASSERT_EQ(spacing.size(), 1);
+    EXPECT_EQ(spacing[0].kind, Prompter::Field::Kind::slider);
+    EXPECT_EQ(std::make_tuple(spacing[0].minimum, spacing[0].maximum, spacing[0].step), std::make_tuple(0.0, 4.0, 1.0));
+    EXPECT_EQ(spacing[0].initial.getIntValue(), 2);
+    const auto& number = prompts.shown[6].fields;
+    ASSERT_EQ(number.size(), 1);
+    EXPECT_EQ(number[0].kind, Prompter::Field::Kind::slider);
+    EXPECT_EQ(std::make_tuple(number[0].minimum, number[0].maximum, number[0].step), std::make_tuple(1.0, 100.0, 1.0));
+    EXPECT_EQ(number[0].initial.getIntValue(), 1);
+}

@@ -436,7 +436,17 @@ void MainComponent::makeWorkflow()
     finish.checkDisc = [this] { return checkDisc(); };
     finish.exportDDP = [this](const juce::File& folder) { return exportDDP(folder); };
     finish.importDDP = [this](const juce::File& folder) { return importDDP(folder); };
+    finish.restored = [this] { showProject(); };
     finisher = std::make_unique<ProjectFinisher>(*this, finish);
+}
+
+void MainComponent::showProject()
+{
+    gridModel->renumberItems();
+    gridModel->updateContent();
+    setHeader(cdItem.getItemSize() > 1);
+    updateCDTextDisplay(false);
+    preparePlaylist();
 }
 
 bool MainComponent::finishProject()

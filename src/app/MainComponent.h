@@ -79,6 +79,8 @@ public:
     bool exportAudioDisc();
     bool importAudioDisc(juce::File folder);
     void saveCDText();
+    // Shows the project's rows and disc fields again and rebuilds the playlist.
+    void showProject();
 
     StepWorkflow& getWorkflow() { return *workflow; }
 

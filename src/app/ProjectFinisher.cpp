@@ -145,7 +145,13 @@ bool ProjectFinisher::finishProject()
     }
 
     if (! hooks.importDDP(folder))
-        return fail();
+    {
+        // The reload emptied the table, the disc fields and the playlist.
+        fail();
+        if (hooks.restored)
+            hooks.restored();
+        return false;
+    }
 
     if (oldFolder != juce::File() && oldFolder != folder && oldFolder.isDirectory())
         oldFolder.deleteRecursively();

@@ -18,6 +18,8 @@ public:
         std::function<int()> checkDisc;                      // 0 refuses
         std::function<bool(const juce::File&)> exportDDP;    // writes the set
         std::function<bool(const juce::File&)> importDDP;    // reloads the project from it
+        // After a failed reload the edited project is back: show and play it again.
+        std::function<void()> restored;
     };
 
     ProjectFinisher(MainComponent& owner, Hooks hooks);
