@@ -601,3 +601,91 @@ TEST_F(DDPSet, MalformedDataSessionsGiveTheirMessages)
         EXPECT_EQ(r.errorText(), c.message);
     }
 }
+
+TEST_F(DDPSet, IndexOffsetsGiveSilenceAfterTheMarkAndConvertedSourcesAreDithered)
+{
+    // Track 1: a 16-bit stereo source behind a 10-frame index offset; a pause
+    // that absorbs its 100 leftover samples; track 2: a 24-bit mono source
+    // behind 5 frames; track 3: a 24-bit stereo source.
+    const int la = 100 * spf + 100, lb = 40 * spf, lc = 30 * spf;
+    auto a = makeWav(sources, "a.wav", la);
+    auto b = makeWav(sources, "b24.wav", lb, 24, 1, 3);
+    auto c = makeWav(sources, "c24.wav", lc, 24, 2, 4);
+    auto first = fileRow(1, a, la, 0);
+    first->indexOffset = 10;
+    auto second = fileRow(2, b, lb, 0);
+    second->indexOffset = 5;
+    cd.items.add(first);
+    cd.items.add(row(2, 0, 20));
+    cd.items.add(second);
+    cd.items.add(row(3, 0, 10));
+    cd.items.add(fileRow(3, c, lc, 0));
+    ASSERT_TRUE(exportSet()) << cd.errorText;
+
+    // The index marks lie before the offsets: track 1 at 150, track 2 at 150 + 10 + 100 + 20.
+    const auto pq = plainFile(*cipher, set.getChildFile("PQDESCR"));
+    EXPECT_EQ(pq.substr(2 * 64, 16), "VVVS0101  000200");
+    EXPECT_EQ(pq.substr(4 * 64, 16), "VVVS0201  000355");
+
+    juce::MemoryBlock image;
+    ASSERT_TRUE(set.getChildFile("IMAGE.DAT").loadFileAsData(image));
+    auto sample = [&](juce::int64 frame, int channel) {
+        return (int) (int16_t) juce::ByteOrder::littleEndianShort(static_cast<const char*>(image.getData()) + frame * 4 + channel * 2);
+    };
+    auto source = [](const juce::File& f, int n) {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> r(wav.createReaderFor(f.createInputStream().release(), true));
+        std::vector<int> l((size_t) n), rr((size_t) n);
+        int* chans[] = { l.data(), rr.data() };
+        r->read(chans, 2, 0, n, true);
+        return std::make_pair(l, rr);
+    };
+
+    // Silence up to the end of track 1's index offset, then its samples unchanged.
+    for (juce::int64 i = 0; i < 160 * spf; ++i)
+        ASSERT_TRUE(sample(i, 0) == 0 && sample(i, 1) == 0) << i;
+    const auto sa = source(a, la);
+    for (int i = 0; i < la; ++i)
+        ASSERT_TRUE(sample(160 * spf + i, 0) == (int16_t) (sa.first[(size_t) i] >> 16)
+                    && sample(160 * spf + i, 1) == (int16_t) (sa.second[(size_t) i] >> 16)) << i;
+
+    // The 24-bit sources: 16-bit samples within the dither's reach of the
+    // source (less than 384 units of 2^-23), and not merely truncated.
+    auto checkDithered = [&](juce::int64 at, const std::pair<std::vector<int>, std::vector<int>>& s, int n) {
+        int truncated = 0;
+        for (int i = 0; i < n; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const juce::int64 want = (ch == 0 ? s.first : s.second)[(size_t) i] >> 8;  // 24-bit value
+                const juce::int64 got = (juce::int64) (int16_t) sample(at + i, ch) * 256;
+                ASSERT_LT(std::abs(got - want), 384) << i;
+                truncated += got == (want & ~255) ? 1 : 0;
+            }
+        EXPECT_LT(truncated, 2 * n);
+    };
+    const juce::int64 secondAt = (cd.items[2]->start.getTimeInFrames() + 5) * spf;
+    for (juce::int64 i = (150 + 10) * spf + la; i < secondAt; ++i)
+        ASSERT_TRUE(sample(i, 0) == 0 && sample(i, 1) == 0) << i;
+    checkDithered(secondAt, source(b, lb), lb);
+    checkDithered((juce::int64) cd.items[4]->start.getTimeInFrames() * spf, source(c, lc), lc);
+    EXPECT_EQ((juce::int64) image.getSize(), (juce::int64) cd.leadOutItem->start.getTimeInFrames() * 2352);
+}
+
+TEST_F(DDPSet, AnISOAuthoredForTheDataSessionStartIsCopiedUnchanged)
+{
+    twoTracks();
+    dataSession();
+    timeRows(cd);
+    const juce::int64 target = (juce::int64) cd.dataItems[0]->start.getTimeInFrames() * 2048;
+    auto iso = sources.getChildFile("data.iso");
+    ASSERT_TRUE(ISOfile(iso.getFullPathName()).modifyISOoffset(0 - target));
+    ASSERT_EQ(ISOfile(iso.getFullPathName()).getISOoffset(), target);
+    juce::MemoryBlock source, data;
+    ASSERT_TRUE(iso.loadFileAsData(source));
+
+    ASSERT_TRUE(exportSet()) << cd.errorText;
+    ASSERT_TRUE(set.getChildFile("IMAGE02.DAT").loadFileAsData(data));
+    ASSERT_EQ(data.getSize(), 150 * 2048 + source.getSize());
+    EXPECT_TRUE(juce::MemoryBlock(data.getData(), 150 * 2048) == juce::MemoryBlock(150 * 2048, true));
+    EXPECT_EQ(memcmp(static_cast<const char*>(data.getData()) + 150 * 2048, source.getData(), source.getSize()), 0);
+}
