@@ -125,6 +125,15 @@ TEST(DDPReader, MalformedSetsGiveTheirMessages)
           "There are more audio image files than audio tracks." },
         { "more tracks than images", [](HandSet& s) { s.ms += s.streamRecord(1); s.setPQ(4, 4, "03"); },
           "There are more audio tracks than audio image files." },
+        { "more tracks than audio images beside a data image", [](HandSet& s) {
+              // Three streams, two of them audio: three tracks need three audio images.
+              s.ms += s.streamRecord(1);
+              juce::MemoryBlock b; juce::String e;
+              DDPRecords::appendStreamRecord(b, { Stream::Kind::data, 0, 500, {} }, e);
+              s.ms += b.toString().toStdString();
+              s.folder.getChildFile("IMAGE02.DAT").create();
+              s.setPQ(4, 4, "03"); },
+          "There are more audio tracks than audio image files." },
     };
     for (const auto& c : cases)
     {

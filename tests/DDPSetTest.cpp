@@ -689,3 +689,16 @@ TEST_F(DDPSet, AnISOAuthoredForTheDataSessionStartIsCopiedUnchanged)
     EXPECT_TRUE(juce::MemoryBlock(data.getData(), 150 * 2048) == juce::MemoryBlock(150 * 2048, true));
     EXPECT_EQ(memcmp(static_cast<const char*>(data.getData()) + 150 * 2048, source.getData(), source.getSize()), 0);
 }
+
+TEST_F(DDPSet, ADataImageThatCannotBeCreatedLeavesNoSetBehind)
+{
+    twoTracks();
+    dataSession();
+    set.createDirectory();
+    ASSERT_TRUE(set.getChildFile("missing/x").createSymbolicLink(set.getChildFile("IMAGE02.DAT"), true));
+    EXPECT_FALSE(exportSet());
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].title, "Error");
+    EXPECT_EQ(prompter.shown[0].message, "Error creating IMAGE02.DAT.");
+    EXPECT_FALSE(set.exists());
+}
