@@ -125,6 +125,15 @@ TEST(DDPReader, MalformedSetsGiveTheirMessages)
           "There are more audio image files than audio tracks." },
         { "more tracks than images", [](HandSet& s) { s.ms += s.streamRecord(1); s.setPQ(4, 4, "03"); },
           "There are more audio tracks than audio image files." },
+        { "more tracks than audio images beside a data image", [](HandSet& s) {
+              // Three streams, two of them audio: three tracks need three audio images.
+              s.ms += s.streamRecord(1);
+              juce::MemoryBlock b; juce::String e;
+              DDPRecords::appendStreamRecord(b, { Stream::Kind::data, 0, 500, {} }, e);
+              s.ms += b.toString().toStdString();
+              s.folder.getChildFile("IMAGE02.DAT").create();
+              s.setPQ(4, 4, "03"); },
+          "There are more audio tracks than audio image files." },
     };
     for (const auto& c : cases)
     {
@@ -183,4 +192,22 @@ TEST(DDPReader, PregapLongerThanTwoSecondsAndMCNConflict)
     EXPECT_EQ(r.items[0]->index, 0);
     EXPECT_EQ(r.items[0]->length.getTimeInFrames(), 50);
     EXPECT_EQ(r.items[0]->fileOffset.getTimeInFrames(), 150);
+}
+
+TEST(DDPReader, ARowBeforeItsImageStartsHasNoFile)
+{
+    // The audio stream starts at disc time 200 frames: the pregap record and
+    // track 1 (150) lie before it, track 2 (250) 50 frames into the image.
+    HandSet s(2);
+    s.setStream(1, 22, "00000200");
+    auto r = s.read();
+    ASSERT_TRUE(r.ok) << r.errorText();
+    ASSERT_EQ(r.items.size(), 2);
+    EXPECT_EQ(r.items[0]->track, 1);
+    EXPECT_EQ(r.items[0]->fileName, "");
+    EXPECT_EQ(r.items[0]->fileDir, "");
+    EXPECT_EQ(r.items[0]->fileOffset.getTimeInFrames(), 0);
+    EXPECT_EQ(r.items[0]->length.getTimeInFrames(), 100);
+    EXPECT_EQ(r.items[1]->fileName, "IMAGE.DAT");
+    EXPECT_EQ(r.items[1]->fileOffset.getTimeInFrames(), 50);
 }

@@ -114,6 +114,23 @@ struct DDPSet : ::testing::Test
         cd.items.add(row(2, 0, 20, 0));  // absorbs the 100 leftover samples
         cd.items.add(fileRow(2, b, 75 * spf + 5, 0, "USRC17607839"));
     }
+
+    // A data session: a 150-frame gap and an ISO volume made by genisoimage.
+    void dataSession()
+    {
+        auto content = TestEnvironment::freshFolder("ddp-iso-content");
+        content.getChildFile("readme.txt").replaceWithText("hello");
+        auto iso = sources.getChildFile("data.iso");
+        juce::ChildProcess mk;
+        ASSERT_TRUE(mk.start(juce::StringArray { "genisoimage", "-quiet", "-J", "-o", iso.getFullPathName(),
+                                                content.getFullPathName() }));
+        mk.readAllProcessOutput();
+        ASSERT_TRUE(iso.existsAsFile());
+        cd.leadOutItem->length = CDDuration(11400);
+        cd.dataLeadInItem->length = CDDuration(6750);
+        cd.dataItems.add(row(0, 0, 150));
+        cd.dataItems.add(row(0, 1, (int) (iso.getSize() / 2048), 0, iso));
+    }
 };
 }
 
@@ -426,4 +443,262 @@ TEST_F(DDPSet, DataSessionIsRelocatedAndReadBack)
     EXPECT_EQ(back.dataItems[1]->fileOffset.getTimeInFrames(), 150);
     EXPECT_EQ(back.dataItems[1]->length, image->length);
     EXPECT_EQ(back.items.getFirst()->fileName, "IMAGE01.DAT");
+}
+
+TEST_F(DDPSet, StatusLinesStreamRecordsAndMD5OrderOfEveryKindOfSet)
+{
+    using Step = std::pair<double, juce::String>;
+    const juce::String md5Status = "Calculating MD5 checksums...\r\n\r\n(this can take a while)";
+    struct Case
+    {
+        const char* name;
+        bool data, cdText;
+        std::vector<Step> steps;
+        juce::StringArray md5Names;
+    };
+    // The bar moves per track (and for the data image) and then stays where
+    // it is while the control files are written.
+    const std::vector<Case> cases = {
+        { "audio only", false, false,
+          { { 0.0, "Writing image..." }, { 0.5, "Writing image..." }, { 0.5, "Writing PQDESCR..." },
+            { 0.5, "Writing DDPMS..." }, { 0.5, "Writing DDPID..." }, { -1.0, md5Status } },
+          { "DDPID", "DDPMS", "PQDESCR", "IMAGE.DAT" } },
+        { "data session and CD-TEXT", true, true,
+          { { 0.0, "Writing image..." }, { 1.0 / 3, "Writing image..." }, { 2.0 / 3, "Writing IMAGE02.DAT..." },
+            { 2.0 / 3, "Writing PQDESCR..." }, { 2.0 / 3, "Writing CDTEXT.BIN..." }, { 2.0 / 3, "Writing DDPMS..." },
+            { 2.0 / 3, "Writing DDPID..." }, { -1.0, md5Status } },
+          { "DDPID", "DDPMS", "PQDESCR", "IMAGE01.DAT", "IMAGE02.DAT", "CDTEXT.BIN" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cd.reset();
+        set.deleteRecursively();
+        twoTracks();
+        cd.discTitle = "Disc";
+        if (c.data)
+            dataSession();
+        timeRows(cd);
+
+        DDPWriter writer(cd, set, c.cdText, *cipher);
+        std::vector<Step> seen;
+        writer.onProgress = [&](double v, const juce::String& s) { seen.emplace_back(v, s); };
+        ASSERT_TRUE(writer.write()) << writer.errorText;
+        ASSERT_EQ(seen.size(), c.steps.size());
+        for (size_t i = 0; i < seen.size(); ++i)
+        {
+            EXPECT_EQ(seen[i].second, c.steps[i].second) << i;
+            EXPECT_DOUBLE_EQ(seen[i].first, c.steps[i].first) << i;
+        }
+
+        // The MD5 list: one line per file in the fixed order, control files by their plain text.
+        juce::String expected;
+        for (auto& name : c.md5Names)
+        {
+            const auto f = set.getChildFile(name);
+            const auto digest = name.startsWith("DD") || name == "PQDESCR"
+                                  ? juce::MD5(plainFile(*cipher, f).data(), plainFile(*cipher, f).size()).toHexString()
+                                  : juce::MD5(f).toHexString();
+            expected << digest << " *" << name << "\r\n";
+        }
+        EXPECT_EQ(set.getChildFile("MD5-Checksum.md5").loadFileAsString(), expected);
+
+        // DDPMS: CD-TEXT record first, then PQ, audio and data, each with its DSL.
+        const auto ms = plainFile(*cipher, set.getChildFile("DDPMS"));
+        juce::StringArray subs, dsls, dsis;
+        for (size_t at = 0; at < ms.size(); at += 128)
+        {
+            subs.add(ms.substr(at + 30, 8));
+            dsls.add(ms.substr(at + 14, 8));
+            dsis.add(juce::String(ms.substr(at + 74, 17)).trimEnd());
+        }
+        auto eight = [](juce::int64 v) { return juce::String::formatted("%08lld", (long long) v); };
+        const juce::String audioName = c.data ? "IMAGE01.DAT" : "IMAGE.DAT";
+        juce::StringArray wantSubs, wantDsls, wantDsis;
+        if (c.cdText)
+        {
+            wantSubs.add("CDTEXT  ");
+            wantDsls.add(eight(set.getChildFile("CDTEXT.BIN").getSize()));
+            wantDsis.add("CDTEXT.BIN");
+        }
+        wantSubs.add("PQ DESCR");
+        wantDsls.add(eight(set.getChildFile("PQDESCR").getSize()));
+        wantDsis.add("PQDESCR");
+        wantSubs.add("        ");
+        wantDsls.add(eight(set.getChildFile(audioName).getSize() / 2352));
+        wantDsis.add(audioName);
+        if (c.data)
+        {
+            wantSubs.add("        ");
+            wantDsls.add(eight(set.getChildFile("IMAGE02.DAT").getSize() / 2048));
+            wantDsis.add("IMAGE02.DAT");
+        }
+        EXPECT_EQ(subs, wantSubs);
+        EXPECT_EQ(dsls, wantDsls);
+        EXPECT_EQ(dsis, wantDsis);
+    }
+}
+
+TEST_F(DDPSet, AFolderHoldingAnOlderSetIsRefusedAndKeepsIt)
+{
+    twoTracks();
+    set.createDirectory();
+    ASSERT_TRUE(set.getChildFile("PQDESCR").replaceWithText("older set"));
+    EXPECT_FALSE(exportSet());
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].message,
+              "The folder " + set.getFullPathName() + " already holds PQDESCR of a DDP image set.");
+    EXPECT_EQ(set.getChildFile("PQDESCR").loadFileAsString(), "older set");
+    EXPECT_FALSE(set.getChildFile("IMAGE.DAT").exists());
+}
+
+TEST_F(DDPSet, MalformedDataSessionsGiveTheirMessages)
+{
+    twoTracks();
+    dataSession();
+    ASSERT_TRUE(exportSet()) << cd.errorText;
+    const auto pqFile = set.getChildFile("PQDESCR");
+    const auto dataFile = set.getChildFile("IMAGE02.DAT");
+    const auto pq = plainFile(*cipher, pqFile);
+    juce::MemoryBlock data;
+    ASSERT_TRUE(dataFile.loadFileAsData(data));
+    const int records = (int) pq.size() / 64;
+    int leadOut = 0;
+    while (pq.substr((size_t) leadOut * 64, 6) != "VVVSAA")
+        ++leadOut;
+    ASSERT_EQ(pq.substr((size_t) (leadOut + 1) * 64, 6), "VVVS00");
+
+    struct Case
+    {
+        const char* name;
+        std::function<void(std::string& pq, juce::MemoryBlock& data)> spoil;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        { "no data lead-in", [&](std::string& p, juce::MemoryBlock&) { p.replace((size_t) (leadOut + 1) * 64 + 4, 2, "03"); },
+          "No leadin (00) packet found in data session Enhanced CD." },
+        { "no data lead-out", [&](std::string& p, juce::MemoryBlock&) {
+              for (int i = leadOut + 2; i < records; ++i)
+                  p.replace((size_t) i * 64 + 4, 2, "03"); },
+          "No leadout (AA) packet found in data session Enhanced CD." },
+        { "data track not the next", [&](std::string& p, juce::MemoryBlock&) {
+              for (int i = leadOut + 2; i < records - 2; ++i)
+                  p.replace((size_t) i * 64 + 4, 2, "05"); },
+          "Invalid number of data tracks found in data session." },
+        { "no ISO volume", [&](std::string&, juce::MemoryBlock& d) { d.fillWith(0); },
+          "IMAGE02.DAT is not a valid ISO file." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto spoilt = pq;
+        juce::MemoryBlock spoiltData(data);
+        c.spoil(spoilt, spoiltData);
+        writePlainFile(*cipher, pqFile, spoilt);
+        ASSERT_TRUE(dataFile.replaceWithData(spoiltData.getData(), spoiltData.getSize()));
+        const auto r = DDPReader::read(set, *cipher);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.errorText(), c.message);
+    }
+}
+
+TEST_F(DDPSet, IndexOffsetsGiveSilenceAfterTheMarkAndConvertedSourcesAreDithered)
+{
+    // Track 1: a 16-bit stereo source behind a 10-frame index offset; a pause
+    // that absorbs its 100 leftover samples; track 2: a 24-bit mono source
+    // behind 5 frames; track 3: a 24-bit stereo source.
+    const int la = 100 * spf + 100, lb = 40 * spf, lc = 30 * spf;
+    auto a = makeWav(sources, "a.wav", la);
+    auto b = makeWav(sources, "b24.wav", lb, 24, 1, 3);
+    auto c = makeWav(sources, "c24.wav", lc, 24, 2, 4);
+    auto first = fileRow(1, a, la, 0);
+    first->indexOffset = 10;
+    auto second = fileRow(2, b, lb, 0);
+    second->indexOffset = 5;
+    cd.items.add(first);
+    cd.items.add(row(2, 0, 20));
+    cd.items.add(second);
+    cd.items.add(row(3, 0, 10));
+    cd.items.add(fileRow(3, c, lc, 0));
+    ASSERT_TRUE(exportSet()) << cd.errorText;
+
+    // The index marks lie before the offsets: track 1 at 150, track 2 at 150 + 10 + 100 + 20.
+    const auto pq = plainFile(*cipher, set.getChildFile("PQDESCR"));
+    EXPECT_EQ(pq.substr(2 * 64, 16), "VVVS0101  000200");
+    EXPECT_EQ(pq.substr(4 * 64, 16), "VVVS0201  000355");
+
+    juce::MemoryBlock image;
+    ASSERT_TRUE(set.getChildFile("IMAGE.DAT").loadFileAsData(image));
+    auto sample = [&](juce::int64 frame, int channel) {
+        return (int) (int16_t) juce::ByteOrder::littleEndianShort(static_cast<const char*>(image.getData()) + frame * 4 + channel * 2);
+    };
+    auto source = [](const juce::File& f, int n) {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> r(wav.createReaderFor(f.createInputStream().release(), true));
+        std::vector<int> l((size_t) n), rr((size_t) n);
+        int* chans[] = { l.data(), rr.data() };
+        r->read(chans, 2, 0, n, true);
+        return std::make_pair(l, rr);
+    };
+
+    // Silence up to the end of track 1's index offset, then its samples unchanged.
+    for (juce::int64 i = 0; i < 160 * spf; ++i)
+        ASSERT_TRUE(sample(i, 0) == 0 && sample(i, 1) == 0) << i;
+    const auto sa = source(a, la);
+    for (int i = 0; i < la; ++i)
+        ASSERT_TRUE(sample(160 * spf + i, 0) == (int16_t) (sa.first[(size_t) i] >> 16)
+                    && sample(160 * spf + i, 1) == (int16_t) (sa.second[(size_t) i] >> 16)) << i;
+
+    // The 24-bit sources: 16-bit samples within the dither's reach of the
+    // source (less than 384 units of 2^-23), and not merely truncated.
+    auto checkDithered = [&](juce::int64 at, const std::pair<std::vector<int>, std::vector<int>>& s, int n) {
+        int truncated = 0;
+        for (int i = 0; i < n; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const juce::int64 want = (ch == 0 ? s.first : s.second)[(size_t) i] >> 8;  // 24-bit value
+                const juce::int64 got = (juce::int64) (int16_t) sample(at + i, ch) * 256;
+                ASSERT_LT(std::abs(got - want), 384) << i;
+                truncated += got == (want & ~255) ? 1 : 0;
+            }
+        EXPECT_LT(truncated, 2 * n);
+    };
+    const juce::int64 secondAt = (cd.items[2]->start.getTimeInFrames() + 5) * spf;
+    for (juce::int64 i = (150 + 10) * spf + la; i < secondAt; ++i)
+        ASSERT_TRUE(sample(i, 0) == 0 && sample(i, 1) == 0) << i;
+    checkDithered(secondAt, source(b, lb), lb);
+    checkDithered((juce::int64) cd.items[4]->start.getTimeInFrames() * spf, source(c, lc), lc);
+    EXPECT_EQ((juce::int64) image.getSize(), (juce::int64) cd.leadOutItem->start.getTimeInFrames() * 2352);
+}
+
+TEST_F(DDPSet, AnISOAuthoredForTheDataSessionStartIsCopiedUnchanged)
+{
+    twoTracks();
+    dataSession();
+    timeRows(cd);
+    const juce::int64 target = (juce::int64) cd.dataItems[0]->start.getTimeInFrames() * 2048;
+    auto iso = sources.getChildFile("data.iso");
+    ASSERT_TRUE(ISOfile(iso.getFullPathName()).modifyISOoffset(0 - target));
+    ASSERT_EQ(ISOfile(iso.getFullPathName()).getISOoffset(), target);
+    juce::MemoryBlock source, data;
+    ASSERT_TRUE(iso.loadFileAsData(source));
+
+    ASSERT_TRUE(exportSet()) << cd.errorText;
+    ASSERT_TRUE(set.getChildFile("IMAGE02.DAT").loadFileAsData(data));
+    ASSERT_EQ(data.getSize(), 150 * 2048 + source.getSize());
+    EXPECT_TRUE(juce::MemoryBlock(data.getData(), 150 * 2048) == juce::MemoryBlock(150 * 2048, true));
+    EXPECT_EQ(memcmp(static_cast<const char*>(data.getData()) + 150 * 2048, source.getData(), source.getSize()), 0);
+}
+
+TEST_F(DDPSet, ADataImageThatCannotBeCreatedLeavesNoSetBehind)
+{
+    twoTracks();
+    dataSession();
+    set.createDirectory();
+    ASSERT_TRUE(set.getChildFile("missing/x").createSymbolicLink(set.getChildFile("IMAGE02.DAT"), true));
+    EXPECT_FALSE(exportSet());
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].title, "Error");
+    EXPECT_EQ(prompter.shown[0].message, "Error creating IMAGE02.DAT.");
+    EXPECT_FALSE(set.exists());
 }

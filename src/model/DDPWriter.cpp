@@ -58,6 +58,7 @@ void DDPWriter::checkStop()
 
 void DDPWriter::progress(double value, const juce::String& status)
 {
+    bar = value;
     if (onProgress)
         onProgress(value, status);
 }
@@ -65,6 +66,8 @@ void DDPWriter::progress(double value, const juce::String& status)
 bool DDPWriter::write()
 {
     errorText.clear();
+    ownsSetFiles = false;
+    bar = -1.0;
     folderExisted = folder.isDirectory();
     try
     {
@@ -81,6 +84,9 @@ bool DDPWriter::write()
 
 void DDPWriter::removeSet()
 {
+    // Files of an older set that made this write refuse stay untouched.
+    if (! ownsSetFiles)
+        return;
     for (auto& name : setFileNames())
     {
         const auto f = folder.getChildFile(name);
@@ -106,6 +112,7 @@ void DDPWriter::writeSet()
     for (auto& name : setFileNames())
         if (folder.getChildFile(name).exists())
             fail("The folder " + folder.getFullPathName() + " already holds " + name + " of a DDP image set.");
+    ownsSetFiles = true;
     if (! folder.isDirectory() && ! folder.createDirectory())
         fail("Error creating folder " + folder.getFullPathName() + ".");
 
@@ -127,7 +134,7 @@ void DDPWriter::writeSet()
         writeDataImage();
     checkStop();
 
-    progress(1.0, "Writing PQDESCR...");
+    progress(bar, "Writing PQDESCR...");
     const auto pqDigest = DDPDigest::ofMemory(pq.getData(), pq.getSize());
     const auto pqSize = (juce::int64) pq.getSize();
     writeControlFile(DDPRecords::pqFileName, pq);
@@ -136,7 +143,7 @@ void DDPWriter::writeSet()
     juce::int64 cdTextSize = 0;
     if (withCDText)
     {
-        progress(1.0, "Writing CDTEXT.BIN...");
+        progress(bar, "Writing CDTEXT.BIN...");
         const auto file = folder.getChildFile(DDPRecords::cdTextFileName);
         juce::String error;
         if (! CDTextFile::write(project, file, error))
@@ -147,7 +154,7 @@ void DDPWriter::writeSet()
             fail("Error writing " + juce::String(DDPRecords::cdTextFileName) + ".");
     }
 
-    progress(1.0, "Writing DDPMS...");
+    progress(bar, "Writing DDPMS...");
     juce::MemoryBlock streams;
     using Kind = DDPRecords::StreamEntry::Kind;
     bool ok = true;
@@ -162,7 +169,7 @@ void DDPWriter::writeSet()
     const auto streamsDigest = DDPDigest::ofMemory(streams.getData(), streams.getSize());
     writeControlFile(DDPRecords::streamFileName, streams);
 
-    progress(1.0, "Writing DDPID...");
+    progress(bar, "Writing DDPID...");
     const auto identifierDigest = DDPDigest::ofMemory(identifier.getData(), identifier.getSize());
     writeControlFile(DDPRecords::identifierFileName, identifier);
 

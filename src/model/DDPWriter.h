@@ -60,6 +60,11 @@ private:
     const juce::BlowFish& cipher;
     bool hasDataSession = false;
     bool folderExisted = false;
+    // Set once the folder is known to hold no older set: from then on every
+    // set file in it is this writer's own and may be removed on failure.
+    bool ownsSetFiles = false;
+    // The bar's last value: the control-file steps change the status only.
+    double bar = -1.0;
 
     std::unique_ptr<DDPOutputFile> image;
     juce::String imageName;
