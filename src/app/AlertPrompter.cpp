@@ -38,7 +38,11 @@ public:
 
 Prompter::Reply AlertPrompter::show(const Request& request)
 {
-    juce::AlertWindow box(request.title, request.message, toIcon(request.icon), nullptr);
+    // With no message the fields would start beside the title, under the
+    // icon: keep the icon's height clear above them.
+    const bool clearIcon = request.message.isEmpty() && request.icon != Icon::none && ! request.fields.isEmpty();
+    juce::AlertWindow box(request.title, clearIcon ? juce::String("\n\n") : request.message, toIcon(request.icon),
+                          nullptr);
 
     juce::OwnedArray<SliderStrip> sliders;
     for (const auto& f : request.fields)

@@ -259,6 +259,11 @@ void KorvaneLookAndFeel::drawLabel(Graphics& g, Label& label)
         return;
     }
 
+    // Alert windows carry an invisible label for screen readers, marked by a
+    // fully transparent text colour of its own: it must stay invisible.
+    if (label.isColourSpecified(Label::textColourId) && label.findColour(Label::textColourId).isTransparent())
+        return;
+
     const Font font = getLabelFont(label);
     const float alpha = label.isEnabled() ? 1.0f : 0.5f;
     g.setFont(font);

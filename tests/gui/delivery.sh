@@ -86,9 +86,9 @@ sleep 0.5
 gui_screenshot "$OUT/02-client.png"
 # Typed with blanks around and in lower case: sent trimmed, upper-cased and
 # percent-encoded.
-gui_click_in "$client" 218 84
+gui_click_in "$client" 218 140
 gui_type " c&7 x "
-gui_click_in "$client" 218 133
+gui_click_in "$client" 218 189
 gui_type " q-12/b "
 gui_screenshot "$OUT/03-client-filled.png"
 gui_key_until_gone "$client" Return
