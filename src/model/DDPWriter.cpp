@@ -295,11 +295,12 @@ void DDPWriter::writeAudioImage()
 void DDPWriter::writeRowAudio(const IndexItem& row, juce::int64 count)
 {
     const auto file = row.getFile();
-    juce::String error;
-    auto reader = SourceReader::open(file, error);
+    juce::String error, damage;
+    auto reader = SourceReader::open(file, error, &damage);
+    if (reader == nullptr && damage.isNotEmpty())
+        fail(SourceReader::damagedText(row.fileName, damage) + " The image cannot be written.");
     if (reader == nullptr)
-        fail(SourceReader::isDamagedText(error) ? error + " The image cannot be written."
-                                                : "Error opening file " + row.fileName + ".");
+        fail("Error opening file " + row.fileName + ".");
     if (reader->sampleRate != 44100.0 || reader->numChannels < 1 || reader->numChannels > 2)
         fail("File " + row.fileName + " is no longer 44.1 kHz mono or stereo audio.");
 

@@ -1,6 +1,7 @@
 #include "SourceReader.h"
 
 #include "FlacSourceReader.h"
+#include "SourceIntegrity.h"
 #include "RawAudioFormat.h"
 
 SourceReader::Kind SourceReader::kindOf(const juce::File& file)
@@ -30,7 +31,8 @@ std::unique_ptr<juce::AudioFormat> SourceReader::makeFormat(Kind kind)
     return nullptr;
 }
 
-std::unique_ptr<juce::AudioFormatReader> SourceReader::open(const juce::File& file, juce::String& error)
+std::unique_ptr<juce::AudioFormatReader> SourceReader::open(const juce::File& file, juce::String& error,
+                                                            juce::String* damage)
 {
     error = {};
     const Kind kind = kindOf(file);
@@ -97,7 +99,10 @@ std::unique_ptr<juce::AudioFormatReader> SourceReader::open(const juce::File& fi
     // (cheap: one seek and a frame or two; damage further in shows when read).
     if (kind == Kind::flac && ! static_cast<FlacSourceReader&>(*reader).checkEnd())
     {
-        error = damagedText(file.getFullPathName(), SourceIntegrity::failureOf(reader.get()));
+        const auto detail = SourceIntegrity::failureOf(reader.get());
+        if (damage != nullptr)
+            *damage = detail;
+        error = damagedText(file.getFullPathName(), detail);
         return nullptr;
     }
     return reader;
@@ -106,11 +111,6 @@ std::unique_ptr<juce::AudioFormatReader> SourceReader::open(const juce::File& fi
 juce::String SourceReader::damagedText(const juce::String& name, const juce::String& detail)
 {
     return "File " + name + " is damaged or incomplete: " + detail + ".";
-}
-
-bool SourceReader::isDamagedText(const juce::String& error)
-{
-    return error.startsWith("File ") && error.contains(" is damaged or incomplete: ");
 }
 
 std::unique_ptr<juce::AudioFormatReader> SourceReader::openChecked(const juce::File& file, juce::String& error)

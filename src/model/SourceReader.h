@@ -19,7 +19,10 @@ class SourceReader
 public:
     enum class Kind { none, wav, aiff, flac, ddpImage };
 
-    static std::unique_ptr<juce::AudioFormatReader> open(const juce::File& file, juce::String& error);
+    // When the file is refused as damaged, `damage` (if given) receives what
+    // is wrong with it, without the file's name.
+    static std::unique_ptr<juce::AudioFormatReader> open(const juce::File& file, juce::String& error,
+                                                         juce::String* damage = nullptr);
 
     // As open, and also refuses a source that is not 44.1 kHz integer PCM with
     // one or two channels (a file replaced since it was added, for example).
@@ -27,8 +30,6 @@ public:
 
     // "File <name> is damaged or incomplete: <detail>."
     static juce::String damagedText(const juce::String& name, const juce::String& detail);
-    // An error text of open() that says the file is damaged (not merely unopenable).
-    static bool isDamagedText(const juce::String& error);
 
     // The kind a file name stands for, by its ending alone.
     static Kind kindOf(const juce::File& file);
