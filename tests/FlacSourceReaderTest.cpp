@@ -181,3 +181,30 @@ TEST(FlacSourceReader, FlagsFilesCutShortOrDamaged)
     juce::String error;
     EXPECT_NE(SourceReader::open(whole, error), nullptr) << error;
 }
+
+// A stream whose STREAMINFO leaves the length open (encoded on the fly) is
+// measured by decoding it once, and then reads from the start as usual.
+TEST(FlacSourceReader, AStreamWithoutItsLengthIsMeasured)
+{
+    const auto folder = TestEnvironment::freshFolder("flac-no-length");
+    const auto file = FlacFiles::write(folder.getChildFile("open.flac"), 30000, 16, 2);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(file.loadFileAsData(bytes));
+    // STREAMINFO's data starts at byte 8; its total sample count is the low
+    // 4 bits of byte 13 and bytes 14 to 17.
+    bytes[8 + 13] = (char) (bytes[8 + 13] & 0xf0);
+    for (int i = 14; i < 18; ++i)
+        bytes[(size_t) (8 + i)] = 0;
+    ASSERT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));
+
+    auto ours = openFlac(file);
+    auto theirs = openWithFramework(file);
+    ASSERT_TRUE(ours->isOpen());
+    EXPECT_EQ(ours->lengthInSamples, 30000);
+    EXPECT_EQ(theirs->lengthInSamples, 30000);
+    const auto a = readBlock(*ours, 0, 30000), b = readBlock(*theirs, 0, 30000);
+    EXPECT_TRUE(a.ok);
+    EXPECT_TRUE(a.left == b.left && a.right == b.right);
+    EXPECT_TRUE(ours->checkEnd());
+    EXPECT_FALSE(ours->readFailed()) << ours->failureText();
+}

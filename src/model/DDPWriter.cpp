@@ -316,7 +316,7 @@ void DDPWriter::writeRowAudio(const IndexItem& row, juce::int64 count)
         if (damage.isNotEmpty())
             fail(SourceReader::damagedText(row.fileName, damage) + " The image cannot be written.");
         if (! ok)
-            fail("Error reading file " + row.fileName + ".");
+            fail("Error opening file " + row.fileName + ".");
     };
 
     auto& c = *conversion;
