@@ -198,7 +198,7 @@ TEST_F(AddAudioFile, CutOffFilesAreRefusedAsUnreadable)
     };
     const Case cases[] = { { "header.wav", 30 }, { "nodata.wav", 100 }, { "audio.wav", 1000 },
                            { "header.aiff", 30 }, { "nodata.aiff", 44 }, { "audio.aiff", 1000 },
-                           { "header.flac", 20 } };
+                           { "header.flac", 20 }, { "audio.flac", 1000 } };
     juce::StringArray expected;
     int pos = 1;
     juce::String refused;

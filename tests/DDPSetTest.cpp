@@ -11,6 +11,7 @@
 #include "model/DDPReader.h"
 #include "model/DDPRecords.h"
 #include "model/DDPWriter.h"
+#include "support/FlacFiles.h"
 #include "support/RecordingPrompter.h"
 #include "support/TestEnvironment.h"
 
@@ -339,6 +340,72 @@ TEST_F(DDPSet, RefusalsBeforeAnythingIsWritten)
             EXPECT_EQ(prompter.shown[0].message, c.message);
         EXPECT_FALSE(set.exists()) << "no half-written set stays behind";
         set.createDirectory();
+    }
+}
+
+// FLAC sources: 16-bit ones appear in the image unchanged; one that is cut
+// short or damaged inside its audio is refused, naming the file, and leaves no
+// set behind (the framework's reader would have given silence in its place).
+TEST_F(DDPSet, FlacSourcesAreCopiedExactlyAndDamagedOnesRefused)
+{
+    const int la = 100 * spf + 100, lb = 75 * spf + 5;
+    const auto makeSources = [&] {
+        auto a = FlacFiles::write(sources.getChildFile("a.flac"), la, 16, 2, 5);
+        auto b = FlacFiles::write(sources.getChildFile("b.flac"), lb, 16, 1, 6);
+        cd.reset();
+        cd.items.add(fileRow(1, a, la, 0));
+        cd.items.add(row(2, 0, 20, 0));  // absorbs the 100 leftover samples
+        cd.items.add(fileRow(2, b, lb, 0));
+        timeRows(cd);
+    };
+
+    makeSources();
+    ASSERT_TRUE(exportSet()) << cd.errorText;
+    juce::MemoryBlock image;
+    ASSERT_TRUE(set.getChildFile("IMAGE.DAT").loadFileAsData(image));
+    const auto* bytes = static_cast<const char*>(image.getData());
+    const auto expectSource = [&](const juce::File& f, juce::int64 at, int n) {
+        juce::FlacAudioFormat flac;
+        std::unique_ptr<juce::AudioFormatReader> r(flac.createReaderFor(f.createInputStream().release(), true));
+        ASSERT_NE(r, nullptr);
+        std::vector<int> l((size_t) n), rr((size_t) n);
+        int* chans[] = { l.data(), rr.data() };
+        ASSERT_TRUE(r->read(chans, 2, 0, n, true));
+        for (int i = 0; i < n; ++i)
+            ASSERT_TRUE(juce::ByteOrder::littleEndianShort(bytes + (at + i) * 4) == (uint16_t) (l[(size_t) i] >> 16)
+                        && juce::ByteOrder::littleEndianShort(bytes + (at + i) * 4 + 2) == (uint16_t) (rr[(size_t) i] >> 16))
+                << f.getFileName() << " sample " << i;
+    };
+    expectSource(sources.getChildFile("a.flac"), 150 * spf, la);
+    expectSource(sources.getChildFile("b.flac"), (juce::int64) cd.items[2]->start.getTimeInFrames() * spf, lb);
+
+    struct Case
+    {
+        const char* name;
+        const char* file;
+        std::function<void(const juce::File&)> damage;
+    };
+    const std::vector<Case> cases = {
+        { "cut in the middle", "b.flac", [](const juce::File& f) { FlacFiles::cut(f, f.getSize() / 2); } },
+        { "byte flipped in a frame", "b.flac", [](const juce::File& f) { FlacFiles::spoil(f, f.getSize() / 2, 1); } },
+        { "first frame damaged", "a.flac",
+          [](const juce::File& f) { FlacFiles::spoil(f, FlacFiles::firstFrameOffset(f) + 100, 3); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        set.deleteRecursively();
+        set.createDirectory();
+        makeSources();
+        c.damage(sources.getChildFile(c.file));
+        prompter.clear();
+        ASSERT_FALSE(cd.exportDDP(set.getFullPathName(), false, cipher.get()));
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].title, "Error");
+        const auto message = prompter.shown[0].message;
+        EXPECT_TRUE(message.startsWith(juce::String("File ") + c.file + " is damaged or incomplete: ")) << message;
+        EXPECT_TRUE(message.endsWith(". The image cannot be written.")) << message;
+        EXPECT_FALSE(set.exists()) << "no half-written set stays behind";
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/CDItem.h"
 #include "playback/PlaylistBuilder.h"
+#include "support/FlacFiles.h"
 #include "support/TestEnvironment.h"
 #include "support/ToneFiles.h"
 
@@ -192,4 +193,38 @@ TEST_F(PlaylistBuilderTest, SourceErrorsStopTheRebuildWithAMessage)
         EXPECT_EQ(lengths(), (std::vector<juce::int64> { 88200, 5880, 5880 }));
     }
 }
+}
+
+// A FLAC source cut short is refused when the playlist is built; damage
+// further in is reported once, by the transport, when playback reaches it.
+TEST_F(PlaylistBuilderTest, DamagedFlacSourcesAreReported)
+{
+    const auto cut = FlacFiles::write(folder.getChildFile("cut.flac"), 588 * 100, 16, 2);
+    FlacFiles::cut(cut, cut.getSize() / 2);
+    fileRow(cut, 100, 0);
+    juce::String error;
+    EXPECT_FALSE(build(error));
+    EXPECT_TRUE(error.startsWith("File " + cut.getFullPathName() + " is damaged or incomplete: ")) << error;
+
+    const auto playThrough = [&](const juce::File& file) {
+        cd.items.clear();
+        fileRow(file, 100, 0);
+        juce::String e;
+        EXPECT_TRUE(build(e)) << e;
+        transport.prepareToPlay(4410, 44100.0);
+        transport.start();
+        juce::AudioBuffer<float> out(2, 4410);
+        for (int done = 0; done < 588 * 250; done += 4410)
+            transport.getNextAudioBlock(juce::AudioSourceChannelInfo(&out, 0, 4410));
+    };
+
+    playThrough(FlacFiles::write(folder.getChildFile("good.flac"), 588 * 100, 16, 2));
+    EXPECT_TRUE(transport.takeSourceFailure().isEmpty());
+
+    const auto spoilt = FlacFiles::write(folder.getChildFile("spoilt.flac"), 588 * 100, 16, 2);
+    FlacFiles::spoil(spoilt, spoilt.getSize() / 2, 2);
+    playThrough(spoilt);
+    const auto failure = transport.takeSourceFailure();
+    EXPECT_TRUE(failure.startsWith("File " + spoilt.getFullPathName() + " is damaged or incomplete: ")) << failure;
+    EXPECT_TRUE(transport.takeSourceFailure().isEmpty()) << "reported once";
 }

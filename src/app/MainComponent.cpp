@@ -771,6 +771,16 @@ bool MainComponent::updatePositionNeeded()
 void MainComponent::timerCallback()
 {
     transportSource.dispatchPendingChange();
+
+    // A source found damaged while playing: stop rather than play on through
+    // the silence that stands in for its lost audio.
+    const auto damage = transportSource.takeSourceFailure();
+    if (damage.isNotEmpty())
+    {
+        transportSource.stop();
+        stopTimer();
+        Prompter::get().error(damage);
+    }
     updateRowAndTime();
     playRow = gridModel->getSelectedRow(0);
 

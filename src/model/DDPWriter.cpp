@@ -7,6 +7,7 @@
 #include "CDTextFile.h"
 #include "Dither.h"
 #include "ISOfile.h"
+#include "SourceIntegrity.h"
 #include "SourceReader.h"
 #include "TextRules.h"
 
@@ -294,8 +295,10 @@ void DDPWriter::writeAudioImage()
 void DDPWriter::writeRowAudio(const IndexItem& row, juce::int64 count)
 {
     const auto file = row.getFile();
-    juce::String error;
-    auto reader = SourceReader::open(file, error);
+    juce::String error, damage;
+    auto reader = SourceReader::open(file, error, &damage);
+    if (reader == nullptr && damage.isNotEmpty())
+        fail(SourceReader::damagedText(row.fileName, damage) + " The image cannot be written.");
     if (reader == nullptr)
         fail("Error opening file " + row.fileName + ".");
     if (reader->sampleRate != 44100.0 || reader->numChannels < 1 || reader->numChannels > 2)
@@ -306,6 +309,16 @@ void DDPWriter::writeRowAudio(const IndexItem& row, juce::int64 count)
         fail("File " + row.fileName + " no longer holds the audio of " + rowName(row)
              + ": it is shorter than when it was added.");
 
+    // A source that could not be decoded in full is refused, never written
+    // with silence in place of the audio it lost.
+    const auto checkRead = [&](bool ok) {
+        const auto damage = SourceIntegrity::failureOf(reader.get());
+        if (damage.isNotEmpty())
+            fail(SourceReader::damagedText(row.fileName, damage) + " The image cannot be written.");
+        if (! ok)
+            fail("Error opening file " + row.fileName + ".");
+    };
+
     auto& c = *conversion;
     const bool sixteenBit = reader->bitsPerSample == 16 && ! reader->usesFloatingPointData;
     for (juce::int64 done = 0; done < count;)
@@ -314,8 +327,7 @@ void DDPWriter::writeRowAudio(const IndexItem& row, juce::int64 count)
         if (sixteenBit)
         {
             int* channels[2] = { c.left.get(), c.right.get() };
-            if (! reader->read(channels, 2, first + done, chunk, true))
-                fail("Error opening file " + row.fileName + ".");
+            checkRead(reader->read(channels, 2, first + done, chunk, true));
             auto* out = reinterpret_cast<uint8_t*>(c.pcm.get());
             for (int i = 0; i < chunk; ++i)
             {
@@ -329,8 +341,7 @@ void DDPWriter::writeRowAudio(const IndexItem& row, juce::int64 count)
         else
         {
             c.floats.clear();
-            if (! reader->read(&c.floats, 0, chunk, first + done, true, true))
-                fail("Error opening file " + row.fileName + ".");
+            checkRead(reader->read(&c.floats, 0, chunk, first + done, true, true));
             juce::AudioBuffer<float> view(c.floats.getArrayOfWritePointers(), 2, chunk);
             applyDither(&view, 1, 0, 1, c.dither);
             Dither::toInt16LE(view, 0, chunk, c.pcm.get());

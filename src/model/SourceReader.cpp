@@ -1,5 +1,7 @@
 #include "SourceReader.h"
 
+#include "FlacSourceReader.h"
+#include "SourceIntegrity.h"
 #include "RawAudioFormat.h"
 
 SourceReader::Kind SourceReader::kindOf(const juce::File& file)
@@ -29,7 +31,8 @@ std::unique_ptr<juce::AudioFormat> SourceReader::makeFormat(Kind kind)
     return nullptr;
 }
 
-std::unique_ptr<juce::AudioFormatReader> SourceReader::open(const juce::File& file, juce::String& error)
+std::unique_ptr<juce::AudioFormatReader> SourceReader::open(const juce::File& file, juce::String& error,
+                                                            juce::String* damage)
 {
     error = {};
     const Kind kind = kindOf(file);
@@ -51,9 +54,21 @@ std::unique_ptr<juce::AudioFormatReader> SourceReader::open(const juce::File& fi
         return nullptr;
     }
 
-    auto format = makeFormat(kind);
-    // The reader takes the stream; a format that refuses it deletes it.
-    std::unique_ptr<juce::AudioFormatReader> reader(format->createReaderFor(stream.release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    if (kind == Kind::flac)
+    {
+        // Our own FLAC reader: the framework's passes damaged or missing
+        // frames off as silence without a word.
+        auto flac = std::make_unique<FlacSourceReader>(stream.release());
+        if (flac->isOpen())
+            reader = std::move(flac);
+    }
+    else
+    {
+        // The reader takes the stream; a format that refuses it deletes it.
+        auto format = makeFormat(kind);
+        reader.reset(format->createReaderFor(stream.release(), true));
+    }
     if (reader == nullptr || reader->sampleRate <= 0 || reader->bitsPerSample <= 0)
     {
         // No reader, or a header cut off before its format fields.
@@ -80,7 +95,22 @@ std::unique_ptr<juce::AudioFormatReader> SourceReader::open(const juce::File& fi
             return nullptr;
         }
     }
+    // FLAC: the end of the audio must decode, or the file was cut short
+    // (cheap: one seek and a frame or two; damage further in shows when read).
+    if (kind == Kind::flac && ! static_cast<FlacSourceReader&>(*reader).checkEnd())
+    {
+        const auto detail = SourceIntegrity::failureOf(reader.get());
+        if (damage != nullptr)
+            *damage = detail;
+        error = damagedText(file.getFullPathName(), detail);
+        return nullptr;
+    }
     return reader;
+}
+
+juce::String SourceReader::damagedText(const juce::String& name, const juce::String& detail)
+{
+    return "File " + name + " is damaged or incomplete: " + detail + ".";
 }
 
 std::unique_ptr<juce::AudioFormatReader> SourceReader::openChecked(const juce::File& file, juce::String& error)

@@ -1,5 +1,7 @@
 #include "MultipleAudioTransportSource.h"
 
+#include "model/SourceReader.h"
+
 namespace
 {
 constexpr int fadeSamples = 256;
@@ -28,6 +30,9 @@ void MultipleAudioTransportSource::addSource(posSource* entry, int readAheadSize
     sourceSampleRate = rate;
 
     juce::PositionableAudioSource* s = owned->source;
+    const SourceIntegrity* check = nullptr;
+    if (auto* readerSource = dynamic_cast<juce::AudioFormatReaderSource*>(s))
+        check = SourceIntegrity::of(readerSource->getAudioFormatReader());
     juce::BufferingAudioSource* buffer = nullptr;
     juce::ResamplingAudioSource* resampler = nullptr;
     juce::AudioSource* master = nullptr;
@@ -64,6 +69,8 @@ void MultipleAudioTransportSource::addSource(posSource* entry, int readAheadSize
     entries.add(owned.release());
     gains.add(gain);
     lastGains.add(1.0);
+    integrity.add(check);
+    failureReported.add(false);
     playing = false;
 }
 
@@ -79,6 +86,8 @@ void MultipleAudioTransportSource::deleteSources()
     entries.clear(true);
     gains.clear();
     lastGains.clear();
+    integrity.clear();
+    failureReported.clear();
     currentIndex = 0;
 }
 
@@ -386,4 +395,20 @@ int MultipleAudioTransportSource::getCurrentIndex() const
 {
     const juce::ScopedLock sl(callbackLock);
     return currentIndex;
+}
+
+juce::String MultipleAudioTransportSource::takeSourceFailure()
+{
+    const juce::ScopedLock sl(callbackLock);
+    for (int i = 0; i < integrity.size(); ++i)
+    {
+        auto* check = integrity.getUnchecked(i);
+        if (check == nullptr || failureReported[i] || ! check->readFailed())
+            continue;
+        failureReported.set(i, true);
+        const auto detail = check->failureText();
+        return SourceReader::damagedText(entries[i]->fileName,
+                                         detail.isNotEmpty() ? detail : juce::String("its audio cannot be decoded"));
+    }
+    return {};
 }

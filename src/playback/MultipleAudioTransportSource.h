@@ -5,6 +5,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include "model/Dither.h"
+#include "model/SourceIntegrity.h"
 #include "posSource.h"
 
 // The playback chain of the project: a list of entries (stretches of files
@@ -56,6 +57,12 @@ public:
     // False when the buffers did not fill within timeoutMs.
     bool waitUntilBuffered(int numSamples, int timeoutMs);
 
+    // Once per damaged entry: the message for the first source whose reader
+    // met damaged or missing audio while playing ("File <path> is damaged or
+    // incomplete: ..."); empty when there is none (left) to report. Message
+    // thread; the read-ahead thread may be reading meanwhile.
+    juce::String takeSourceFailure();
+
     // The playlist, for inspection.
     int getNumEntries() const;
     posSource getEntry(int i) const;
@@ -84,6 +91,10 @@ private:
     juce::OwnedArray<posSource> entries;
     juce::Array<double> gains;
     juce::Array<double> lastGains;
+    // Per entry: its reader's integrity (null for silence and plain readers),
+    // and whether its failure was reported.
+    juce::Array<const SourceIntegrity*> integrity;
+    juce::Array<bool> failureReported;
 
     juce::CriticalSection callbackLock;
     std::atomic<bool> playing { false };

@@ -78,6 +78,7 @@ bool PlaylistBuilder::build(const CDItem& project, MultipleAudioTransportSource&
 
         auto* entry = new posSource();
         entry->needsDither = reader->bitsPerSample != 16;
+        entry->fileName = file.getFullPathName();
         entry->start = first;
         entry->end = first + count;
         entry->source = new juce::AudioFormatReaderSource(reader.release(), true);

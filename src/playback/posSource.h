@@ -13,6 +13,7 @@ struct posSource
     juce::int64 start = 0;
     juce::int64 end = 0;
     bool needsDither = false;  // not a 16-bit source: requantised to 16 bits
+    juce::String fileName;     // the source file's full path; empty for silence
 
     juce::int64 length() const { return end - start; }
 };
