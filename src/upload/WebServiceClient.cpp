@@ -25,6 +25,20 @@ int countElements(const juce::XmlElement& e)
             ++n;
     return n;
 }
+
+// Calls fn(element) for every element inside each "ProjectInfo" record.
+template <typename Fn>
+void forEachProjectField(const juce::XmlElement& root, Fn fn)
+{
+    for (auto* info : root.getChildIterator())
+    {
+        if (info->getTagName() != "ProjectInfo")
+            continue;
+        for (auto* e : info->getChildIterator())
+            if (! e->isTextElement())
+                fn(*e);
+    }
+}
 }
 
 WebServiceClient::WebServiceClient(TransferSettings s, juce::String baseAddress, int ftpPort)
@@ -76,43 +90,35 @@ WebServiceClient::VerifyResult WebServiceClient::readVerifyReply(const juce::Xml
     VerifyResult result;
     if (! root.getTagName().equalsIgnoreCase("string"))
         return result;
-    for (auto* info : root.getChildIterator())
-    {
-        if (info->getTagName() != "ProjectInfo")
-            continue;
-        for (auto* e : info->getChildIterator())
+    forEachProjectField(root, [&](const juce::XmlElement& e) {
+        const auto name = e.getTagName();
+        juce::String text;
+        if (! elementText(e, text))
         {
-            if (e->isTextElement())
-                continue;
-            const auto name = e->getTagName();
-            juce::String text;
-            if (! elementText(*e, text))
-            {
-                if (name == "Error")
-                    result.refused = true;
-                continue;
-            }
-            if (name == "CustomerID")
-                target.CustomerID = text;
-            else if (name == "ProjectID")
-                target.ProjectID = text;
-            else if (name == "FTPServer")
-                target.FTPServer = text;
-            else if (name == "FTPUser")
-                target.FTPUser = text;
-            else if (name == "FTPPassword")
-                target.FTPPassword = text;
-            else if (name == "RemoteDir")
-                target.RemoteDir = text;
-            else if (name == "isMultiDisc")
-                isMultiDisc = text.toLowerCase() == "true";
-            else if (name == "Error")
-            {
+            if (name == "Error")
                 result.refused = true;
-                result.errorText = text;
-            }
+            return;
         }
-    }
+        if (name == "CustomerID")
+            target.CustomerID = text;
+        else if (name == "ProjectID")
+            target.ProjectID = text;
+        else if (name == "FTPServer")
+            target.FTPServer = text;
+        else if (name == "FTPUser")
+            target.FTPUser = text;
+        else if (name == "FTPPassword")
+            target.FTPPassword = text;
+        else if (name == "RemoteDir")
+            target.RemoteDir = text;
+        else if (name == "isMultiDisc")
+            isMultiDisc = text.toLowerCase() == "true";
+        else if (name == "Error")
+        {
+            result.refused = true;
+            result.errorText = text;
+        }
+    });
     return result;
 }
 
@@ -126,30 +132,22 @@ WebServiceClient::ActivityResult WebServiceClient::readActivityReply(const juce:
         return result;
     }
     juce::String successText, errorText;
-    for (auto* info : root.getChildIterator())
-    {
-        if (info->getTagName() != "ProjectInfo")
-            continue;
-        for (auto* e : info->getChildIterator())
+    forEachProjectField(root, [&](const juce::XmlElement& e) {
+        juce::String text;
+        const bool hasText = elementText(e, text);
+        if (e.getTagName().equalsIgnoreCase("Success"))
         {
-            if (e->isTextElement())
-                continue;
-            juce::String text;
-            const bool hasText = elementText(*e, text);
-            if (e->getTagName().equalsIgnoreCase("Success"))
-            {
-                result.success = true;
-                if (hasText)
-                    successText = text;
-            }
-            else if (e->getTagName().equalsIgnoreCase("Error"))
-            {
-                result.error = true;
-                if (hasText)
-                    errorText = text;
-            }
+            result.success = true;
+            if (hasText)
+                successText = text;
         }
-    }
+        else if (e.getTagName().equalsIgnoreCase("Error"))
+        {
+            result.error = true;
+            if (hasText)
+                errorText = text;
+        }
+    });
     if (result.error)
         result.text = errorText;
     else if (result.success)
