@@ -6,7 +6,7 @@
 
 #include <sys/resource.h>
 
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 #include "app/RunKey.h"
 #include "model/CDItem.h"
 
@@ -111,10 +111,10 @@ double finishTime(const juce::Array<juce::File>& files, const juce::File& set, j
     set.createDirectory();
     bool ok = false;
     const double t = seconds([&] {
-        if (! cd.exportDDP(set.getFullPathName(), false, &cipher))
+        if (! cd.exportDDP(set.getFullPathName(), false, &cipher, Prompter::get()))
             return false;
         CDItem back;
-        return back.importDDP(set, &cipher) && back.items.size() == tracks;
+        return back.importDDP(set, &cipher, Prompter::get()) && back.items.size() == tracks;
     }, ok);
     set.deleteRecursively();
     return ok ? t : -1.0;

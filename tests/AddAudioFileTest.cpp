@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "app/StoredSettings.h"
 #include "model/CDItem.h"
 #include "support/RecordingPrompter.h"
 #include "support/TestEnvironment.h"
@@ -14,15 +13,17 @@ struct AddAudioFile : ::testing::Test
     CDItem cd;
     juce::File folder = TestEnvironment::freshFolder("add-audio-file");
 
-    void SetUp() override { setPause("150", "10"); }
-    void TearDown() override { setPause("150", "10"); }
+    ProjectSettings stored;  // "defaultpause" and "indexoffset" as the caller reads them
 
-    static void setPause(const juce::String& pause, const juce::String& offset)
+    void SetUp() override { setPause("150", "10"); }
+
+    void setPause(const juce::String& pause, const juce::String& offset)
     {
-        auto* props = StoredSettings::getInstance()->getProps();
-        props->setValue("defaultpause", pause);
-        props->setValue("indexoffset", offset);
+        stored.defaultPause = pause.getIntValue();
+        stored.indexOffset = offset.getIntValue();
     }
+
+    const ProjectSettings& settings() const { return stored; }
 
     juce::File file(const juce::String& name, juce::int64 samples = 44100, ToneFiles::Spec spec = {})
     {
@@ -36,7 +37,7 @@ TEST_F(AddAudioFile, FirstFileThenSecond)
 {
     int pos = 1;
     juce::String refused;
-    EXPECT_EQ(cd.addAudioFile(file("one.wav"), pos, refused), 1);
+    EXPECT_EQ(cd.addAudioFile(file("one.wav"), pos, refused, prompter, settings()), 1);
     EXPECT_EQ(pos, 2);
     ASSERT_EQ(cd.items.size(), 1);
     const auto first = cd.items[0];
@@ -48,7 +49,7 @@ TEST_F(AddAudioFile, FirstFileThenSecond)
     EXPECT_EQ(first->length.getTimeInFrames(), 75);
 
     pos = cd.getItemSize();
-    EXPECT_EQ(cd.addAudioFile(file("two.wav"), pos, refused), 2);
+    EXPECT_EQ(cd.addAudioFile(file("two.wav"), pos, refused, prompter, settings()), 2);
     EXPECT_EQ(pos, 4);
     ASSERT_EQ(cd.items.size(), 3);
     EXPECT_EQ(cd.items[1]->index, 0);
@@ -76,8 +77,8 @@ TEST_F(AddAudioFile, PauseSettings)
         CDItem project;
         int pos = 1;
         juce::String refused;
-        project.addAudioFile(file("a.wav", 1000), pos, refused);
-        project.addAudioFile(file("b.wav", 1000), pos, refused);
+        project.addAudioFile(file("a.wav", 1000), pos, refused, prompter, settings());
+        project.addAudioFile(file("b.wav", 1000), pos, refused, prompter, settings());
         EXPECT_EQ(project.items.size(), c.rowsForTwoFiles);
         EXPECT_EQ(pos, 1 + c.rowsForTwoFiles);
         EXPECT_EQ(project.items.getLast()->indexOffset, c.indexOffset);
@@ -89,13 +90,13 @@ TEST_F(AddAudioFile, LengthCarriesTheLeftover)
 {
     int pos = 1;
     juce::String refused;
-    cd.addAudioFile(file("three-seconds.wav", 3 * 44100), pos, refused);
+    cd.addAudioFile(file("three-seconds.wav", 3 * 44100), pos, refused, prompter, settings());
     EXPECT_EQ(cd.items[0]->length.getTimeInFrames(), 225);
     EXPECT_EQ(cd.items[0]->leftoverSamples, 0);
 
     cd.items[0]->leftoverSamples = 500;
     setPause("0", "10");
-    cd.addAudioFile(file("short.wav", 1000), pos, refused);
+    cd.addAudioFile(file("short.wav", 1000), pos, refused, prompter, settings());
     EXPECT_EQ(cd.items[1]->length.getTimeInFrames(), 2);
     EXPECT_EQ(cd.items[1]->leftoverSamples, 324);
 }
@@ -118,7 +119,7 @@ TEST_F(AddAudioFile, AcceptedKinds)
         ToneFiles::Spec spec;
         spec.bits = c.bits;
         spec.channels = c.channels;
-        EXPECT_GT(cd.addAudioFile(file(c.name, 588, spec), pos, refused), 0) << c.name;
+        EXPECT_GT(cd.addAudioFile(file(c.name, 588, spec), pos, refused, prompter, settings()), 0) << c.name;
     }
     EXPECT_TRUE(prompter.shown.empty()) << prompter.messages().joinIntoString("|");
 }
@@ -136,22 +137,22 @@ TEST_F(AddAudioFile, Refusals)
     const auto rateFile = file("fast.wav", 100, rate);
     int pos = 1;
     juce::String refused = "x";
-    EXPECT_EQ(cd.addAudioFile(rateFile, pos, refused), 0);
+    EXPECT_EQ(cd.addAudioFile(rateFile, pos, refused, prompter, settings()), 0);
     EXPECT_EQ(refused, "x\r\nfast.wav");
     EXPECT_TRUE(prompter.shown.empty());
 
     const auto floatFile = file("float.wav", 100, floats);
-    EXPECT_EQ(cd.addAudioFile(floatFile, pos, refused), 0);
+    EXPECT_EQ(cd.addAudioFile(floatFile, pos, refused, prompter, settings()), 0);
     const auto sixFile = file("six.aiff", 100, six);
-    EXPECT_EQ(cd.addAudioFile(sixFile, pos, refused), 0);
+    EXPECT_EQ(cd.addAudioFile(sixFile, pos, refused, prompter, settings()), 0);
     const auto noise = folder.getChildFile("noise.flac");
     noise.replaceWithText("no flac here");
-    EXPECT_EQ(cd.addAudioFile(noise, pos, refused), 0);
+    EXPECT_EQ(cd.addAudioFile(noise, pos, refused, prompter, settings()), 0);
     const auto other = file("tone.ogg", 100);
-    EXPECT_EQ(cd.addAudioFile(other, pos, refused), 0);
+    EXPECT_EQ(cd.addAudioFile(other, pos, refused, prompter, settings()), 0);
     const auto image = folder.getChildFile("IMAGE.DAT");
     image.replaceWithText("0123");
-    EXPECT_EQ(cd.addAudioFile(image, pos, refused), 0);
+    EXPECT_EQ(cd.addAudioFile(image, pos, refused, prompter, settings()), 0);
 
     EXPECT_EQ(prompter.messages(), juce::StringArray({
         "File float.wav is not a valid wave file, invalid data type.",
@@ -174,12 +175,12 @@ TEST_F(AddAudioFile, InsertInsideTakesTheTrackItPushesDown)
 {
     int pos = 1;
     juce::String refused;
-    cd.addAudioFile(file("a.wav", 1000), pos, refused);
-    cd.addAudioFile(file("b.wav", 1000), pos, refused);
+    cd.addAudioFile(file("a.wav", 1000), pos, refused, prompter, settings());
+    cd.addAudioFile(file("b.wav", 1000), pos, refused, prompter, settings());
     cd.items[1]->track = 2;
     cd.items[2]->track = 2;
     pos = 2;  // in front of track 2's pause row
-    EXPECT_EQ(cd.addAudioFile(file("c.wav", 1000), pos, refused), 2);
+    EXPECT_EQ(cd.addAudioFile(file("c.wav", 1000), pos, refused, prompter, settings()), 2);
     EXPECT_EQ(pos, 4);
     EXPECT_EQ(cd.items[1]->index, 0);
     EXPECT_EQ(cd.items[2]->fileName, "c.wav");
@@ -210,7 +211,7 @@ TEST_F(AddAudioFile, CutOffFilesAreRefusedAsUnreadable)
         ASSERT_LT(c.keep, bytes.getSize());
         const auto cut = folder.getChildFile(c.name);
         ASSERT_TRUE(cut.replaceWithData(bytes.getData(), c.keep));
-        EXPECT_EQ(cd.addAudioFile(cut, pos, refused), 0) << c.name;
+        EXPECT_EQ(cd.addAudioFile(cut, pos, refused, prompter, settings()), 0) << c.name;
         expected.add(juce::String("Error opening file: ") + c.name + ".");
     }
     EXPECT_EQ(prompter.messages(), expected);

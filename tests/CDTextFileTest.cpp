@@ -278,7 +278,7 @@ TEST(CDTextFile, RoundTrip)
         addTrack(back, t);
     }
     RecordingPrompter prompter;
-    ASSERT_TRUE(back.importCDText(file.getFullPathName()));
+    ASSERT_TRUE(back.importCDText(file.getFullPathName(), prompter));
     EXPECT_TRUE(prompter.shown.empty()) << prompter.messages().joinIntoString("|");
     for (auto field : { &CDItem::discTitle, &CDItem::discPerformer, &CDItem::discSongwriter, &CDItem::discComposer,
                         &CDItem::discArranger, &CDItem::discMessage, &CDItem::discID })
@@ -352,7 +352,7 @@ TEST(CDTextFile, ReaderChoosesTheBlockAndAppliesTheTabRule)
     cd.discSongwriter = "kept";
     cd.discID = "cleared";
     RecordingPrompter prompter;
-    ASSERT_TRUE(cd.importCDText(writeBytes("two.bin", f).getFullPathName()));
+    ASSERT_TRUE(cd.importCDText(writeBytes("two.bin", f).getFullPathName(), prompter));
     EXPECT_TRUE(prompter.shown.empty());
     EXPECT_EQ(cd.discTitle, "latin");
     EXPECT_EQ(cd.items[0]->title, "latin");  // TAB: the previous string
@@ -367,7 +367,7 @@ TEST(CDTextFile, ReaderChoosesTheBlockAndAppliesTheTabRule)
     addSizeInfo(g, 0x01, 9, 1);
     addPack(g, 0x80, 0, 4, 0, withZeros({ "second", "2" }));
     addSizeInfo(g, 0x01, 7, 5);
-    ASSERT_TRUE(cd.importCDText(writeBytes("ascii.bin", g).getFullPathName()));
+    ASSERT_TRUE(cd.importCDText(writeBytes("ascii.bin", g).getFullPathName(), prompter));
     EXPECT_EQ(cd.discTitle, "second");
     EXPECT_EQ(cd.items[0]->title, "2");
     EXPECT_EQ(cd.language, 7);
@@ -407,7 +407,7 @@ TEST_P(CDTextReaderMalformed, OneBoxAndNoCrash)
     CDItem cd;
     addTrack(cd, 1);
     RecordingPrompter prompter;
-    EXPECT_EQ(cd.importCDText(file.getFullPathName()), c.result);
+    EXPECT_EQ(cd.importCDText(file.getFullPathName(), prompter), c.result);
     if (c.title.isEmpty())
     {
         EXPECT_TRUE(prompter.shown.empty()) << prompter.messages().joinIntoString("|");
@@ -475,7 +475,7 @@ TEST(CDTextFile, ReaderMissingFile)
 {
     CDItem cd;
     RecordingPrompter prompter;
-    EXPECT_FALSE(cd.importCDText(TestEnvironment::freshFolder("cdtext").getChildFile("none.bin").getFullPathName()));
+    EXPECT_FALSE(cd.importCDText(TestEnvironment::freshFolder("cdtext").getChildFile("none.bin").getFullPathName(), prompter));
     EXPECT_EQ(prompter.messages(), juce::StringArray({ "File not found: none.bin." }));
     EXPECT_EQ(prompter.titles(), juce::StringArray({ "Error!" }));
 }
@@ -498,7 +498,7 @@ TEST(CDTextFile, ReaderSurvivesArbitraryBytes)
         addTrack(cd, 1);
         addTrack(cd, 2);
         RecordingPrompter prompter;
-        cd.importCDText(writeBytes("fuzz.bin", f).getFullPathName());
+        cd.importCDText(writeBytes("fuzz.bin", f).getFullPathName(), prompter);
         EXPECT_LE(prompter.shown.size(), 1u) << round;
         EXPECT_TRUE(TextRules::hasOnlyLatin1Chars(cd.discTitle + cd.discPerformer + cd.items[0]->title));
         EXPECT_LE(cd.genre, 28);

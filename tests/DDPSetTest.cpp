@@ -94,7 +94,7 @@ struct DDPSet : ::testing::Test
     bool exportSet(bool cdText = false)
     {
         timeRows(cd);
-        return cd.exportDDP(set.getFullPathName(), cdText, cipher.get());
+        return cd.exportDDP(set.getFullPathName(), cdText, cipher.get(), prompter);
     }
 
     juce::StringArray setNames() const
@@ -223,7 +223,7 @@ TEST_F(DDPSet, EdgeCasesWriteExactlyAndReadBack)
 
         // Read back: the same rows, codes and lengths.
         CDItem back;
-        ASSERT_TRUE(back.importDDP(set, cipher.get())) << prompter.messages().joinIntoString("|");
+        ASSERT_TRUE(back.importDDP(set, cipher.get(), prompter)) << prompter.messages().joinIntoString("|");
         EXPECT_TRUE(prompter.shown.empty()) << prompter.messages().joinIntoString("|");
         EXPECT_EQ(back.mcn, cd.mcn);
         EXPECT_EQ(back.discTitle, cd.discTitle);
@@ -333,7 +333,7 @@ TEST_F(DDPSet, RefusalsBeforeAnythingIsWritten)
         c.spoil(*this);
         if (juce::String(c.name) != "stale disc times")
             timeRows(cd);
-        ASSERT_FALSE(cd.exportDDP(set.getFullPathName(), juce::String(c.name).startsWith("CD-TEXT"), cipher.get()));
+        ASSERT_FALSE(cd.exportDDP(set.getFullPathName(), juce::String(c.name).startsWith("CD-TEXT"), cipher.get(), prompter));
         ASSERT_EQ(prompter.shown.size(), 1u);
         EXPECT_EQ(prompter.shown[0].title, "Error");
         if (juce::String(c.message).isNotEmpty())
@@ -399,7 +399,7 @@ TEST_F(DDPSet, FlacSourcesAreCopiedExactlyAndDamagedOnesRefused)
         makeSources();
         c.damage(sources.getChildFile(c.file));
         prompter.clear();
-        ASSERT_FALSE(cd.exportDDP(set.getFullPathName(), false, cipher.get()));
+        ASSERT_FALSE(cd.exportDDP(set.getFullPathName(), false, cipher.get(), prompter));
         ASSERT_EQ(prompter.shown.size(), 1u);
         EXPECT_EQ(prompter.shown[0].title, "Error");
         const auto message = prompter.shown[0].message;
@@ -502,7 +502,7 @@ TEST_F(DDPSet, DataSessionIsRelocatedAndReadBack)
     EXPECT_TRUE(md5.contains(juce::MD5(set.getChildFile("IMAGE02.DAT")).toHexString() + " *IMAGE02.DAT\r\n"));
 
     CDItem back;
-    ASSERT_TRUE(back.importDDP(set, cipher.get())) << prompter.messages().joinIntoString("|");
+    ASSERT_TRUE(back.importDDP(set, cipher.get(), prompter)) << prompter.messages().joinIntoString("|");
     ASSERT_EQ(back.dataItems.size(), 2);
     EXPECT_EQ(back.leadOutItem->length.getTimeInFrames(), 11400);
     EXPECT_EQ(back.dataLeadInItem->length.getTimeInFrames(), 6750);

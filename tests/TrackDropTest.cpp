@@ -1,6 +1,6 @@
 #include "editor/CustomGrid.h"
 #include "editor/CustomGridModel.h"
-#include "editor/RowTiming.h"
+#include "model/RowTiming.h"
 #include "editor/TrackDrop.h"
 #include "model/SourceReader.h"
 #include "support/MainComponentFixture.h"

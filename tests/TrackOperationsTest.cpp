@@ -1,5 +1,5 @@
 #include "editor/CustomGridModel.h"
-#include "editor/RowTiming.h"
+#include "model/RowTiming.h"
 #include "editor/TrackOperations.h"
 #include "model/SourceReader.h"
 #include "model/DiscCDTextStringChangeAction.h"
@@ -245,7 +245,7 @@ TEST_F(TrackOperationsTest, AddPause)
     cd().items[1]->isrc = "GBAAA0000002";
     cd().items[1]->indexOffset = 7;
 
-    main->addPause(2, CDDuration(10));
+    main->addPause(2);
     EXPECT_EQ(layout(cd()), "1.0 1.1 2.0 2.1 3.1");
     EXPECT_EQ(cd().items[1]->length.getTimeInFrames(), 150);
     EXPECT_EQ(cd().items[1]->isrc, "GBAAA0000002");
@@ -264,7 +264,7 @@ TEST_F(TrackOperationsTest, AddPause)
     const IndexItemList rows = cd().items;
     for (int row : { 0, 2, 3, 5, 6, 9 })
     {
-        main->addPause(row, CDDuration(150));
+        main->addPause(row);
         EXPECT_EQ(cd().items, rows) << row;
     }
 }
@@ -307,7 +307,7 @@ TEST_F(TrackOperationsTest, FilesStayCompleteWhateverHappensAroundThem)
     EXPECT_EQ(fileNames(cd()), juce::StringArray({ "a.wav", "e.wav", "c.wav", "d.wav" }));
     expectWholeFiles(cd());
 
-    main->addPause(3, CDDuration(150));
+    main->addPause(3);
     expectWholeFiles(cd());
 
     prompter.answer("Yes");

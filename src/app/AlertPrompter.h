@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Prompter.h"
+#include "base/Prompter.h"
 
 // The program's real boxes: modal JUCE alert windows and file choosers.
 class AlertPrompter : public Prompter

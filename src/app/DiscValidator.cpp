@@ -1,6 +1,6 @@
 #include "DiscValidator.h"
 
-#include "Prompter.h"
+#include "base/Prompter.h"
 #include "model/CDItem.h"
 #include "model/TextRules.h"
 

@@ -1,10 +1,26 @@
 #include "JucesApplication.h"
 
+#include "AlertPrompter.h"
+#include "InstanceLock.h"
 #include "MainWindow.h"
 #include "SplashDialogWindow.h"
 #include "StoredSettings.h"
+#include "WindowRaiser.h"
 #include "lookandfeel/KorvaneLookAndFeel.h"
 #include "lookandfeel/SplashDialog.h"
+
+namespace
+{
+juce::uint64 nativeWindowOf(juce::Component& c)
+{
+    return (juce::uint64) (juce::pointer_sized_uint) c.getWindowHandle();
+}
+
+juce::String displayName()
+{
+    return juce::SystemStats::getEnvironmentVariable("DISPLAY", {});
+}
+}
 
 JucesApplication::JucesApplication() = default;
 JucesApplication::~JucesApplication() = default;
@@ -12,6 +28,15 @@ JucesApplication::~JucesApplication() = default;
 void JucesApplication::initialise(const juce::String&)
 {
     juce::LookAndFeel::setDefaultLookAndFeel(KorvaneLookAndFeel::getInstance());
+    alerts = std::make_unique<AlertPrompter>();
+    Prompter::setStandard(alerts.get());
+
+    instanceLock = std::make_unique<InstanceLock>(InstanceLock::defaultLockFile());
+    if (instanceLock->getState() == InstanceLock::State::heldElsewhere)
+    {
+        handOverToRunningInstance();
+        return;
+    }
 
     SplashDialog splash;
     {
@@ -19,17 +44,33 @@ void JucesApplication::initialise(const juce::String&)
         window->centreWithSize(487, 338);
         window->setContentNonOwned(&splash, true);
         window->setVisible(true);
+        instanceLock->publishWindow(nativeWindowOf(*window), displayName());
         window->runModalLoop();
     }
+    instanceLock->publishWindow(0, {});
 
     mainWindow = std::make_unique<MainWindow>();
     mainWindow->setVisible(true);
+    instanceLock->publishWindow(nativeWindowOf(*mainWindow), displayName());
+}
+
+void JucesApplication::handOverToRunningInstance()
+{
+    const auto holder = instanceLock->readHolder();
+    if (! WindowRaiser::raise(holder.display.toStdString(), holder.window))
+        Prompter::get().inform(Prompter::Icon::info, getApplicationName(),
+                               getApplicationName() + " is already running.");
+    instanceLock.reset();
+    setApplicationReturnValue(0);
+    juce::JUCEApplicationBase::quit();
 }
 
 void JucesApplication::shutdown()
 {
     mainWindow.reset();
     StoredSettings::deleteInstance();
+    instanceLock.reset();
+    Prompter::setStandard(nullptr);
 }
 
 void JucesApplication::systemRequestedQuit()

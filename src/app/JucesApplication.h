@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class AlertPrompter;
+class InstanceLock;
 class MainWindow;
 
 class JucesApplication : public juce::JUCEApplication
@@ -12,13 +14,22 @@ public:
 
     const juce::String getApplicationName() override { return "Zelvo Plindor"; }
     const juce::String getApplicationVersion() override { return "3.0.2.0"; }
-    bool moreThanOneInstanceAllowed() override { return false; }
+    // The framework's own check is one lock file for the whole machine (and
+    // never tells the running instance on this system): the program keeps
+    // one instance per user with its own InstanceLock instead.
+    bool moreThanOneInstanceAllowed() override { return true; }
 
     void initialise(const juce::String& commandLine) override;
     void shutdown() override;
     void anotherInstanceStarted(const juce::String&) override {}
     void systemRequestedQuit() override;
 
+    // A second start of the same user: brings the running instance's window
+    // to the front, or says that the program runs, and ends this process.
+    void handOverToRunningInstance();
+
 private:
+    std::unique_ptr<AlertPrompter> alerts;
+    std::unique_ptr<InstanceLock> instanceLock;
     std::unique_ptr<MainWindow> mainWindow;
 };

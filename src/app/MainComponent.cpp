@@ -3,7 +3,7 @@
 #include "DiscValidator.h"
 #include "MainWindow.h"
 #include "ProjectFinisher.h"
-#include "Prompter.h"
+#include "base/Prompter.h"
 #include "RunKey.h"
 #include "StepWorkflow.h"
 #include "StoredSettings.h"
@@ -18,7 +18,6 @@
 #include "playback/PlayPosition.h"
 #include "playback/PlaylistBuilder.h"
 #include "upload/FtpUploader.h"
-#include "upload/Md5ListCheck.h"
 #include "upload/TransferProgressWindow.h"
 #include "upload/WebServiceClient.h"
 
@@ -158,7 +157,7 @@ MainComponent::MainComponent(MainWindow* window) : mainWindow(window)
     title = juce::JUCEApplication::getInstance() != nullptr
                 ? juce::JUCEApplication::getInstance()->getApplicationName()
                 : juce::String("Zelvo Plindor");
-    setHeader(false);
+    setHeader();
 
     const juce::String layout = StoredSettings::getInstance()->getProps()->getValue("defaulttablelayout");
     if (layout.isNotEmpty())
@@ -296,7 +295,7 @@ bool MainComponent::perform(juce::UndoableAction* action, juce::String name, boo
     return undoManager.perform(action, name);
 }
 
-void MainComponent::setHeader(bool)
+void MainComponent::setHeader()
 {
     if (auto* top = getTopLevelComponent(); top != nullptr && top != this)
         top->setName(title);
@@ -345,14 +344,14 @@ void MainComponent::textEditorTextChanged(juce::TextEditor& editor)
         const bool valid = DiscFields::isValidText(editor.getText());
         DiscFields::setMark(editor, valid);
         if (valid)
-            setHeader(true);
+            setHeader();
     }
     else if (&editor == mcnEditor.get())
     {
         const auto check = DiscFields::checkMcn(editor.getText(), previousMcnText);
         DiscFields::setMark(editor, check.valid);
         if (check.valid)
-            setHeader(true);
+            setHeader();
         previousMcnText = check.previous;
         if (check.completed.isNotEmpty())
         {
@@ -444,7 +443,7 @@ void MainComponent::showProject()
 {
     gridModel->renumberItems();
     gridModel->updateContent();
-    setHeader(cdItem.getItemSize() > 1);
+    setHeader();
     updateCDTextDisplay(false);
     preparePlaylist();
 }
@@ -456,18 +455,19 @@ bool MainComponent::finishProject()
 
 bool MainComponent::exportDDP(juce::File folder)
 {
-    return cdItem.exportDDP(folder.getFullPathName(), ProjectFinisher::hasCDText(cdItem), cipher.get());
+    return cdItem.exportDDP(folder.getFullPathName(), ProjectFinisher::hasCDText(cdItem), cipher.get(),
+                            Prompter::get());
 }
 
 bool MainComponent::importDDP(juce::File folder)
 {
     newProject();
-    const bool ok = cdItem.importDDP(folder, cipher.get());
+    const bool ok = cdItem.importDDP(folder, cipher.get(), Prompter::get());
     if (! ok)
         clearProject();
     gridModel->renumberItems();
     gridModel->updateContent();
-    setHeader(cdItem.getItemSize() > 1);
+    setHeader();
     updateCDTextDisplay(false);
     preparePlaylist();
     return ok;
@@ -605,7 +605,7 @@ bool MainComponent::perform(const juce::ApplicationCommandTarget::InvocationInfo
         case instructionsCommand: WebPageLauncher::open(juce::URL(StoredSettings::getHelpPage())); return true;
         case aboutCommand:
         {
-            AboutDialog about;
+            AboutDialog about(juce::URL(StoredSettings::getMakerPage()));
             juce::DialogWindow::showModalDialog("About", &about, this, dialogBackground, true, false);
             return true;
         }
@@ -640,8 +640,31 @@ TrackOperations MainComponent::trackOperations()
 
 bool MainComponent::importTrack(int selectedRow) { return trackOperations().importTrack(selectedRow); }
 void MainComponent::deleteTrack(int row) { trackOperations().deleteTrack(row); }
-void MainComponent::addPause(int row, CDDuration length) { trackOperations().addPause(row, length); }
+void MainComponent::addPause(int row) { trackOperations().addPause(row); }
 void MainComponent::deleteIndex(int row) { trackOperations().deleteIndex(row); }
+
+void MainComponent::rowsChanged()
+{
+    if (gridModel != nullptr)
+    {
+        gridModel->renumberItems();
+        gridModel->updateContent();
+    }
+    preparePlaylist();
+}
+
+ProjectSettings MainComponent::getProjectSettings() const
+{
+    ProjectSettings s;
+    if (auto* settings = StoredSettings::getInstance())
+    {
+        auto* props = settings->getProps();
+        s.defaultPause = props->getIntValue("defaultpause", s.defaultPause);
+        s.indexOffset = props->getIntValue("indexoffset", s.indexOffset);
+        s.incrementISRC = props->getIntValue("incISRC", s.incrementISRC);
+    }
+    return s;
+}
 
 void MainComponent::refreshTable()
 {
@@ -953,7 +976,6 @@ bool MainComponent::getFTPproperties()
 {
     WebServiceClient client(makeTransferSettings(), webServiceURL, StoredSettings::getFTPPort());
     const bool ok = client.verifyUser(customerID, quotationID, ftpProperties, isMultiDisc);
-    uploadCancelled = client.wasCancelled();
     return ok;
 }
 
@@ -961,7 +983,6 @@ bool MainComponent::startRemoteActivity()
 {
     WebServiceClient client(makeTransferSettings(), webServiceURL, StoredSettings::getFTPPort());
     const bool ok = client.createActivities(ftpProperties);
-    uploadCancelled = client.wasCancelled();
     return ok;
 }
 
@@ -969,7 +990,6 @@ bool MainComponent::emptyFTPfolder(int discNumber)
 {
     FtpUploader uploader(makeTransferSettings(), ftpProperties, cipher.get());
     const bool ok = uploader.emptyFolder(discNumber);
-    uploadCancelled = uploader.wasCancelled();
     return ok;
 }
 
@@ -977,22 +997,5 @@ bool MainComponent::exportFTP(juce::File folder, int discNumber)
 {
     FtpUploader uploader(makeTransferSettings(), ftpProperties, cipher.get());
     const bool ok = uploader.upload(folder, discNumber);
-    uploadCancelled = uploader.wasCancelled();
     return ok;
-}
-
-void MainComponent::checkMD5()
-{
-    const auto chosen = Prompter::get().chooseFilesToOpen("Open a MD5 file...", juce::File(), "*.md5");
-    if (chosen.isEmpty())
-        return;
-    md5File = chosen.getFirst();
-    md5Mode = 0;
-    if (md5Check == nullptr)
-        md5Check = std::make_unique<Md5ListCheck>();
-    TransferProgressWindow window("MD5 Check in Progress",
-                                  "Calculating MD5 checksums...\r\n\r\n(this can take a while)", transferProgress,
-                                  &progressWindow);
-    transferProgress = -1.0;
-    md5FileName = md5Check->run(md5File, &window).name;
 }

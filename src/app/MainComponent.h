@@ -4,15 +4,15 @@
 #include <juce_cryptography/juce_cryptography.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include "editor/TableOwner.h"
 #include "model/CDItem.h"
 #include "playback/MultipleAudioTransportSource.h"
 #include "playback/PositionLabel.h"
+#include "playback/TransportController.h"
 #include "playback/TransportButton.h"
 #include "playback/TransportSlider.h"
 #include "upload/FTPproperties.h"
 #include "upload/TransferSession.h"
-
-class Md5ListCheck;
 
 class MainWindow;
 class CustomGridModel;
@@ -29,7 +29,9 @@ class MainComponent : public juce::Component,
                       public juce::MenuBarModel,
                       public juce::ApplicationCommandTarget,
                       public juce::Timer,
-                      public juce::DragAndDropContainer
+                      public juce::DragAndDropContainer,
+                      public TableOwner,
+                      public TransportController
 {
 public:
     explicit MainComponent(MainWindow* window);
@@ -68,9 +70,20 @@ public:
     void textEditorFocusLost(juce::TextEditor&) override;
 
     // Every undoable edit of the program passes here.
-    bool perform(juce::UndoableAction* action, juce::String name, bool newTransaction);
+    bool perform(juce::UndoableAction* action, juce::String name, bool newTransaction) override;
+    juce::UndoManager& getUndoManager() override { return undoManager; }
 
-    void setHeader(bool hasRows);
+    // The change actions' refresh: renumber, table, playlist; disc fields.
+    CDItem* getChangedProject() override { return &cdItem; }
+    void rowsChanged() override;
+    void discTextChanged() override { updateCDTextDisplay(false); }
+
+    // The stored settings the project's rules read, as they are now.
+    ProjectSettings getProjectSettings() const override;
+    void takeKeyboardFocus() override { grabKeyboardFocus(); }
+
+    // Names the window: always the application's name.
+    void setHeader();
 
     // The master: validation, writing and reloading the image set.
     bool finishProject();
@@ -95,13 +108,14 @@ public:
 
     void updateCDTextDisplay(bool clear);
     // ---- Playback: the transport controls and the position display.
-    bool preparePlaylist();              // rebuilds the playlist from the rows; false on a source error
-    void startPlayback();
-    void stopPlayback();
-    void setPosition(double seconds);    // seconds < 0: the selected row's start
-    void settrackPosition(double fraction);
-    int updateRowAndTime();              // frames from the selected row's audio start
-    bool updatePositionNeeded();         // the transport stands outside the selected row
+    bool preparePlaylist() override;
+    void startPlayback() override;
+    void stopPlayback() override;
+    void setPosition(double seconds) override;
+    void settrackPosition(double fraction) override;
+    int updateRowAndTime() override;
+    bool updatePositionNeeded() override;
+    bool isPlaying() const override { return transportSource.isPlaying(); }
     void timerCallback() override;       // the 40 ms play timer
     bool keyPressed(const juce::KeyPress& key) override;
     bool previousKeyPressed = false, nextKeyPressed = false;
@@ -109,17 +123,17 @@ public:
 
     // Track operations: thin calls into TrackOperations.
     bool importTrack(int selectedRow);
-    void deleteTrack(int row);
-    void addPause(int row, CDDuration length);
+    void deleteTrack(int row) override;
+    void addPause(int row) override;
     void deleteIndex(int row);
     void refreshTable();
-    void setTotalLength(CDDuration length);
+    void setTotalLength(CDDuration length) override;
     TrackOperations trackOperations();
     RawAudioFormat* rawFormat = nullptr;  // registered last in formatManager, which owns it
 
     // Read by tests and by the table.
-    int getMasterType() const { return masterType; }
-    bool isLocked() const { return locked; }
+    int getMasterType() const override { return masterType; }
+    bool isLocked() const override { return locked; }
 
     juce::AudioDeviceManager deviceManager;
     juce::AudioSourcePlayer audioSourcePlayer;
@@ -150,7 +164,6 @@ public:
     CDItem cdItem;
     IndexItemList snapshot;
     int playRow = -1;
-    bool uploadCancelled = false;
     double transferProgress = 0;
     juce::UndoManager undoManager { 30000, 30 };
     juce::String previousMcnText;
@@ -168,15 +181,9 @@ public:
     bool startRemoteActivity();                          // CreateActivities for ftpProperties
     bool emptyFTPfolder(int discNumber);                 // clears the remote (disc) folder
     bool exportFTP(juce::File folder, int discNumber);   // uploads every file of folder
-    void checkMD5();                                     // asks for an MD5 list and checks its folder
     TransferSettings makeTransferSettings();
     FTPproperties ftpProperties;
     juce::AlertWindow* progressWindow = nullptr;  // the running request's window, null when none
-    juce::File md5File;
-    juce::String md5FileName;
-    int md5Mode = 1;
-    juce::String md5Hex;
-    std::unique_ptr<Md5ListCheck> md5Check;
     // ---- end of master upload
 
     bool audioOutputOpen() const { return playerConnected; }

@@ -36,7 +36,7 @@ MainWindow::MainWindow()
     addToDesktop();
     setMenuBar(content);
     content->setApplicationCommandManagerToWatch(commandManager.get());
-    content->setHeader(false);
+    content->setHeader();
 
     const juce::String state = StoredSettings::getInstance()->getProps()->getValue("lastMainWindowPos");
     if (state.isNotEmpty())

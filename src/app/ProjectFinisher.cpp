@@ -1,7 +1,7 @@
 #include "ProjectFinisher.h"
 
 #include "MainComponent.h"
-#include "Prompter.h"
+#include "base/Prompter.h"
 #include "RunKey.h"
 #include "UserFolders.h"
 

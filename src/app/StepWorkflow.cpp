@@ -1,7 +1,7 @@
 #include "StepWorkflow.h"
 
 #include "MainComponent.h"
-#include "Prompter.h"
+#include "base/Prompter.h"
 #include "StoredSettings.h"
 #include "UserFolders.h"
 

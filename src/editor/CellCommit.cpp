@@ -1,8 +1,8 @@
 #include "CellCommit.h"
 
 #include "CustomGridModel.h"
-#include "app/Prompter.h"
-#include "app/StoredSettings.h"
+#include "base/Prompter.h"
+#include "TableOwner.h"
 #include "model/DiscCDTextStringChangeAction.h"
 #include "model/IndexItemChangeAction.h"
 #include "model/IndexItemsChangeAction.h"
@@ -26,7 +26,7 @@ IndexItemList deepCopy(const IndexItemList& rows)
 }
 }
 
-CellCommit::CellCommit(CDItem& p, juce::UndoManager& u, MainComponent* o) : project(p), undoManager(u), owner(o) {}
+CellCommit::CellCommit(CDItem& p, juce::UndoManager& u, TableOwner* o) : project(p), undoManager(u), owner(o) {}
 
 bool CellCommit::perform(juce::UndoableAction* action, const juce::String& name, bool newTransaction)
 {
@@ -115,9 +115,7 @@ void CellCommit::fillISRC(const juce::String& t)
                                                        : "Delete ISRC codes for all tracks?"))
         return;
 
-    int setting = 1;
-    if (auto* settings = StoredSettings::getInstance())
-        setting = settings->getProps()->getIntValue("incISRC", 1);
+    const int setting = owner != nullptr ? owner->getProjectSettings().incrementISRC : ProjectSettings().incrementISRC;
 
     const IndexItemList before = project.items;
     project.items = deepCopy(before);

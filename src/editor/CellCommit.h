@@ -4,7 +4,7 @@
 
 #include "model/CDItem.h"
 
-class MainComponent;
+class TableOwner;
 
 // What happens when a table cell's new text is committed: the checks of the
 // ISRC and CD-TEXT cells, the undoable change of the row, and the two fills
@@ -14,7 +14,7 @@ class MainComponent;
 class CellCommit
 {
 public:
-    CellCommit(CDItem& project, juce::UndoManager& undoManager, MainComponent* owner = nullptr);
+    CellCommit(CDItem& project, juce::UndoManager& undoManager, TableOwner* owner = nullptr);
 
     // Commits text into the cell of table row `row` and column id `column`.
     // Returns true when the project changed (one undo transaction).
@@ -46,5 +46,5 @@ private:
 
     CDItem& project;
     juce::UndoManager& undoManager;
-    MainComponent* owner;
+    TableOwner* owner;
 };

@@ -2,8 +2,7 @@
 
 #include "CustomGridModel.h"
 #include "TrackDrop.h"
-#include "app/MainComponent.h"
-#include "app/StoredSettings.h"
+#include "TableOwner.h"
 
 namespace
 {
@@ -40,7 +39,7 @@ bool CustomGrid::isInterestedInDragSource(const SourceDetails&)
     if (gm == nullptr || gm->getOwner() == nullptr)
         return false;
     const int first = getSelectedRow(0);
-    return first >= 0 && first < project->getItemSize() && gm->getOwner()->masterType == 0 && ! gm->getLocked();
+    return first >= 0 && first < project->getItemSize() && gm->getOwner()->getMasterType() == 0 && ! gm->getLocked();
 }
 
 void CustomGrid::itemDragEnter(const SourceDetails&) {}
@@ -71,15 +70,15 @@ void CustomGrid::itemDropped(const SourceDetails&)
     if (gm == nullptr || gm->getOwner() == nullptr)
         return;
     auto* owner = gm->getOwner();
-    owner->grabKeyboardFocus();
+    owner->takeKeyboardFocus();
 
     const int first = getSelectedRow(0);
     const int count = getNumSelectedRows();
     const int insertion = gm->insertionRow;
     gm->insertionRow = -1;
 
-    const int pause = StoredSettings::getInstance()->getProps()->getIntValue("defaultpause", 150);
-    const int select = TrackDrop(*project, owner->undoManager, owner).drop(first, count, insertion, pause);
+    const int pause = owner->getProjectSettings().defaultPause;
+    const int select = TrackDrop(*project, owner->getUndoManager(), owner).drop(first, count, insertion, pause);
     if (select >= 0)
     {
         gm->updateContent();

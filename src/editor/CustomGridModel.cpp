@@ -2,11 +2,12 @@
 
 #include "CustomGrid.h"
 #include "TableEditor.h"
-#include "app/MainComponent.h"
+#include "TableOwner.h"
+#include "model/DiscTiming.h"
 
 const char* const CustomGridModel::menuTooltip = "Rightclick (or cmd click) for menu";
 
-CustomGridModel::CustomGridModel(MainComponent* o, CDItem* p) : owner(o), project(p)
+CustomGridModel::CustomGridModel(TableOwner* o, CDItem* p) : owner(o), project(p)
 {
     insertionRow = -1;
     grid = std::make_unique<CustomGrid>(juce::String(), this, project);
@@ -18,7 +19,7 @@ CustomGridModel::CustomGridModel(MainComponent* o, CDItem* p) : owner(o), projec
     auto& header = grid->getHeader();
     header.addColumn("Track", trackColumn, 45, 50, 400, flags);
     header.addColumn("Duration", durationColumn, 65, 50, 400, flags);
-    if (owner == nullptr || owner->masterType == 0)
+    if (owner == nullptr || owner->getMasterType() == 0)
         header.addColumn("File Name", fileNameColumn, 104, 50, 400, flags);
     header.addColumn("ISRC Code", isrcColumn, 104, 50, 400, flags);
     header.addColumn("Song Title (for CD-Text)", titleColumn, 120, 50, 400, flags);
@@ -213,7 +214,7 @@ juce::Component* CustomGridModel::refreshComponentForCell(int row, int column, b
     cell->setCaretVisible(true);
     cell->setTabKeyUsedAsCharacter(false);
     cell->addListener(this);
-    cell->setMouseCursor(cellCursor(editable, blocked, owner != nullptr ? owner->masterType : 0));
+    cell->setMouseCursor(cellCursor(editable, blocked, owner != nullptr ? owner->getMasterType() : 0));
     return cell;
 }
 
@@ -235,7 +236,7 @@ void CustomGridModel::textEditorTextChanged(juce::TextEditor&) {}
 void CustomGridModel::textEditorReturnKeyPressed(juce::TextEditor&)
 {
     if (owner != nullptr)
-        owner->grabKeyboardFocus();
+        owner->takeKeyboardFocus();
 }
 
 void CustomGridModel::textEditorEscapeKeyPressed(juce::TextEditor&) {}
@@ -243,67 +244,7 @@ void CustomGridModel::textEditorFocusLost(juce::TextEditor&) {}
 
 CDDuration CustomGridModel::renumberItems(CDItem& cd)
 {
-    cd.leadOutItem->start = 0;
-    cd.dataLeadOutItem->start = 0;
-    cd.finalLeadOutItem->start = 0;
-
-    if (! cd.items.isEmpty())
-    {
-        CDDuration T = cd.pregapItem->length;
-        int b = 1, j = 0;
-        for (int i = 0; i < cd.items.size(); ++i)
-        {
-            auto& row = *cd.items[i];
-            const int t = row.track, x = row.index;
-            int newTrack = t, newIndex = x;
-            if (t < b)
-            {
-                if (x == j)      { newTrack = b + 1; newIndex = x; }
-                else if (x > j)  { newTrack = b;     newIndex = j + 1; }
-                else             { newTrack = b + 1; newIndex = 0; }
-            }
-            else if (t == b)
-            {
-                if (x == j && i > 0)   { newTrack = b + 1; }
-                else if (x == j)       { /* first row on track 1 index 0: stays behind the pregap row */ }
-                else if (x == j + 1)   { }
-                else if (x < j)        { newTrack = b + 1; newIndex = 0; }
-                else                   { newIndex = j + 1; }
-            }
-            else
-            {
-                if (x > j)              { newTrack = b; }
-                else if (t == b + 1)    { }
-                else                    { newTrack = b + 1; }
-            }
-            row.track = newTrack;
-            row.index = newIndex;
-            b = newTrack;
-            j = newIndex;
-
-            row.start = T;
-            T += CDDuration(row.indexOffset) + row.length;
-        }
-        cd.leadOutItem->start = cd.lastItemPadded() ? T + CDDuration(1) : T;
-        cd.finalLeadOutItem->start = cd.leadOutItem->start + cd.leadOutItem->length;
-    }
-
-    if (! cd.dataItems.isEmpty())
-    {
-        cd.dataLeadInItem->start = cd.finalLeadOutItem->start;
-        CDDuration T = cd.dataLeadInItem->start + cd.dataLeadInItem->length;
-        const int n = cd.getItem(cd.items.size())->track + 1;
-        for (auto& row : cd.dataItems)
-        {
-            row->start = T;
-            T += CDDuration(row->indexOffset) + row->length;
-            row->track = n;
-        }
-        const auto& last = *cd.dataItems.getLast();
-        cd.dataLeadOutItem->start = last.start + last.length;
-        cd.finalLeadOutItem->start = cd.dataLeadOutItem->start + cd.dataLeadOutItem->length;
-    }
-    return cd.finalLeadOutItem->start;
+    return DiscTiming::renumberItems(cd);
 }
 
 void CustomGridModel::renumberItems()
@@ -336,12 +277,12 @@ int CustomGridModel::getNumSelectedRows() const
 
 bool CustomGridModel::isPlaying() const
 {
-    return owner != nullptr && owner->transportSource.isPlaying();
+    return owner != nullptr && owner->isPlaying();
 }
 
 bool CustomGridModel::getLocked() const
 {
-    return owner != nullptr && (owner->locked || isPlaying());
+    return owner != nullptr && (owner->isLocked() || isPlaying());
 }
 
 bool CustomGridModel::perform(juce::UndoableAction* action, const juce::String& name, bool newTransaction)

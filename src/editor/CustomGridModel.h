@@ -4,7 +4,7 @@
 
 #include "model/CDItem.h"
 
-class MainComponent;
+class TableOwner;
 class CustomGrid;
 
 // The track table: one table row per row of the disc project (the pregap row,
@@ -17,7 +17,7 @@ public:
     enum ColumnIds { trackColumn = 1, durationColumn = 5, fileNameColumn = 6, isrcColumn = 7, titleColumn = 8,
                      performerColumn = 9 };
 
-    CustomGridModel(MainComponent* owner, CDItem* project);
+    CustomGridModel(TableOwner* owner, CDItem* project);
     ~CustomGridModel() override;
 
     int getNumRows() override;
@@ -44,7 +44,7 @@ public:
 
     juce::TableHeaderComponent& getHeader();
     CustomGrid& getGrid() { return *grid; }
-    MainComponent* getOwner() const { return owner; }
+    TableOwner* getOwner() const { return owner; }
 
     // The row timing on its own: works on the project in place and returns the
     // start of the final lead-out (the disc's total length).
@@ -68,7 +68,7 @@ public:
     int insertionRow = -1;
 
 private:
-    MainComponent* owner;
+    TableOwner* owner;
     CDItem* project;
     std::unique_ptr<CustomGrid> grid;
 };

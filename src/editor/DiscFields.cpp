@@ -1,11 +1,11 @@
 #include "DiscFields.h"
 
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 #include "model/DiscCDTextStringChangeAction.h"
 #include "model/IndexItemsChangeAction.h"
 #include "model/TextRules.h"
 
-DiscFields::DiscFields(CDItem& p, juce::UndoManager& u, MainComponent* o) : project(p), undoManager(u), owner(o) {}
+DiscFields::DiscFields(CDItem& p, juce::UndoManager& u, ProjectChangeListener* o) : project(p), undoManager(u), owner(o) {}
 
 bool DiscFields::perform(juce::UndoableAction* action, const juce::String& name, bool newTransaction)
 {

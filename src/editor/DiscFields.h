@@ -4,7 +4,7 @@
 
 #include "model/CDItem.h"
 
-class MainComponent;
+class ProjectChangeListener;
 
 // The disc's own fields (title, performer, MCN) without their window: the
 // live checks while typing, the red focus outline that marks a field whose
@@ -14,7 +14,7 @@ class MainComponent;
 class DiscFields
 {
 public:
-    DiscFields(CDItem& project, juce::UndoManager& undoManager, MainComponent* owner = nullptr);
+    DiscFields(CDItem& project, juce::UndoManager& undoManager, ProjectChangeListener* owner = nullptr);
 
     // A disc title or performer as typed: the CD-TEXT string rule.
     static bool isValidText(const juce::String& text);
@@ -43,5 +43,5 @@ private:
 
     CDItem& project;
     juce::UndoManager& undoManager;
-    MainComponent* owner;
+    ProjectChangeListener* owner;
 };

@@ -2,7 +2,7 @@
 
 #include "CellCommit.h"
 #include "CustomGridModel.h"
-#include "app/MainComponent.h"
+#include "TableOwner.h"
 
 TableEditor::TableEditor(juce::TableListBox* g, const juce::String& name, CDItem* p)
     : juce::TextEditor(name, 0), grid(g), model(g != nullptr ? dynamic_cast<CustomGridModel*>(g->getModel()) : nullptr),
@@ -25,7 +25,7 @@ bool TableEditor::perform(juce::UndoableAction* action, const juce::String& name
 int TableEditor::masterType() const
 {
     auto* owner = model != nullptr ? model->getOwner() : nullptr;
-    return owner != nullptr ? owner->masterType : 0;
+    return owner != nullptr ? owner->getMasterType() : 0;
 }
 
 juce::SparseSet<int> TableEditor::rowsOfTrack(const CDItem& project, int row)
@@ -72,7 +72,7 @@ void TableEditor::menuChosen(int id, int sel)
     if (project->getItemSize() < 2 && project->dataItems.isEmpty())
         return;
     if (id == addSpacingId)
-        owner->addPause(sel, CDDuration(150));
+        owner->addPause(sel);
     else if (id == deleteTrackId)
         owner->deleteTrack(sel);
 }
@@ -199,7 +199,7 @@ void TableEditor::focusLost(FocusChangeType cause)
     auto* owner = model != nullptr ? model->getOwner() : nullptr;
     if (owner != nullptr)
     {
-        CellCommit(*project, owner->undoManager, owner).commit(row, column, text);
+        CellCommit(*project, owner->getUndoManager(), owner).commit(row, column, text);
         if (model != nullptr)
             model->updateContent();
     }

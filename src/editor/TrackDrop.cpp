@@ -5,7 +5,7 @@
 #include "model/IndexItemChangeAction.h"
 #include "model/IndexItemsChangeAction.h"
 
-TrackDrop::TrackDrop(CDItem& p, juce::UndoManager& u, MainComponent* o) : project(p), undoManager(u), owner(o) {}
+TrackDrop::TrackDrop(CDItem& p, juce::UndoManager& u, ProjectChangeListener* o) : project(p), undoManager(u), owner(o) {}
 
 bool TrackDrop::perform(juce::UndoableAction* action, const juce::String& name, bool newTransaction)
 {

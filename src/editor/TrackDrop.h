@@ -4,7 +4,7 @@
 
 #include "model/CDItem.h"
 
-class MainComponent;
+class ProjectChangeListener;
 
 // Moving tracks by drag and drop, without a window: the insertion mark's
 // snapping to track boundaries and the rearrangement of the rows at the drop,
@@ -13,7 +13,7 @@ class MainComponent;
 class TrackDrop
 {
 public:
-    TrackDrop(CDItem& project, juce::UndoManager& undoManager, MainComponent* owner = nullptr);
+    TrackDrop(CDItem& project, juce::UndoManager& undoManager, ProjectChangeListener* owner = nullptr);
 
     // The insertion row while hovering: ins (the row before which a drop
     // would land) when it lies at the top, past the last audio row or at the
@@ -33,5 +33,5 @@ private:
 
     CDItem& project;
     juce::UndoManager& undoManager;
-    MainComponent* owner;
+    ProjectChangeListener* owner;
 };

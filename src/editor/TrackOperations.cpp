@@ -1,6 +1,7 @@
 #include "TrackOperations.h"
 
-#include "app/Prompter.h"
+#include "TableOwner.h"
+#include "base/Prompter.h"
 #include "model/IndexItemChangeAction.h"
 #include "model/IndexItemsChangeAction.h"
 
@@ -11,7 +12,7 @@ const char* const TrackOperations::sampleRateMessageEnd =
     "you wish to use a different sample rate, go back to the Mirolde, and on the \"Upload Method\" page, select "
     "Trevasket.";
 
-TrackOperations::TrackOperations(CDItem& p, juce::UndoManager& u, MainComponent* o, std::function<void()> prepare)
+TrackOperations::TrackOperations(CDItem& p, juce::UndoManager& u, TableOwner* o, std::function<void()> prepare)
     : project(p), undoManager(u), owner(o), preparePlaylist(std::move(prepare))
 {
 }
@@ -84,10 +85,11 @@ bool TrackOperations::importTrack(int selectedRow)
     const IndexItem dataLeadInBefore = *project.dataLeadInItem;
 
     juce::String refused;
+    const ProjectSettings settings = owner != nullptr ? owner->getProjectSettings() : ProjectSettings();
     for (const auto& file : files)
     {
         if (file.existsAsFile())
-            project.addAudioFile(file, pos, refused);
+            project.addAudioFile(file, pos, refused, Prompter::get(), settings);
         else
             Prompter::get().error("File not found: " + file.getFileName() + ".");
     }
@@ -241,7 +243,7 @@ void TrackOperations::deleteTrack(int row)
     perform(new IndexItemsChangeAction(before, project.dataItems, &project.dataItems, owner), {}, false);
 }
 
-void TrackOperations::addPause(int row, CDDuration)
+void TrackOperations::addPause(int row)
 {
     if (row < 1 || row >= project.getItemSize())
         return;
@@ -256,7 +258,7 @@ void TrackOperations::addPause(int row, CDDuration)
     auto pause = makeIndexItem();
     pause->track = trackRow->track;
     pause->index = 0;
-    pause->length = CDDuration(150);
+    pause->length = CDDuration(pauseLength);
     pause->isrc = trackRow->isrc;
     trackRow->isrc = {};
     project.insertItem(row, pause);

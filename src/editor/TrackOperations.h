@@ -6,7 +6,7 @@
 
 #include "model/CDItem.h"
 
-class MainComponent;
+class TableOwner;
 
 // The track operations of the editor: adding audio files, deleting a track or
 // the data session, adding a track's pause row, deleting one row. Each works
@@ -15,12 +15,13 @@ class MainComponent;
 class TrackOperations
 {
 public:
-    TrackOperations(CDItem& project, juce::UndoManager& undoManager, MainComponent* owner = nullptr,
+    TrackOperations(CDItem& project, juce::UndoManager& undoManager, TableOwner* owner = nullptr,
                     std::function<void()> preparePlaylist = {});
 
     bool importTrack(int selectedRow);
     void deleteTrack(int row);
-    void addPause(int row, CDDuration length);
+    // Gives the track that starts at row a pause row of pauseLength frames.
+    void addPause(int row);
     void deleteIndex(int row);
 
     // File-name order of imports: lower-cased names, plain character order.
@@ -40,6 +41,8 @@ public:
     // pregapCopy, the pregap row's new contents.
     static void normaliseFirstTrack(CDItem& project, IndexItem& pregapCopy);
 
+    static constexpr int pauseLength = 150;  // frames of the pause row addPause inserts
+
     static const char* const sampleRateMessageStart;
     static const char* const sampleRateMessageEnd;
 
@@ -49,6 +52,6 @@ private:
 
     CDItem& project;
     juce::UndoManager& undoManager;
-    MainComponent* owner;
+    TableOwner* owner;
     std::function<void()> preparePlaylist;
 };

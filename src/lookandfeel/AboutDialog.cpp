@@ -2,8 +2,6 @@
 
 #include <BinaryData.h>
 
-#include "app/StoredSettings.h"
-
 namespace
 {
 juce::String applicationName()
@@ -39,12 +37,12 @@ juce::String AboutDialog::copyrightLine(int year)
            + ". All rights reserved.";
 }
 
-AboutDialog::AboutDialog()
+AboutDialog::AboutDialog(const juce::URL& makerPage)
 {
     versionLabel = makeLabel(*this, applicationName() + " Version " + applicationVersion(), false);
     copyrightLabel = makeLabel(*this, copyrightLine(juce::Time::getCurrentTime().getYear()), false);
 
-    makerLink = std::make_unique<juce::HyperlinkButton>(makerName(), juce::URL(StoredSettings::getMakerPage()));
+    makerLink = std::make_unique<juce::HyperlinkButton>(makerName(), makerPage);
     makerLink->setFont(juce::Font(15.0f, juce::Font::plain), false, juce::Justification::centred);
     addAndMakeVisible(*makerLink);
 

@@ -7,7 +7,8 @@
 class AboutDialog : public juce::Component
 {
 public:
-    AboutDialog();
+    // makerPage: the address behind the maker's link.
+    explicit AboutDialog(const juce::URL& makerPage = {});
     ~AboutDialog() override;
 
     void resized() override;

@@ -1,12 +1,11 @@
 #include "CDItem.h"
 
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 #include "CDTextFile.h"
 #include "DDPReader.h"
 #include "DDPWriter.h"
 #include "RawAudioFormat.h"
 #include "SourceReader.h"
-#include "app/StoredSettings.h"
 
 CDItem::CDItem()
     : juce::ThreadWithProgressWindow("Please wait...", true, false, 10000, juce::String(), nullptr)
@@ -202,10 +201,12 @@ bool CDItem::exportCDText(juce::String path)
     return false;
 }
 
-bool CDItem::importCDText(juce::String path)
+bool CDItem::importCDText(juce::String path, Prompter& prompter)
 {
-    return CDTextFile::read(*this, juce::File::isAbsolutePath(path) ? juce::File(path)
-                                                                     : juce::File::getCurrentWorkingDirectory().getChildFile(path));
+    return CDTextFile::read(*this,
+                            juce::File::isAbsolutePath(path) ? juce::File(path)
+                                                             : juce::File::getCurrentWorkingDirectory().getChildFile(path),
+                            prompter);
 }
 
 juce::String CDItem::getLanguageText(int code)
@@ -253,7 +254,7 @@ juce::String CDItem::getGenreText(int code)
     return names[code];
 }
 
-bool CDItem::exportDDP(juce::String folder, bool cdText, juce::BlowFish* cipher)
+bool CDItem::exportDDP(juce::String folder, bool cdText, juce::BlowFish* cipher, Prompter& prompter)
 {
     exportFolder = juce::File::getCurrentWorkingDirectory().getChildFile(folder);
     writeCDText = cdText;
@@ -267,9 +268,9 @@ bool CDItem::exportDDP(juce::String folder, bool cdText, juce::BlowFish* cipher)
     if (finished && exportSucceeded)
         return true;
     if (finished)
-        Prompter::get().inform(Prompter::Icon::warning, "Error", errorText);
+        prompter.inform(Prompter::Icon::warning, "Error", errorText);
     else
-        Prompter::get().inform(Prompter::Icon::warning, "Ready", "User abort.");
+        prompter.inform(Prompter::Icon::warning, "Ready", "User abort.");
     return false;
 }
 
@@ -301,21 +302,21 @@ void CDItem::doExportDDP()
     errorText = writer.errorText;
 }
 
-bool CDItem::importDDP(juce::File folder, juce::BlowFish* cipher)
+bool CDItem::importDDP(juce::File folder, juce::BlowFish* cipher, Prompter& prompter)
 {
     exportCipher = cipher;
     if (cipher == nullptr)
     {
-        Prompter::get().error("No cipher was given for the control files.");
+        prompter.error("No cipher was given for the control files.");
         return false;
     }
     auto result = DDPReader::read(folder, *cipher);
     for (auto& message : result.messages)
     {
         if (message.isError)
-            Prompter::get().error(message.text);
+            prompter.error(message.text);
         else
-            Prompter::get().warning(message.text);
+            prompter.warning(message.text);
     }
     if (! result.ok)
         return false;
@@ -332,11 +333,12 @@ bool CDItem::importDDP(juce::File folder, juce::BlowFish* cipher)
         dataLeadInItem->length = result.dataLeadInLength;
     }
     if (result.cdTextFile.existsAsFile())
-        importCDText(result.cdTextFile.getFullPathName());
+        importCDText(result.cdTextFile.getFullPathName(), prompter);
     return true;
 }
 
-int CDItem::addAudioFile(juce::File file, int& position, juce::String& wrongRateFiles)
+int CDItem::addAudioFile(juce::File file, int& position, juce::String& wrongRateFiles, Prompter& prompter,
+                         const ProjectSettings& settings)
 {
     const int n = items.size();
     int t = 1;
@@ -364,7 +366,7 @@ int CDItem::addAudioFile(juce::File file, int& position, juce::String& wrongRate
         reader = SourceReader::open(file, error);
     if (reader == nullptr)
     {
-        Prompter::get().error("Error opening file: " + name + ".");
+        prompter.error("Error opening file: " + name + ".");
         return 0;
     }
     if (reader->sampleRate != 44100.0)
@@ -374,20 +376,19 @@ int CDItem::addAudioFile(juce::File file, int& position, juce::String& wrongRate
     }
     if (reader->numChannels < 1 || reader->numChannels > 2)
     {
-        Prompter::get().error("File " + name + " is not a valid " + typeWord + " file, invalid number of channels.");
+        prompter.error("File " + name + " is not a valid " + typeWord + " file, invalid number of channels.");
         return 0;
     }
     if (reader->usesFloatingPointData)
     {
-        Prompter::get().error("File " + name + " is not a valid " + typeWord + " file, invalid data type.");
+        prompter.error("File " + name + " is not a valid " + typeWord + " file, invalid data type.");
         return 0;
     }
     const juce::int64 samples = reader->lengthInSamples;
     reader.reset();
 
-    auto* props = StoredSettings::getInstance()->getProps();
-    const int pause = props->getValue("defaultpause", "150").getIntValue();
-    const int offset = props->getValue("indexoffset", "10").getIntValue();
+    const int pause = settings.defaultPause;
+    const int offset = settings.indexOffset;
 
     if (pause > 0 && t != 1)
     {

@@ -5,6 +5,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "IndexItem.h"
+#include "base/ProjectSettings.h"
+
+class Prompter;
 
 // The project of one audio CD with an optional data session. Position 0 is
 // the pregap row; positions 1..n are the rows of `items`.
@@ -55,7 +58,10 @@ public:
     // row unless it becomes track 1, then the track's index-1 row. Returns the
     // track number given to the rows, or 0 when nothing was added; files with
     // a sample rate other than 44.1 kHz are only appended to wrongRateFiles.
-    int addAudioFile(juce::File file, int& position, juce::String& wrongRateFiles);
+    // An unusable file is reported through the prompter; the settings give the
+    // pause row's length and the index offset behind it.
+    int addAudioFile(juce::File file, int& position, juce::String& wrongRateFiles, Prompter& prompter,
+                     const ProjectSettings& settings);
 
     // Per-track CD-TEXT and codes (t = 0: the disc).
     juce::String getTitle(int t) const;
@@ -75,7 +81,7 @@ public:
     // than a disc holds, or the file cannot be written. importCDText shows
     // its problems in boxes and is false when the file cannot be used.
     bool exportCDText(juce::String path);
-    bool importCDText(juce::String path);
+    bool importCDText(juce::String path, Prompter& prompter);
 
     static juce::String getLanguageText(int code);
     static juce::String getGenreText(int code);
@@ -83,9 +89,10 @@ public:
     // Writes the project as a DDP image set into the folder behind the
     // "Please wait..." window; the cipher is lent, never owned. On failure the
     // "Error" box tells why and none of the set's files stay behind.
-    bool exportDDP(juce::String folder, bool writeCDText, juce::BlowFish* cipher);
-    // Reads a DDP image set written by this run into the (empty) project.
-    bool importDDP(juce::File folder, juce::BlowFish* cipher);
+    bool exportDDP(juce::String folder, bool writeCDText, juce::BlowFish* cipher, Prompter& prompter);
+    // Reads a DDP image set written by this run into the (empty) project; its
+    // problems are shown through the prompter.
+    bool importDDP(juce::File folder, juce::BlowFish* cipher, Prompter& prompter);
 
     void run() override;
 

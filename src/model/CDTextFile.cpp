@@ -8,7 +8,7 @@
 #include "CDItem.h"
 #include "IndexItem.h"
 #include "TextRules.h"
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 
 namespace
 {
@@ -404,9 +404,8 @@ bool CDTextFile::write(const CDItem& cd, const juce::File& file, juce::String& e
     return true;
 }
 
-bool CDTextFile::read(CDItem& cd, const juce::File& file)
+bool CDTextFile::read(CDItem& cd, const juce::File& file, Prompter& prompter)
 {
-    auto& prompter = Prompter::get();
     if (! file.existsAsFile())
     {
         prompter.error("File not found: " + file.getFileName() + ".");

@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 class CDItem;
+class Prompter;
 
 // The CD-TEXT binary file: one block of 18-byte packs in ISO 8859-1 (the
 // disc's and the tracks' strings, disc identification, genre, three
@@ -33,7 +34,7 @@ public:
     // and language. Problems are shown through the Prompter: an "Error!" box
     // (and false) for a file that cannot be used, at most one "Warning!" box
     // for a damaged but readable file (and true).
-    static bool read(CDItem& cd, const juce::File& file);
+    static bool read(CDItem& cd, const juce::File& file, Prompter& prompter);
 
     // The CRC stored in bytes 16-17 of a pack: CRC-16 (0x1021, initial 0)
     // of bytes 0-15, inverted.

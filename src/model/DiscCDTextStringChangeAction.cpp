@@ -1,9 +1,9 @@
 #include "DiscCDTextStringChangeAction.h"
 
-#include "app/MainComponent.h"
+#include "base/ProjectChangeListener.h"
 
 DiscCDTextStringChangeAction::DiscCDTextStringChangeAction(juce::String* t, juce::String o, juce::String n,
-                                                           MainComponent* ow)
+                                                           ProjectChangeListener* ow)
     : oldValue(std::move(o)), newValue(std::move(n)), target(t), owner(ow)
 {
 }
@@ -15,7 +15,7 @@ bool DiscCDTextStringChangeAction::perform()
     if (target != nullptr)
         *target = newValue;
     if (owner != nullptr)
-        owner->updateCDTextDisplay(false);
+        owner->discTextChanged();
     return true;
 }
 
@@ -24,6 +24,6 @@ bool DiscCDTextStringChangeAction::undo()
     if (target != nullptr)
         *target = oldValue;
     if (owner != nullptr)
-        owner->updateCDTextDisplay(false);
+        owner->discTextChanged();
     return true;
 }

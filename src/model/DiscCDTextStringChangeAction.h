@@ -2,14 +2,14 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-class MainComponent;
+class ProjectChangeListener;
 
 // Replaces one disc-level string (title, performer or MCN).
 class DiscCDTextStringChangeAction : public juce::UndoableAction
 {
 public:
     DiscCDTextStringChangeAction(juce::String* target, juce::String oldValue, juce::String newValue,
-                                 MainComponent* owner);
+                                 ProjectChangeListener* owner);
     ~DiscCDTextStringChangeAction() override;
 
     bool perform() override;
@@ -19,5 +19,5 @@ private:
     juce::String oldValue;
     juce::String newValue;
     juce::String* target;
-    MainComponent* owner;
+    ProjectChangeListener* owner;
 };

@@ -1,9 +1,8 @@
 #include "IndexItemChangeAction.h"
 
-#include "app/MainComponent.h"
-#include "editor/CustomGridModel.h"
+#include "base/ProjectChangeListener.h"
 
-IndexItemChangeAction::IndexItemChangeAction(IndexItemPtr t, IndexItem b, IndexItem a, MainComponent* o)
+IndexItemChangeAction::IndexItemChangeAction(IndexItemPtr t, IndexItem b, IndexItem a, ProjectChangeListener* o)
     : before(std::move(b)), after(std::move(a)), target(std::move(t)), owner(o)
 {
 }
@@ -28,12 +27,6 @@ bool IndexItemChangeAction::undo()
 
 void IndexItemChangeAction::refresh()
 {
-    if (owner == nullptr)
-        return;
-    if (owner->gridModel != nullptr)
-    {
-        owner->gridModel->renumberItems();
-        owner->gridModel->updateContent();
-    }
-    owner->preparePlaylist();
+    if (owner != nullptr)
+        owner->rowsChanged();
 }

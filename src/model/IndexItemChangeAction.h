@@ -4,13 +4,13 @@
 
 #include "IndexItem.h"
 
-class MainComponent;
+class ProjectChangeListener;
 
 // Replaces the contents of one row (a row of a list or a fixed row).
 class IndexItemChangeAction : public juce::UndoableAction
 {
 public:
-    IndexItemChangeAction(IndexItemPtr target, IndexItem before, IndexItem after, MainComponent* owner);
+    IndexItemChangeAction(IndexItemPtr target, IndexItem before, IndexItem after, ProjectChangeListener* owner);
     ~IndexItemChangeAction() override;
 
     bool perform() override;
@@ -22,5 +22,5 @@ private:
     IndexItem before;
     IndexItem after;
     IndexItemPtr target;
-    MainComponent* owner;
+    ProjectChangeListener* owner;
 };

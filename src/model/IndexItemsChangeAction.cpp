@@ -1,14 +1,15 @@
 #include "IndexItemsChangeAction.h"
 
-#include "app/MainComponent.h"
-#include "editor/CustomGridModel.h"
-#include "editor/RowTiming.h"
+#include "CDItem.h"
+#include "RowTiming.h"
+#include "base/ProjectChangeListener.h"
 
-IndexItemsChangeAction::IndexItemsChangeAction(IndexItemList b, IndexItemList a, IndexItemList* t, MainComponent* o)
+IndexItemsChangeAction::IndexItemsChangeAction(IndexItemList b, IndexItemList a, IndexItemList* t, ProjectChangeListener* o)
     : before(std::move(b)), after(std::move(a)), target(t), owner(o)
 {
-    if (owner != nullptr && target == &owner->cdItem.items)
-        RowTiming::keepSamples(before, after, owner->cdItem.pregapItem->leftoverSamples);
+    auto* project = owner != nullptr ? owner->getChangedProject() : nullptr;
+    if (project != nullptr && target == &project->items)
+        RowTiming::keepSamples(before, after, project->pregapItem->leftoverSamples);
 }
 
 IndexItemsChangeAction::~IndexItemsChangeAction()
@@ -38,11 +39,6 @@ void IndexItemsChangeAction::install(const IndexItemList& rows)
     }
     if (owner == nullptr)
         return;
-    if (owner->gridModel != nullptr)
-    {
-        owner->gridModel->renumberItems();
-        owner->gridModel->updateContent();
-    }
-    owner->preparePlaylist();
-    owner->updateCDTextDisplay(false);
+    owner->rowsChanged();
+    owner->discTextChanged();
 }

@@ -4,7 +4,7 @@
 
 #include "IndexItem.h"
 
-class MainComponent;
+class ProjectChangeListener;
 
 // Replaces a whole row list (the project's audio rows or data rows). Holds
 // references to the rows of both lists.
@@ -14,7 +14,7 @@ public:
     // When target is the owner's audio row list, the rows of `after` that are
     // new copies get the length and leftover that keep every file's samples
     // complete in their new arrangement.
-    IndexItemsChangeAction(IndexItemList before, IndexItemList after, IndexItemList* target, MainComponent* owner);
+    IndexItemsChangeAction(IndexItemList before, IndexItemList after, IndexItemList* target, ProjectChangeListener* owner);
     ~IndexItemsChangeAction() override;
 
     bool perform() override;
@@ -26,5 +26,5 @@ private:
     IndexItemList before;
     IndexItemList after;
     IndexItemList* target;
-    MainComponent* owner;
+    ProjectChangeListener* owner;
 };

@@ -1,8 +1,8 @@
 #include "TransportSlider.h"
 
-#include "app/MainComponent.h"
+#include "TransportController.h"
 
-TransportSlider::TransportSlider(MainComponent* o, const juce::String& name) : juce::Slider(name), owner(o) {}
+TransportSlider::TransportSlider(TransportController* o, const juce::String& name) : juce::Slider(name), owner(o) {}
 
 TransportSlider::~TransportSlider() = default;
 

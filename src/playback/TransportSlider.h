@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class MainComponent;
+class TransportController;
 
 // The position slider: shows the place within the selected row and, when
 // released, moves the transport there. Values set while the user drags are
@@ -10,7 +10,7 @@ class MainComponent;
 class TransportSlider : public juce::Slider
 {
 public:
-    TransportSlider(MainComponent* owner, const juce::String& name);
+    TransportSlider(TransportController* owner, const juce::String& name);
     ~TransportSlider() override;
 
     void startedDragging() override;
@@ -22,6 +22,6 @@ public:
     bool isDragging() const { return dragging; }
 
 private:
-    MainComponent* owner;
+    TransportController* owner;
     bool dragging = false;
 };

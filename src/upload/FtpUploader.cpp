@@ -1,7 +1,7 @@
 #include "FtpUploader.h"
 
 #include "UrlText.h"
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 #include "model/ControlFileCipher.h"
 
 namespace

@@ -2,7 +2,7 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 
 TransferSession::TransferSession(TransferSettings s) : settings(std::move(s))
 {

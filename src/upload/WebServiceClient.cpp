@@ -1,7 +1,7 @@
 #include "WebServiceClient.h"
 
 #include "UrlText.h"
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 
 namespace
 {

@@ -34,7 +34,7 @@ gui_launch() {  # program [working-folder]
   local dir="${2:-$PWD}" program
   program="$(realpath "$1")"
   ( cd "$dir" && HOME="$GUI_HOME" XDG_CONFIG_HOME="$GUI_HOME/.config" XDG_CACHE_HOME="$GUI_HOME/.cache" \
-      exec "$program" ) >"$GUI_ART/program.log" 2>&1 &
+      exec "$program" ) >"$GUI_ART/${GUI_LOG:-program.log}" 2>&1 &
   GUI_PID=$!
 }
 

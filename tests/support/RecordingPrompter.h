@@ -2,7 +2,7 @@
 
 #include <deque>
 
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 
 // Records every box the program shows and answers from a script. A box that
 // finds no scripted answer gets the one given by defaultAnswer (button -1 by

@@ -1,9 +1,27 @@
 #include "Prompter.h"
 
-#include "AlertPrompter.h"
+#include <iostream>
 
 namespace
 {
+// Used until the program installs its real alert windows: writes each box to
+// the error stream and answers as if it had been closed.
+class StreamPrompter : public Prompter
+{
+public:
+    Reply show(const Request& request) override
+    {
+        std::cerr << request.title << ": " << request.message << std::endl;
+        return {};
+    }
+    juce::Array<juce::File> chooseFilesToOpen(const juce::String&, const juce::File&, const juce::String&) override
+    {
+        return {};
+    }
+    juce::File chooseFileToSave(const juce::String&, const juce::String&) override { return {}; }
+};
+
+Prompter* standardPrompter = nullptr;
 Prompter* installed = nullptr;
 }
 
@@ -11,13 +29,20 @@ Prompter& Prompter::get()
 {
     if (installed != nullptr)
         return *installed;
-    static AlertPrompter alerts;
-    return alerts;
+    if (standardPrompter != nullptr)
+        return *standardPrompter;
+    static StreamPrompter stream;
+    return stream;
 }
 
 void Prompter::install(Prompter* prompter)
 {
     installed = prompter;
+}
+
+void Prompter::setStandard(Prompter* prompter)
+{
+    standardPrompter = prompter;
 }
 
 void Prompter::inform(Icon icon, const juce::String& title, const juce::String& message, const juce::String& button)

@@ -3,8 +3,10 @@
 #include <juce_core/juce_core.h>
 
 // Every modal box of the program goes through this interface: the program
-// shows real alert windows (AlertPrompter), tests install a double that
-// records the texts and answers with scripted choices.
+// shows real alert windows (AlertPrompter, installed by the application as
+// the standard prompter), tests install a double that records the texts and
+// answers with scripted choices. The model never reaches for the prompter in
+// use: whoever calls it passes one in.
 class Prompter
 {
 public:
@@ -62,7 +64,9 @@ public:
     bool askYesNo(const juce::String& title, const juce::String& message);      // question icon, "Yes"/"No"
     bool askOkCancel(Icon icon, const juce::String& title, const juce::String& message);
 
-    // The prompter in use: the installed one, else the real alert windows.
+    // The prompter in use: the installed one, else the standard one (the
+    // program's alert windows), else one that writes to the error stream.
     static Prompter& get();
-    static void install(Prompter* prompter);  // null restores the real one
+    static void install(Prompter* prompter);      // null restores the standard one
+    static void setStandard(Prompter* prompter);  // the application's alert windows
 };
