@@ -141,6 +141,8 @@ TEST_F(AddAudioFile, Refusals)
     EXPECT_EQ(refused, "x\r\nfast.wav");
     EXPECT_TRUE(prompter.shown.empty());
 
+    for (int box = 0; box < 5; ++box)
+        prompter.answer("OK");
     const auto floatFile = file("float.wav", 100, floats);
     EXPECT_EQ(cd.addAudioFile(floatFile, pos, refused, prompter, settings()), 0);
     const auto sixFile = file("six.aiff", 100, six);
@@ -211,6 +213,7 @@ TEST_F(AddAudioFile, CutOffFilesAreRefusedAsUnreadable)
         ASSERT_LT(c.keep, bytes.getSize());
         const auto cut = folder.getChildFile(c.name);
         ASSERT_TRUE(cut.replaceWithData(bytes.getData(), c.keep));
+        prompter.answer("OK");
         EXPECT_EQ(cd.addAudioFile(cut, pos, refused, prompter, settings()), 0) << c.name;
         expected.add(juce::String("Error opening file: ") + c.name + ".");
     }

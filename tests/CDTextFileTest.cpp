@@ -407,6 +407,8 @@ TEST_P(CDTextReaderMalformed, OneBoxAndNoCrash)
     CDItem cd;
     addTrack(cd, 1);
     RecordingPrompter prompter;
+    if (c.title.isNotEmpty())
+        prompter.answer("OK");
     EXPECT_EQ(cd.importCDText(file.getFullPathName(), prompter), c.result);
     if (c.title.isEmpty())
     {
@@ -475,6 +477,7 @@ TEST(CDTextFile, ReaderMissingFile)
 {
     CDItem cd;
     RecordingPrompter prompter;
+    prompter.answer("OK");
     EXPECT_FALSE(cd.importCDText(TestEnvironment::freshFolder("cdtext").getChildFile("none.bin").getFullPathName(), prompter));
     EXPECT_EQ(prompter.messages(), juce::StringArray({ "File not found: none.bin." }));
     EXPECT_EQ(prompter.titles(), juce::StringArray({ "Error!" }));
@@ -498,6 +501,7 @@ TEST(CDTextFile, ReaderSurvivesArbitraryBytes)
         addTrack(cd, 1);
         addTrack(cd, 2);
         RecordingPrompter prompter;
+        prompter.answerIfAsked("OK");  // at most one box, closed with its only button
         cd.importCDText(writeBytes("fuzz.bin", f).getFullPathName(), prompter);
         EXPECT_LE(prompter.shown.size(), 1u) << round;
         EXPECT_TRUE(TextRules::hasOnlyLatin1Chars(cd.discTitle + cd.discPerformer + cd.items[0]->title));

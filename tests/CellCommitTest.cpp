@@ -118,6 +118,7 @@ TEST_F(CellCommitTest, RefusedTexts)
     for (const auto& c : cases)
     {
         prompter.clear();
+        prompter.acknowledge();
         EXPECT_FALSE(commit.commit(c.row, c.column, c.text)) << c.text;
         ASSERT_EQ(prompter.shown.size(), 1u) << c.text;
         EXPECT_EQ(prompter.shown[0].title, "Error!");
@@ -194,6 +195,7 @@ TEST_F(CellCommitTest, CellEditorCommitsOnFocusLoss)
     model.refreshComponentForCell(1, C::isrcColumn, false, cell.get());
     editor.focusGained(juce::Component::focusChangedDirectly);
     editor.setText("nonsense", false);
+    prompter.acknowledge();
     editor.focusLost(juce::Component::focusChangedDirectly);
     EXPECT_EQ(prompter.titles(), juce::StringArray({ "Error!" }));
     EXPECT_EQ(cd().pregapItem->isrc, "");

@@ -333,6 +333,7 @@ TEST_F(DDPSet, RefusalsBeforeAnythingIsWritten)
         c.spoil(*this);
         if (juce::String(c.name) != "stale disc times")
             timeRows(cd);
+        prompter.answer("OK");
         ASSERT_FALSE(cd.exportDDP(set.getFullPathName(), juce::String(c.name).startsWith("CD-TEXT"), cipher.get(), prompter));
         ASSERT_EQ(prompter.shown.size(), 1u);
         EXPECT_EQ(prompter.shown[0].title, "Error");
@@ -399,6 +400,7 @@ TEST_F(DDPSet, FlacSourcesAreCopiedExactlyAndDamagedOnesRefused)
         makeSources();
         c.damage(sources.getChildFile(c.file));
         prompter.clear();
+        prompter.answer("OK");
         ASSERT_FALSE(cd.exportDDP(set.getFullPathName(), false, cipher.get(), prompter));
         ASSERT_EQ(prompter.shown.size(), 1u);
         EXPECT_EQ(prompter.shown[0].title, "Error");
@@ -420,6 +422,7 @@ TEST_F(DDPSet, AFailureAtEachWriteStepLeavesNoSetBehind)
         set.createDirectory();
         twoTracks();
         ASSERT_TRUE(set.getChildFile("missing/x").createSymbolicLink(set.getChildFile(name), true));
+        prompter.answer("OK");
         EXPECT_FALSE(exportSet(true));
         ASSERT_EQ(prompter.shown.size(), 1u);
         EXPECT_EQ(prompter.shown[0].title, "Error");
@@ -444,6 +447,7 @@ TEST_F(DDPSet, AFullDiskWhileWritingTheImageIsAnError)
         getrlimit(RLIMIT_FSIZE, &saved);
         rlimit small = saved;
         small.rlim_cur = limit;
+        prompter.answer("OK");
         setrlimit(RLIMIT_FSIZE, &small);
         const bool ok = exportSet();
         setrlimit(RLIMIT_FSIZE, &saved);
@@ -611,6 +615,7 @@ TEST_F(DDPSet, AFolderHoldingAnOlderSetIsRefusedAndKeepsIt)
     twoTracks();
     set.createDirectory();
     ASSERT_TRUE(set.getChildFile("PQDESCR").replaceWithText("older set"));
+    prompter.answer("OK");
     EXPECT_FALSE(exportSet());
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].message,
@@ -763,6 +768,7 @@ TEST_F(DDPSet, ADataImageThatCannotBeCreatedLeavesNoSetBehind)
     dataSession();
     set.createDirectory();
     ASSERT_TRUE(set.getChildFile("missing/x").createSymbolicLink(set.getChildFile("IMAGE02.DAT"), true));
+    prompter.answer("OK");
     EXPECT_FALSE(exportSet());
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].title, "Error");

@@ -79,9 +79,21 @@ TEST_P(DiscValidatorTable, BoxesAndResult)
     const auto& c = GetParam();
     CDItem cd;
     c.setup(cd);
+    // The script follows the boxes the case expects: "OK" for an error, the
+    // case's next answer for a question.
     RecordingPrompter prompter;
-    for (auto a : c.answers)
-        prompter.answer(a);
+    size_t nextAnswer = 0;
+    for (const auto& box : c.boxes)
+    {
+        if (box.icon != Prompter::Icon::question)
+        {
+            prompter.answer("OK");
+            continue;
+        }
+        ASSERT_LT(nextAnswer, c.answers.size()) << "a question without an answer in the case";
+        prompter.answer(c.answers[nextAnswer++]);
+    }
+    ASSERT_EQ(nextAnswer, c.answers.size()) << "answers without a question in the case";
 
     DiscValidator validator(cd);
     EXPECT_EQ(validator.check(), c.result);
@@ -219,7 +231,8 @@ TEST(DiscValidator, QuestionsAreAskedAgainInTheNextRun)
     addRow(cd, 2, 1, 750);
     addRow(cd, 2, 2, 0);
     RecordingPrompter prompter;
-    prompter.defaultAnswer = 0;
+    prompter.answer("Yes");  // "...index point with a length of 0 seconds!", in each run
+    prompter.answer("Yes");
     DiscValidator validator(cd);
     EXPECT_EQ(validator.check(), 2);
     EXPECT_EQ(validator.check(), 2);

@@ -31,7 +31,6 @@ TEST_F(RealFinish, WritesTheSetReloadsItAndKeepsTheEditedRows)
     const auto edited = cd().items;
     const int rows = cd().getItemSize();
 
-    prompter.defaultAnswer = 0;
     ASSERT_TRUE(main->finishProject()) << prompter.messages().joinIntoString("\n");
     const auto folder = main->workingFolder;
     EXPECT_EQ(folder.getParentDirectory(), ProjectFinisher::temporaryFolder());
@@ -68,7 +67,6 @@ TEST_F(RealFinish, NoCDTextFileWithoutCDTextAndOneWithOnlyAGenre)
 {
     ASSERT_TRUE(import({ tone("a.wav") }));
     cd().getItem(0)->isrc = "GBAAA2400001";
-    prompter.defaultAnswer = 0;
     ASSERT_TRUE(main->finishProject()) << prompter.messages().joinIntoString("\n");
     EXPECT_FALSE(main->workingFolder.getChildFile("CDTEXT.BIN").exists());
 
@@ -85,7 +83,7 @@ TEST_F(RealFinish, ASourceChangedSinceItWasAddedFailsCleanly)
     const auto edited = cd().items;
     tone("short.wav", 44100);  // replaced by a shorter file
 
-    prompter.defaultAnswer = 0;
+    prompter.acknowledge();  // "Error": the file no longer holds the track's audio
     EXPECT_FALSE(main->finishProject());
     EXPECT_EQ(cd().items, edited);
     EXPECT_TRUE(main->snapshot.isEmpty());
@@ -108,6 +106,7 @@ TEST_F(RealFinish, SaveCDTextAddsTheBinEnding)
     EXPECT_EQ(prompter.fileChooserTitles.back(), "Save CD Text to...");
     EXPECT_EQ(prompter.fileChooserPatterns.back(), "*.bin");
 
+    prompter.answerSaveFile(juce::File());
     main->saveCDText();  // cancelled: nothing written, nothing asked
     EXPECT_FALSE(prompter.titles().contains("Error!"));
 }

@@ -104,6 +104,7 @@ TEST(FtpUploader, UploadFaultTable)
         const auto working = DeliveryFixture::makeWorkingFolder(juce::String("work-") + c.name, *f.cipher,
                                                                 c.imageBytes);
         auto uploader = f.uploader(c.timeScale);
+        f.prompter.acknowledge(c.errorBoxes);
         EXPECT_EQ(uploader.upload(working, 0), c.expected);
         EXPECT_EQ(f.prompter.shown.size(), (size_t) c.errorBoxes) << f.prompter.messages().joinIntoString(" | ");
         for (const auto& r : f.prompter.shown)
@@ -136,12 +137,14 @@ TEST(FtpUploader, NothingListeningFailsThreeTimes)
     const auto working = DeliveryFixture::makeWorkingFolder("work-nothing", *cipher, 1000);
 
     FtpUploader uploader(ScriptedMonitor::settings(script), target, cipher.get());
+    prompter.acknowledge(3);
     EXPECT_FALSE(uploader.upload(working, 0));
     ASSERT_EQ(prompter.shown.size(), 3u);
     EXPECT_EQ(prompter.shown[0].title, "Error!");
     EXPECT_TRUE(prompter.shown[0].message.containsIgnoreCase("connect")) << prompter.shown[0].message;
 
     prompter.clear();
+    prompter.acknowledge();
     EXPECT_FALSE(uploader.emptyFolder(0));  // a clearing that could not run is reported
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].title, "Error!");
@@ -154,6 +157,7 @@ TEST(FtpUploader, CancelMidFileOnAThrottledServer)
     const auto working = DeliveryFixture::makeWorkingFolder("work-throttled", *f.cipher, 4 * 1024 * 1024);
     f.script.cancelAtProgress = 0.3;
     auto uploader = f.uploader();
+    f.prompter.acknowledge();
     EXPECT_FALSE(uploader.upload(working, 0));
     const auto returned = juce::Time::getMillisecondCounter();
     EXPECT_TRUE(uploader.wasCancelled());
@@ -195,6 +199,7 @@ TEST(FtpUploader, RefusesUnsafeNames)
         prompter.clear();
         FTPproperties target { "127.0.0.1", juce::String(TestServer::unusedPort()), "u", "p", dir, {}, {} };
         FtpUploader uploader(ScriptedMonitor::settings(script), target, cipher.get());
+        prompter.acknowledge(2);
         EXPECT_FALSE(uploader.upload(working, 0));
         EXPECT_FALSE(uploader.emptyFolder(0));
         ASSERT_EQ(prompter.shown.size(), 2u);
@@ -207,6 +212,7 @@ TEST(FtpUploader, RefusesUnsafeNames)
     DeliveryFixture::writeRandomFile(working.getChildFile("bad\r\nDELE x"), 5, 1);
     FTPproperties target { "127.0.0.1", "21", "u", "p", "proj", {}, {} };
     FtpUploader uploader(ScriptedMonitor::settings(script), target, cipher.get());
+    prompter.acknowledge();
     EXPECT_FALSE(uploader.upload(working, 0));
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_TRUE(prompter.shown[0].message.startsWith("The file name"));
@@ -219,6 +225,7 @@ TEST(FtpUploader, EmptyWorkingFolder)
     ScriptedMonitor::Script script;
     FTPproperties target { "127.0.0.1", "21", "u", "p", "proj", {}, {} };
     FtpUploader uploader(ScriptedMonitor::settings(script), target, nullptr);
+    prompter.acknowledge();
     EXPECT_FALSE(uploader.upload(TestEnvironment::freshFolder("work-empty"), 0));
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].message, "No files to upload.");
@@ -264,6 +271,7 @@ TEST(FtpUploader, FolderClearing)
     f.script.cancelInRun = f.script.runs + 1;
     {
         auto uploader = f.uploader();
+        f.prompter.acknowledge();
         EXPECT_FALSE(uploader.emptyFolder(2));
         ASSERT_EQ(f.prompter.shown.size(), 1u);
         EXPECT_EQ(f.prompter.shown[0].title, "Ready!");
@@ -279,6 +287,7 @@ TEST(FtpUploader, RefusedDeleteIsReported)
     folder.createDirectory();
     folder.getChildFile("IMAGE.DAT").replaceWithText("old");
     auto uploader = f.uploader();
+    f.prompter.acknowledge();
     EXPECT_FALSE(uploader.emptyFolder(0));
     ASSERT_EQ(f.prompter.shown.size(), 1u);
     EXPECT_EQ(f.prompter.shown[0].message, "The remote folder could not be cleared: IMAGE.DAT could not be deleted.");

@@ -88,6 +88,7 @@ TEST(Md5ListCheck, BoxesAndCancel)
     ScriptedMonitor::Script script;
     Md5ListCheck check;
     ScriptedMonitor monitor(script);
+    prompter.acknowledge();
     EXPECT_EQ(check.run(list, &monitor).code, 1);
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].title, "Match!");
@@ -96,12 +97,14 @@ TEST(Md5ListCheck, BoxesAndCancel)
 
     prompter.clear();
     script.cancelInRun = script.runs + 1;
+    prompter.acknowledge();
     EXPECT_EQ(check.run(list, &monitor).code, 0);
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].title, "Ready!");
     EXPECT_EQ(prompter.shown[0].message, "User abort.");
 
     prompter.clear();
+    prompter.acknowledge(3);
     Md5ListCheck::report({ -2, "DDPID" });
     Md5ListCheck::report({ -3, "X.BIN" });
     Md5ListCheck::report({ -1, "" });

@@ -158,7 +158,7 @@ TEST_F(Finishing, FailedReloadShowsTheRestoredProjectAgain)
     h.restored = [&] { ++restoredCalls; main->showProject(); };
     ProjectFinisher f(*main, h);
 
-    prompts.defaultAnswer = 0;
+    prompts.acknowledge();  // the reload: "File not found: DDPID."
     EXPECT_FALSE(f.finishProject());
     EXPECT_EQ(restoredCalls, 1);
     EXPECT_EQ(main->cdItem.items.size(), 2);

@@ -110,6 +110,7 @@ TEST_F(TrackOperationsTest, ImportOfRefusedFilesChangesNothing)
     const auto fast = tone("fast.wav", 1000, rate);
     const auto faster = tone("faster.flac", 1000, rate);
     prompter.answerFiles({ fast, folder.getChildFile("missing.wav"), faster });
+    prompter.acknowledge(2);
     EXPECT_FALSE(main->importTrack(-1));
 
     EXPECT_EQ(prompter.messages(), juce::StringArray(
@@ -123,6 +124,7 @@ TEST_F(TrackOperationsTest, ImportOfRefusedFilesChangesNothing)
     EXPECT_FALSE(main->undoManager.canUndo());
 
     prompter.clear();
+    prompter.answerFiles({});
     EXPECT_FALSE(main->importTrack(-1));  // chooser cancelled
     EXPECT_TRUE(prompter.shown.empty());
 }
@@ -272,6 +274,7 @@ TEST_F(TrackOperationsTest, AddPause)
 TEST_F(TrackOperationsTest, DeleteIndex)
 {
     ASSERT_TRUE(import({ tone("a.wav", 50001), tone("b.wav", 50002) }));
+    prompter.acknowledge();
     main->deleteIndex(0);
     EXPECT_EQ(prompter.shown.back().message, "You can not delete this index.");
     EXPECT_EQ(prompter.shown.back().title, "Error!");
@@ -352,6 +355,7 @@ TEST_F(TrackOperationsTest, ActionsRefreshWhatTheyChanged)
     cd().discTitle = "not shown yet";
     IndexItem after = *cd().items[0];
     after.title = "x";
+    prompter.acknowledge();  // the rebuilt playlist finds the file shorter than the row's new length
     main->perform(new IndexItemChangeAction(cd().items[0], *cd().items[0], after, main.get()), "Change", true);
     EXPECT_EQ(cd().items[0]->title, "x");
     EXPECT_EQ(main->titleEditor->getText(), "");

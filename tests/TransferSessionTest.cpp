@@ -91,6 +91,7 @@ TEST(TransferSession, RealProgressWindowRunsARequestAndCancels)
     target.ProjectID = "P";
     {
         WebServiceClient client(settings, base);
+        prompter.acknowledge();
         EXPECT_TRUE(client.createActivities(target));
     }
     EXPECT_EQ(titles.joinIntoString("|"), "Transfer Progress/File");
@@ -118,6 +119,7 @@ TEST(TransferSession, RealProgressWindowRunsARequestAndCancels)
     presser.startTimer(200);
     const auto start = juce::Time::getMillisecondCounter();
     WebServiceClient client(settings, base);
+    prompter.acknowledge();
     EXPECT_FALSE(client.createActivities(target));
     EXPECT_LT(juce::Time::getMillisecondCounter() - start, 4000u);
     EXPECT_EQ(prompter.titles().joinIntoString("|"), "Canceled!");

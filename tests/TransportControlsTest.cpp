@@ -237,6 +237,7 @@ TEST_F(TransportControlsTest, MissingSourceIsReportedWhenThePlaylistIsRebuilt)
     const auto b = folder.getChildFile("b.wav");
     ASSERT_TRUE(b.deleteFile());
     prompter.clear();
+    prompter.acknowledge();
     EXPECT_FALSE(main->preparePlaylist());
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.titles()[0], "Error!");

@@ -87,6 +87,8 @@ TEST(WebServiceClient, VerifyUserReplyTable)
         f.setInner(c.inner);
         FTPproperties target { "old", "1", "old", "old", "old", "old", "old" };
         bool multi = true;
+        if (! c.ok)
+            f.prompter.answer("OK");
         EXPECT_EQ(f.client().verifyUser("C 1", "Q&2", target, multi), c.ok);
         if (c.ok)
         {
@@ -203,6 +205,7 @@ TEST(WebServiceClient, TransportFailures)
         FTPproperties target;
         bool multi = false;
         auto client = f.client();
+        f.prompter.answer("OK");
         EXPECT_FALSE(client.verifyUser("C", "Q", target, multi));
         const auto returned = juce::Time::getMillisecondCounter();
         ASSERT_EQ(f.prompter.shown.size(), 1u);
@@ -228,6 +231,7 @@ TEST(WebServiceClient, TransportFailures)
                             "http://127.0.0.1:" + juce::String(TestServer::unusedPort()) + "/", 21);
     FTPproperties target;
     bool multi = false;
+    prompter.answer("OK");
     EXPECT_FALSE(client.verifyUser("C", "Q", target, multi));
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_TRUE(prompter.shown[0].message.containsIgnoreCase("connect")) << prompter.shown[0].message;
@@ -240,6 +244,7 @@ TEST(WebServiceClient, CreateActivitiesUsesTheServiceIdentifiers)
     FTPproperties target { "h", "21", "u", "p", "/", "C-7", "P 9" };
 
     f.setInner("<ProjectInfo><Success>Files received and tested.</Success></ProjectInfo>", "gzip");
+    f.prompter.answer("OK");
     EXPECT_TRUE(f.client().createActivities(target));
     ASSERT_EQ(f.prompter.shown.size(), 1u);
     EXPECT_EQ(f.prompter.shown[0].title, "Success!");
@@ -251,6 +256,7 @@ TEST(WebServiceClient, CreateActivitiesUsesTheServiceIdentifiers)
 
     f.prompter.clear();
     f.setInner("<ProjectInfo><Error>Checksum mismatch</Error></ProjectInfo>");
+    f.prompter.answer("OK");
     EXPECT_FALSE(f.client().createActivities(target));
     ASSERT_EQ(f.prompter.shown.size(), 1u);
     EXPECT_EQ(f.prompter.shown[0].title, "Error!");

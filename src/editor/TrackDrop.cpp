@@ -101,9 +101,13 @@ int TrackDrop::drop(int first, int count, int insertion, int defaultPause)
         TrackOperations::normaliseFirstTrack(project, pregapCopy);
     CustomGridModel::renumberItems(project);
 
+    // The list's action is made first: making it gives the moved file rows
+    // their sample counts, which the playlist rebuilt after the pregap row's
+    // change already needs.
+    auto* rows = new IndexItemsChangeAction(before, project.items, &project.items, owner);
     perform(new IndexItemChangeAction(project.pregapItem, *project.pregapItem, pregapCopy, owner), "Drop tracks",
             true);
-    perform(new IndexItemsChangeAction(before, project.items, &project.items, owner), {}, false);
+    perform(rows, {}, false);
     if (owner == nullptr)
         CustomGridModel::renumberItems(project);
     const int anchorIndex = project.items.indexOf(anchor);

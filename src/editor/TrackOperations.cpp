@@ -196,9 +196,13 @@ void TrackOperations::deleteTrack(int row)
             // the new first track instead of the deleted one's.
             IndexItem pregapCopy = *project.pregapItem;
             normaliseFirstTrack(project, pregapCopy);
+            // The list's action is made first: making it gives the moved file
+            // rows their sample counts, which the playlist rebuilt after the
+            // pregap row's change already needs.
+            auto* rows = new IndexItemsChangeAction(before, project.items, &project.items, owner);
             perform(new IndexItemChangeAction(project.pregapItem, *project.pregapItem, pregapCopy, owner),
                     "Delete audio track", true);
-            perform(new IndexItemsChangeAction(before, project.items, &project.items, owner), {}, false);
+            perform(rows, {}, false);
         }
         else
         {

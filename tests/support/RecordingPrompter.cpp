@@ -1,5 +1,15 @@
 #include "RecordingPrompter.h"
 
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::String describe(const Prompter::Request& r)
+{
+    return "box \"" + r.title + "\": \"" + r.message + "\" [" + r.buttons.joinIntoString(", ") + "]";
+}
+}
+
 RecordingPrompter::RecordingPrompter()
 {
     Prompter::install(this);
@@ -7,17 +17,44 @@ RecordingPrompter::RecordingPrompter()
 
 RecordingPrompter::~RecordingPrompter()
 {
+    expectScriptUsed();
     Prompter::install(nullptr);
+}
+
+void RecordingPrompter::expectScriptUsed()
+{
+    for (const auto& s : script)
+        if (! s.optional)
+            ADD_FAILURE() << "scripted answer never asked for: "
+                          << (s.label.isNotEmpty() ? s.label : juce::String(s.button));
+    for (const auto& files : fileAnswers)
+        ADD_FAILURE() << "scripted file choice never asked for (" << files.size() << " files)";
+    for (const auto& file : saveAnswers)
+        ADD_FAILURE() << "scripted save file never asked for: " << file.getFullPathName();
+    script.clear();
+    fileAnswers.clear();
+    saveAnswers.clear();
 }
 
 void RecordingPrompter::answer(int button, juce::StringPairArray values)
 {
-    script.push_back({ button, {}, values });
+    script.push_back({ button, {}, values, false });
 }
 
 void RecordingPrompter::answer(const juce::String& label, juce::StringPairArray values)
 {
-    script.push_back({ -1, label, values });
+    script.push_back({ -1, label, values, false });
+}
+
+void RecordingPrompter::acknowledge(int boxes)
+{
+    for (int i = 0; i < boxes; ++i)
+        answer("OK");
+}
+
+void RecordingPrompter::answerIfAsked(const juce::String& label)
+{
+    script.push_back({ -1, label, {}, true });
 }
 
 void RecordingPrompter::answerFiles(juce::Array<juce::File> files)
@@ -25,21 +62,45 @@ void RecordingPrompter::answerFiles(juce::Array<juce::File> files)
     fileAnswers.push_back(files);
 }
 
+void RecordingPrompter::answerSaveFile(const juce::File& file)
+{
+    saveAnswers.push_back(file);
+}
+
 Prompter::Reply RecordingPrompter::show(const Request& request)
 {
     shown.push_back(request);
     Reply reply;
-    reply.button = defaultAnswer;
     for (const auto& f : request.fields)
         reply.values.set(f.name, f.initial);
 
-    if (! script.empty())
+    if (script.empty())
     {
-        const auto next = script.front();
-        script.pop_front();
-        reply.button = next.label.isNotEmpty() ? request.buttons.indexOf(next.label) : next.button;
-        for (const auto& key : next.values.getAllKeys())
-            reply.values.set(key, next.values[key]);
+        ADD_FAILURE() << "unexpected " << describe(request);
+        return reply;  // closed without a choice
+    }
+    const auto next = script.front();
+    script.pop_front();
+    if (next.label.isNotEmpty())
+    {
+        reply.button = request.buttons.indexOf(next.label);
+        if (reply.button < 0)
+            ADD_FAILURE() << "scripted button \"" << next.label << "\" is not on the " << describe(request);
+    }
+    else
+    {
+        reply.button = next.button;
+        if (next.button < -1 || next.button >= request.buttons.size())
+            ADD_FAILURE() << "scripted button " << next.button << " is not on the " << describe(request);
+    }
+    for (const auto& key : next.values.getAllKeys())
+    {
+        bool known = false;
+        for (const auto& f : request.fields)
+            known = known || f.name == key;
+        if (! known)
+            ADD_FAILURE() << "scripted value \"" << key << "\" names no field of the " << describe(request);
+        reply.values.set(key, next.values[key]);
     }
     return reply;
 }
@@ -50,10 +111,27 @@ juce::Array<juce::File> RecordingPrompter::chooseFilesToOpen(const juce::String&
     fileChooserTitles.push_back(title);
     fileChooserPatterns.push_back(patterns);
     if (fileAnswers.empty())
+    {
+        ADD_FAILURE() << "unexpected file chooser \"" << title << "\"";
         return {};
+    }
     auto files = fileAnswers.front();
     fileAnswers.pop_front();
     return files;
+}
+
+juce::File RecordingPrompter::chooseFileToSave(const juce::String& title, const juce::String& patterns)
+{
+    fileChooserTitles.push_back(title);
+    fileChooserPatterns.push_back(patterns);
+    if (saveAnswers.empty())
+    {
+        ADD_FAILURE() << "unexpected save file chooser \"" << title << "\"";
+        return {};
+    }
+    auto file = saveAnswers.front();
+    saveAnswers.pop_front();
+    return file;
 }
 
 juce::StringArray RecordingPrompter::messages() const
@@ -70,15 +148,4 @@ juce::StringArray RecordingPrompter::titles() const
     for (const auto& r : shown)
         out.add(r.title);
     return out;
-}
-
-juce::File RecordingPrompter::chooseFileToSave(const juce::String& title, const juce::String& patterns)
-{
-    fileChooserTitles.push_back(title);
-    fileChooserPatterns.push_back(patterns);
-    if (saveAnswers.empty())
-        return {};
-    auto file = saveAnswers.front();
-    saveAnswers.pop_front();
-    return file;
 }
