@@ -14,13 +14,13 @@ TEST(ControlFileCipher, BlocksAreLittleEndianWordPairsAndTailStaysPlain)
 
     ControlFileCipher::encipher(*cipher, data, sizeof(data));
 
-    // The first block by hand: two little-endian words through encrypt.
-    uint32_t l = juce::ByteOrder::littleEndianInt(original), r = juce::ByteOrder::littleEndianInt(original + 4);
-    cipher->encrypt(l, r);
-    EXPECT_EQ(juce::ByteOrder::littleEndianInt(data), l);
-    EXPECT_EQ(juce::ByteOrder::littleEndianInt(data + 4), r);
-    EXPECT_EQ(memcmp(data + 16, original + 16, 3), 0);  // tail plain
-    EXPECT_NE(memcmp(data + 8, original + 8, 8), 0);
+    // Computed once with OpenSSL's Blowfish (ECB, key "0123abcd" given twice,
+    // which the key schedule treats the same as once): each 4-byte word of the
+    // plain blocks byte-reversed, enciphered, and reversed back. The last three
+    // bytes are no whole block and stay plain.
+    const uint8_t expected[19] = { 0xB3, 0x6B, 0xEC, 0xD6, 0x33, 0xEB, 0x56, 0x12, 0xE1, 0x21,
+                                   0xA3, 0x5D, 0x73, 0x31, 0x8C, 0x63, 0x71, 0x78, 0x7F };
+    EXPECT_EQ(memcmp(data, expected, sizeof(data)), 0);
 
     ControlFileCipher::decipher(*cipher, data, sizeof(data));
     EXPECT_EQ(memcmp(data, original, sizeof(data)), 0);
