@@ -13,6 +13,7 @@
 #include "playback/TransportSlider.h"
 #include "upload/FTPproperties.h"
 #include "upload/TransferSession.h"
+#include "upload/UploadOperations.h"
 
 class MainWindow;
 class CustomGridModel;
@@ -31,7 +32,8 @@ class MainComponent : public juce::Component,
                       public juce::Timer,
                       public juce::DragAndDropContainer,
                       public TableOwner,
-                      public TransportController
+                      public TransportController,
+                      public UploadOperations
 {
 public:
     explicit MainComponent(MainWindow* window);
@@ -128,18 +130,30 @@ public:
     void deleteIndex(int row);
     void refreshTable();
     void setTotalLength(CDDuration length) override;
-    TrackOperations trackOperations();
-    RawAudioFormat* rawFormat = nullptr;  // registered last in formatManager, which owns it
 
     // Read by tests and by the table.
     int getMasterType() const override { return masterType; }
     bool isLocked() const override { return locked; }
 
+    // ---- Master upload: thin calls into src/upload (WebServiceClient,
+    // FtpUploader); each runs behind its own progress window.
+    bool getFTPproperties() override;
+    bool startRemoteActivity() override;
+    bool emptyFTPfolder(int discNumber) override;
+    bool exportFTP(juce::File folder, int discNumber) override;
+
+    bool audioOutputOpen() const { return playerConnected; }
+
+    // ---- The state the step workflow, the finisher and the tests share with
+    // the component, in construction order (destruction runs in reverse).
     juce::AudioDeviceManager deviceManager;
     juce::AudioSourcePlayer audioSourcePlayer;
     MultipleAudioTransportSource transportSource;
-    juce::AudioFormatManager formatManager;
-    MainWindow* mainWindow = nullptr;
+
+private:
+    juce::AudioFormatManager formatManager;  // the player's readers come from here: kept before the project
+
+public:
     juce::String customerID;
     juce::String quotationID;
     bool identifiersVerified = false;  // true once the service accepted the two identifiers
@@ -147,48 +161,44 @@ public:
     int masterType = 0;
 
     std::unique_ptr<juce::TextEditor> titleEditor, performerEditor, mcnEditor;
-    std::unique_ptr<juce::Label> titleLabel, performerLabel, mcnLabel;
-    std::unique_ptr<juce::Label> totalLengthLabel, totalLengthCaption;
+    std::unique_ptr<juce::Label> totalLengthLabel;
     std::unique_ptr<PositionLabel> positionLabel;
     std::unique_ptr<TransportSlider> positionSlider;
-    std::unique_ptr<juce::Label> poweredByLabel;
-    std::unique_ptr<juce::HyperlinkButton> infoLink;
     std::unique_ptr<TransportButton> previousButton, playButton, nextButton;
     std::unique_ptr<juce::TextButton> step1Button, step2Button, step3Button;
-    std::unique_ptr<juce::Label> step1Label, step2Label, step3Label;
-    std::unique_ptr<juce::Label> optionalLabel;
 
     std::unique_ptr<CustomGridModel> gridModel;
     double lastPosition = -1.0;
-    juce::String title;
     CDItem cdItem;
     IndexItemList snapshot;
     int playRow = -1;
-    double transferProgress = 0;
     juce::UndoManager undoManager { 30000, 30 };
     juce::String previousMcnText;
-    juce::TimeSliceThread readAheadThread { "audio file preview" };
     juce::File workingFolder;
     bool locked = false;
     bool isMultiDisc = false;
-    juce::String webServiceURL;
     std::unique_ptr<juce::BlowFish> cipher;
     bool uploaded = false;
 
-    // ---- Master upload: thin calls into src/upload (WebServiceClient,
-    // FtpUploader, Md5ListCheck); each runs behind its own progress window.
-    bool getFTPproperties();                             // VerifyUser with customerID/quotationID
-    bool startRemoteActivity();                          // CreateActivities for ftpProperties
-    bool emptyFTPfolder(int discNumber);                 // clears the remote (disc) folder
-    bool exportFTP(juce::File folder, int discNumber);   // uploads every file of folder
+private:
+    TrackOperations trackOperations();
     TransferSettings makeTransferSettings();
+
+    // What only the component itself uses.
+    MainWindow* mainWindow = nullptr;
+    RawAudioFormat* rawFormat = nullptr;  // registered last in formatManager, which owns it
+    std::unique_ptr<juce::Label> titleLabel, performerLabel, mcnLabel, totalLengthCaption;
+    std::unique_ptr<juce::Label> poweredByLabel;
+    std::unique_ptr<juce::HyperlinkButton> infoLink;
+    std::unique_ptr<juce::Label> step1Label, step2Label, step3Label;
+    std::unique_ptr<juce::Label> optionalLabel;
+    juce::String title;
+    double transferProgress = 0;
+    juce::TimeSliceThread readAheadThread { "audio file preview" };  // stopped by the destructor
+    juce::String webServiceURL;
     FTPproperties ftpProperties;
     juce::AlertWindow* progressWindow = nullptr;  // the running request's window, null when none
-    // ---- end of master upload
 
-    bool audioOutputOpen() const { return playerConnected; }
-
-private:
     void askMasterType();
     void makeWorkflow();
     void openAudioOutput();
