@@ -24,11 +24,11 @@ public:
     void anotherInstanceStarted(const juce::String&) override {}
     void systemRequestedQuit() override;
 
+private:
     // A second start of the same user: brings the running instance's window
     // to the front, or says that the program runs, and ends this process.
     void handOverToRunningInstance();
 
-private:
     std::unique_ptr<AlertPrompter> alerts;
     std::unique_ptr<InstanceLock> instanceLock;
     std::unique_ptr<MainWindow> mainWindow;
