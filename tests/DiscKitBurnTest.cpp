@@ -202,5 +202,112 @@ TEST_F(DiscKitBurn, AudioSessionReadsBackThroughLibcdioAndCdrdao)
     EXPECT_EQ((int) s1["leadout"], 4060);
     EXPECT_TRUE((bool) s1["closed"]);
     EXPECT_EQ((int) s1["tracks"][2]["indexes"][1], 3910);
-    EXPECT_EQ(manifest["mcn"].toString(), "4006381333931");
+    EXPECT_EQ(manifest["mcn"].toString(), juce::String("4006381333931"));
+}
+
+namespace
+{
+// An ISO image of one small file, authored for a session at `start`.
+juce::File makeIso(const juce::File& folder, int start, const juce::String& content)
+{
+    const auto tree = folder.getChildFile("tree");
+    tree.createDirectory();
+    tree.getChildFile("readme.txt").replaceWithText(content, false, false, "\n");
+    const auto iso = folder.getChildFile("_tempiso02_data.iso");
+    const auto r = vrec::run({ "genisoimage", "-quiet", "-R", "-J", "-C", "0," + juce::String(start), "-o",
+                               iso.getFullPathName(), tree.getFullPathName() });
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    return iso;
+}
+
+IDataDisc* dataJob(IDevice* device, int start, vrec::Recorder* rec)
+{
+    auto* d = Library::CreateDataDisc();
+    d->SetDevice(device);
+    d->SetSimulateBurn(false);
+    d->SetCloseDisc(true);
+    d->SetCallback14(rec);
+    d->SetSessionStartAddress(start);
+    return d;
+}
+} // namespace
+
+TEST_F(DiscKitBurn, EnhancedCDWritesTheImageAsTheNextSession)
+{
+    const auto drive = vrec::makeDrive("burn-enhanced");
+    Library::SetVirtualDriveFolders({ drive.getFullPathName().toStdString() });
+    const auto src = TestEnvironment::freshFolder("burn-enhanced-src");
+    const auto wav = vrec::makeWav(src.getChildFile("_tempaudio.wav"), 4060);
+
+    vrec::Opened o;
+    vrec::open(o, 0, true);
+    ASSERT_NE(o.device, nullptr);
+    auto* layout = vrec::makeLayout(tracks, "");
+    vrec::Recorder rec;
+    auto* cd = job(o.device, wav, layout, nullptr, false, &rec);
+    layout->Release();
+    ASSERT_TRUE(cd->WriteDisc()) << vrec::utf8(cd->GetErrorMessage(cd->GetLastError()));
+    cd->Release();
+
+    // Left open: the next session starts after lead-out, lead-in and pregap.
+    EXPECT_EQ(o.device->GetMediaIsBlank(), 0);
+    const int start = o.device->GetNewSessionStartAddress();
+    EXPECT_EQ(start, 4060 + 11400);
+    EXPECT_GT(o.device->GetMediaFreeSpace(), 0u);
+    EXPECT_FALSE(drive.getChildFile("disc.cue").loadFileAsString().contains("CATALOG"));
+
+    const auto iso = makeIso(src, start, "data session text\n");
+
+    // A start address other than the recorder's next writable one is refused
+    // and nothing is written.
+    {
+        vrec::Recorder r;
+        auto* d = dataJob(o.device, start + 1, &r);
+        ASSERT_TRUE(d->SetWriteMethod(2));
+        const auto path = u(iso.getFullPathName().toStdString());
+        EXPECT_FALSE(d->WriteImageToDisc(path.c_str(), false));
+        EXPECT_EQ(d->GetLastError(), ErrorStartAddress);
+        EXPECT_FALSE(drive.getChildFile("session2.iso").exists());
+        d->Release();
+    }
+
+    vrec::Recorder r;
+    auto* d = dataJob(o.device, start, &r);
+    ASSERT_TRUE(d->SetWriteMethod(2));
+    const auto path = u(iso.getFullPathName().toStdString());
+    ASSERT_TRUE(d->WriteImageToDisc(path.c_str(), false)) << vrec::utf8(d->GetErrorMessage(d->GetLastError()));
+    d->Release();
+    EXPECT_EQ(r.lastPosition, (uint64_t) iso.getSize());
+    EXPECT_EQ(r.statuses.front(), 100 + DataDiscStatusWritingImage);
+
+    // The image lies on the disc exactly as given; isoinfo reads its file at
+    // the session's start.
+    const auto session2 = drive.getChildFile("session2.iso");
+    EXPECT_TRUE(session2.hasIdenticalContentTo(iso));
+    const auto out = src.getChildFile("out.txt");
+    const auto x = vrec::run({ "sh", "-c", "isoinfo -i \"$1\" -N \"$2\" -J -x /readme.txt > \"$3\"", "sh",
+                               session2.getFullPathName(), juce::String(start), out.getFullPathName() });
+    EXPECT_EQ(x.exitCode, 0) << x.output;
+    EXPECT_TRUE(out.hasIdenticalContentTo(src.getChildFile("tree/readme.txt")));
+
+    const auto manifest = juce::JSON::parse(drive.getChildFile("manifest.json"));
+    EXPECT_FALSE((bool) manifest["sessions"][0]["closed"]);
+    EXPECT_EQ(manifest["sessions"][1]["type"].toString(), juce::String("data"));
+    EXPECT_EQ((int) manifest["sessions"][1]["start"], start);
+    EXPECT_TRUE((bool) manifest["sessions"][1]["closed"]);
+    EXPECT_EQ(o.device->GetNewSessionStartAddress(), -1);
+    EXPECT_EQ(o.device->GetMediaFreeSpace(), 0u);
+}
+
+TEST_F(DiscKitBurn, RecorderWithoutTrackAtOnceRefusesTheDataSession)
+{
+    const auto drive = vrec::makeDrive("burn-notao", R"({"faults":{"refuseTAO":true}})");
+    Library::SetVirtualDriveFolders({ drive.getFullPathName().toStdString() });
+    vrec::Opened o;
+    vrec::open(o, 0, true);
+    ASSERT_NE(o.device, nullptr);
+    auto* d = Library::CreateDataDisc();
+    d->SetDevice(o.device);
+    EXPECT_FALSE(d->SetWriteMethod(2));
+    d->Release();
 }
