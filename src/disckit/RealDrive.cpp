@@ -91,13 +91,18 @@ std::once_flag libburnStarted;
 
 void startLibburn(const BurnApi& api)
 {
-    std::call_once(libburnStarted, [&api] {
+    auto start = [&api] {
         if (api.initialize)
             api.initialize();
         // Keep every message in the queue; print none.
         if (api.msgs_set_severities)
             api.msgs_set_severities("ALL", "NEVER", "plindor: ");
-    });
+    };
+    // libburn itself is started once per process; a stand-in every time.
+    if (&api == &BurnApi::system())
+        std::call_once(libburnStarted, start);
+    else
+        start();
 }
 
 std::string trimmed(const char* s, size_t n)
