@@ -17,6 +17,7 @@
 #include "disckit/ICDSession.h"
 #include "disckit/ICDText.h"
 #include "disckit/IDataDisc.h"
+#include "disckit/IDeviceCallback13.h"
 #include "disckit/KitText.h"
 #include "disckit/KitTypes.h"
 #include "disckit/Library.h"
@@ -347,4 +348,45 @@ TEST(DiscKitLibburn, DataSessionThroughLibburnOntoAStdioDrive)
     EXPECT_EQ(rec.lastPosition, (uint64_t) iso.getSize());
     d->Release();
     device->Release();
+}
+
+TEST(DiscKitLibburn, EraseOfARewritableDiscThroughLibburn)
+{
+    struct Progress : IDeviceCallback13
+    {
+        std::vector<double> seen;
+        void OnEraseProgress(double percent) override { seen.push_back(percent); }
+    };
+    for (bool erasable : { true, false })
+    {
+        SCOPED_TRACE(erasable ? "CD-RW" : "CD-R");
+        FakeBurn fake;
+        fake.api.disc_erasable = [erasable](burn::burn_drive*) { return erasable ? 1 : 0; };
+        fake.api.drive_get_status = [&fake](burn::burn_drive*, burn::burn_progress* p) {
+            if (p == nullptr)
+                return burn::BURN_DRIVE_ERASING;
+            ++fake.statusPolls;
+            p->sector = fake.statusPolls * 0x4000;
+            p->sectors = 0x10000;
+            return fake.statusPolls > 3 ? burn::BURN_DRIVE_IDLE : burn::BURN_DRIVE_ERASING;
+        };
+        IDevice* device = fakeDevice(fake);
+        ASSERT_NE(device, nullptr);
+        Progress progress;
+        device->SetCallback13(&progress);
+        EXPECT_EQ(device->Erase13(EraseQuick), erasable);
+        if (erasable)
+        {
+            EXPECT_NE(std::find(fake.calls.begin(), fake.calls.end(), "erase 1"), fake.calls.end());
+            ASSERT_GE(progress.seen.size(), 2u);
+            EXPECT_DOUBLE_EQ(progress.seen[0], 25.0);
+            EXPECT_DOUBLE_EQ(progress.seen.back(), 100.0);
+        }
+        else
+        {
+            EXPECT_EQ(std::find(fake.calls.begin(), fake.calls.end(), "erase 1"), fake.calls.end());
+            EXPECT_EQ(device->GetLastError(), 0x053000);
+        }
+        device->Release();
+    }
 }
