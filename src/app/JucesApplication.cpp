@@ -6,6 +6,7 @@
 #include "SplashDialogWindow.h"
 #include "StoredSettings.h"
 #include "WindowRaiser.h"
+#include "disckit/Library.h"
 #include "lookandfeel/KorvaneLookAndFeel.h"
 #include "lookandfeel/SplashDialog.h"
 
@@ -37,6 +38,11 @@ void JucesApplication::initialise(const juce::String&)
         handOverToRunningInstance();
         return;
     }
+
+    // The recorders the kit lists besides real drives (test settings).
+    disckit::Library::SetVirtualDriveFolders(StoredSettings::getVirtualDrives());
+    if (! StoredSettings::getRealDrivesEnabled())
+        disckit::Library::SetRealDrivesEnabled(false);
 
     SplashDialog splash;
     {
