@@ -15,6 +15,7 @@
 #include "disckit/IDevice.h"
 #include "disckit/IDeviceEnum.h"
 #include "disckit/IEngine.h"
+#include "disckit/KitTypes.h"
 #include "disckit/Library.h"
 #include "model/CDItem.h"
 #include "model/ISOfile.h"

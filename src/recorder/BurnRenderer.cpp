@@ -1,5 +1,9 @@
 #include "BurnRenderer.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "model/CDDuration.h"
 #include "model/Dither.h"
 #include "model/SourceIntegrity.h"
@@ -89,7 +93,7 @@ bool BurnRenderer::writeHeader(juce::uint32 audioDataBytes)
     putLE16(h + 34, 16);                      // bits
     memcpy(h + 36, "data", 4);
     putLE32(h + 40, audioDataBytes);
-    return out->write(h, headerBytes);
+    return ::pwrite(out, h, headerBytes, 0) == headerBytes;
 }
 
 BurnRenderer::Result BurnRenderer::render(const juce::File& wavFile)
@@ -98,6 +102,7 @@ BurnRenderer::Result BurnRenderer::render(const juce::File& wavFile)
     createFailed = false;
     stopped = false;
     dataBytes = 0;
+    outFile = wavFile;
     resetDither(dither);
 
     Result result = Result::done;
@@ -109,32 +114,31 @@ BurnRenderer::Result BurnRenderer::render(const juce::File& wavFile)
             fail("The project is too long for one WAV file.");
 
         wavFile.deleteFile();
-        out = std::make_unique<juce::FileOutputStream>(wavFile, 32768);
-        if (! out->openedOk() || ! writeHeader(0))
+        out = ::open(wavFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (out < 0 || ::lseek(out, headerBytes, SEEK_SET) != headerBytes)
             fail("Error creating file " + wavFile.getFullPathName() + ".", true);
 
         renderRows();
 
         if (! stopped)
         {
-            // The header gets the real sizes only once every sample is in.
-            if (! out->setPosition(0) || ! writeHeader((juce::uint32) dataBytes))
+            // The header is written once every sample is in.
+            if (! writeHeader((juce::uint32) dataBytes))
                 fail("Error writing file " + wavFile.getFullPathName() + ".", true);
-            out->flush();
-            if (out->getStatus().failed())
+            const int closed = ::close(out);
+            out = -1;
+            if (closed != 0)
                 fail("Error writing file " + wavFile.getFullPathName() + ".", true);
-            result = Result::done;
         }
-        else
-        {
-            result = Result::stopped;
-        }
+        result = stopped ? Result::stopped : Result::done;
     }
     catch (const Failed&)
     {
         result = Result::failed;
     }
-    out.reset();
+    if (out >= 0)
+        ::close(out);
+    out = -1;
     if (result != Result::done)
         wavFile.deleteFile();
     return result;
@@ -142,8 +146,16 @@ BurnRenderer::Result BurnRenderer::render(const juce::File& wavFile)
 
 void BurnRenderer::writeBytes(const void* data, size_t bytes)
 {
-    if (! out->write(data, bytes))
-        fail("Error writing temporary file " + out->getFile().getFullPathName() + ".", true);
+    auto* p = static_cast<const char*>(data);
+    for (size_t done = 0; done < bytes;)
+    {
+        const auto n = ::write(out, p + done, bytes - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            fail("Error writing temporary file " + outFile.getFullPathName() + ".", true);
+        done += (size_t) n;
+    }
     dataBytes += (juce::int64) bytes;
 }
 
@@ -208,9 +220,10 @@ void BurnRenderer::writeSource(const IndexItem& row, juce::int64 count)
     if (first < 0)
         fail("The source offset of " + rowName(row) + " is invalid; the test CD cannot be written.");
 
+    // The program's own audio image holds the samples as they go on the disc.
     if (SourceReader::kindOf(file) == SourceReader::Kind::ddpImage)
     {
-        copyImage(row, first, count);
+        copyRaw(file, first * bytesPerSample, count * bytesPerSample);
         return;
     }
 
@@ -229,6 +242,19 @@ void BurnRenderer::writeSource(const IndexItem& row, juce::int64 count)
         if (! ok)
             fail("Error reading file " + file.getFullPathName() + ". The test CD cannot be written.");
     };
+
+    // A plain 16-bit stereo WAV file: its samples are copied as they are.
+    if (SourceReader::kindOf(file) == SourceReader::Kind::wav && reader->numChannels == 2
+        && reader->bitsPerSample == 16 && ! reader->usesFloatingPointData)
+    {
+        const auto dataStart = wavDataStart(file);
+        if (dataStart > 0)
+        {
+            reader.reset();
+            copyRaw(file, dataStart + first * bytesPerSample, count * bytesPerSample);
+            return;
+        }
+    }
 
     auto& b = *buffers;
     const bool sixteenBit = reader->bitsPerSample == 16 && ! reader->usesFloatingPointData;
@@ -268,32 +294,104 @@ void BurnRenderer::writeSource(const IndexItem& row, juce::int64 count)
     }
 }
 
-void BurnRenderer::copyImage(const IndexItem& row, juce::int64 first, juce::int64 count)
+juce::int64 BurnRenderer::wavDataStart(const juce::File& file)
 {
-    // The image holds the disc's samples as they go on the disc: copied as they are.
-    const auto file = row.getFile();
     juce::FileInputStream in(file);
-    if (! in.openedOk())
-        fail("Error opening file " + file.getFullPathName() + ". The test CD cannot be written.");
-    if ((first + count) * bytesPerSample > in.getTotalLength())
-        fail("File " + file.getFullPathName() + " no longer holds the audio of " + rowName(row)
-             + ": it is shorter than when it was written. The test CD cannot be written.");
-    if (! in.setPosition(first * bytesPerSample))
-        fail("Error reading file " + file.getFullPathName() + ". The test CD cannot be written.");
-
-    auto* buffer = buffers->bytes.get();
-    for (juce::int64 done = 0; done < count;)
+    char id[4];
+    if (! in.openedOk() || in.read(id, 4) != 4 || memcmp(id, "RIFF", 4) != 0)
+        return -1;
+    in.readInt();
+    if (in.read(id, 4) != 4 || memcmp(id, "WAVE", 4) != 0)
+        return -1;
+    bool plainFormat = false;
+    while (! in.isExhausted())
     {
-        const int chunk = (int) std::min<juce::int64>(blockSamples, count - done);
-        const int bytes = chunk * bytesPerSample;
-        if (in.read(buffer, bytes) != bytes)
-            fail("Error reading file " + file.getFullPathName() + ". The test CD cannot be written.");
-        writeBytes(buffer, (size_t) bytes);
-        done += chunk;
+        if (in.read(id, 4) != 4)
+            return -1;
+        const juce::int64 size = (juce::uint32) in.readInt();
+        const juce::int64 body = in.getPosition();
+        if (memcmp(id, "fmt ", 4) == 0)
+        {
+            const int tag = (juce::uint16) in.readShort();
+            const int channels = in.readShort();
+            const int rate = in.readInt();
+            in.readInt();
+            const int align = in.readShort();
+            const int bits = in.readShort();
+            plainFormat = (tag == 1 || tag == 0xFFFE) && channels == 2 && rate == 44100 && align == 4 && bits == 16;
+        }
+        else if (memcmp(id, "data", 4) == 0)
+        {
+            return plainFormat ? body : -1;
+        }
+        if (! in.setPosition(body + size + (size & 1)))
+            return -1;
+    }
+    return -1;
+}
+
+void BurnRenderer::copyRaw(const juce::File& file, juce::int64 offset, juce::int64 bytes)
+{
+    const auto name = file.getFullPathName();
+    const int in = ::open(name.toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        fail("Error opening file " + name + ". The test CD cannot be written.");
+    const auto readFailed = [&] {
+        ::close(in);
+        fail("Error reading file " + name + ". The test CD cannot be written.");
+    };
+    const juce::int64 length = ::lseek(in, 0, SEEK_END);
+    if (length < offset + bytes)
+    {
+        ::close(in);
+        fail("File " + name + " is shorter than the audio the project takes from it."
+             " The test CD cannot be written.");
+    }
+
+    // In-kernel copy where the system offers it, else through a buffer; the
+    // stop request is polled between blocks.
+    constexpr juce::int64 step = (juce::int64) blockSamples * bytesPerSample;
+    bool kernelCopy = true;
+    loff_t position = offset;
+    for (juce::int64 done = 0; done < bytes;)
+    {
+        const auto chunk = (size_t) std::min<juce::int64>(step, bytes - done);
+        ssize_t n = -1;
+        if (kernelCopy)
+        {
+            n = ::copy_file_range(in, &position, out, nullptr, chunk, 0);
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+            {
+                kernelCopy = false;
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
+            {
+                ::close(in);
+                fail("Error writing temporary file " + outFile.getFullPathName() + ".", true);
+            }
+            if (n <= 0)
+                readFailed();
+            dataBytes += n;
+        }
+        else
+        {
+            n = ::pread(in, buffers->bytes.get(), chunk, position);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                readFailed();
+            position += n;
+            writeBytes(buffers->bytes.get(), (size_t) n);
+        }
+        done += n;
         if (stopRequested())
         {
             stopped = true;
-            return;
+            break;
         }
     }
+    ::close(in);
 }

@@ -57,13 +57,17 @@ private:
     void renderRows();
     void writeSilence(juce::int64 samples);
     void writeSource(const IndexItem& row, juce::int64 count);
-    void copyImage(const IndexItem& row, juce::int64 first, juce::int64 count);
+    // Copies bytes of a file holding 16-bit little-endian stereo as they are.
+    void copyRaw(const juce::File& file, juce::int64 offset, juce::int64 bytes);
     void writeBytes(const void* data, size_t bytes);
     bool writeHeader(juce::uint32 dataBytes);
+    // Byte position of the samples of a plain 16-bit stereo PCM WAV file, or -1.
+    static juce::int64 wavDataStart(const juce::File& file);
 
     const IndexItemList& items;
     Dither& dither;
-    std::unique_ptr<juce::FileOutputStream> out;
+    int out = -1;  // the WAV file's descriptor
+    juce::File outFile;
     juce::int64 dataBytes = 0;
     bool stopped = false;
 
