@@ -15,6 +15,7 @@
 #include "disckit/IDevice.h"
 #include "disckit/Library.h"
 #include "recorder/AudioBurnerDialog.h"
+#include "model/ISOfile.h"
 #include "recorder/BurnRenderer.h"
 
 namespace
@@ -38,12 +39,14 @@ juce::String fromUTF16(const char16_t* text)
                                reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(text)));
 }
 
-juce::StringArray tempFiles(const juce::File& folder)
+// The temporary files of the burn in the folder, sorted, separated by commas.
+juce::String tempFiles(const juce::File& folder)
 {
     juce::StringArray names;
     for (const auto& f : folder.findChildFiles(juce::File::findFiles, false, "_temp*"))
         names.add(f.getFileName());
-    return names;
+    names.sort(false);
+    return names.joinIntoString(",");
 }
 
 IndexItemPtr row(int track, int index, int start, int length, int indexOffset = 0)
@@ -363,7 +366,7 @@ TEST_F(BurnDialog, FailuresEachShowTheirBoxAndLeaveNoTemporaryFiles)
             EXPECT_FALSE(dialog->burnSucceeded);
             EXPECT_FALSE(dialog->closeRequested);
             EXPECT_EQ(dialog->audioCD != nullptr, c.audioKept);
-            EXPECT_EQ(tempFiles(cache), c.audioKept ? juce::StringArray { "_tempaudio.wav" } : juce::StringArray());
+            EXPECT_EQ(tempFiles(cache), juce::String(c.audioKept ? "_tempaudio.wav" : ""));
         }
         EXPECT_TRUE(tempFiles(cache).isEmpty());  // the dialog's end removes them
     }
@@ -523,7 +526,7 @@ TEST_F(BurnDialog, BurntDiscEqualsTheFinishedImageAndReadsBackThroughLibcdio)
     // The disc is closed and the tray open; the temporary WAV goes with the dialog.
     const auto manifest = juce::JSON::parse(drive.getChildFile("manifest.json"));
     EXPECT_TRUE((bool) manifest["sessions"][0]["closed"]);
-    EXPECT_EQ(tempFiles(cache), juce::StringArray { "_tempaudio.wav" });
+    EXPECT_EQ(tempFiles(cache), "_tempaudio.wav");
     dialog.reset();
     EXPECT_TRUE(tempFiles(cache).isEmpty());
 }
@@ -578,4 +581,103 @@ TEST(BurnRendererTest, PadsTheLastFrameAndDithersOtherWordLengths)
     for (int i = 0; i < 588 * 10 + 300; ++i)
         differing += std::abs(samples[0][(size_t) i] - ToneFiles::value(i, 0)) > 1;
     EXPECT_EQ(differing, 0);
+}
+
+//==============================================================================
+namespace
+{
+// A finished Enhanced CD: the audio of finishedProject and an ISO volume made
+// by genisoimage as the data session.
+struct EnhancedBurn : BurnDialog
+{
+    void SetUp() override
+    {
+        BurnDialog::SetUp();
+        auto content = TestEnvironment::freshFolder("burn-iso-content");
+        content.getChildFile("readme.txt").replaceWithText("hello from the data session");
+        const auto iso = folder.getChildFile("data.iso");
+        const auto made = vrec::run({ "genisoimage", "-quiet", "-J", "-o", iso.getFullPathName(),
+                                      content.getFullPathName() });
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+        cd().leadOutItem->length = CDDuration(11400);
+        cd().dataLeadInItem->length = CDDuration(6750);
+        auto gap = row(0, 0, 0, 150);
+        auto volume = row(0, 1, 0, (int) (iso.getSize() / 2048));
+        volume->fileDir = iso.getParentDirectory().getFullPathName();
+        volume->fileName = iso.getFileName();
+        cd().dataItems.add(gap);
+        cd().dataItems.add(volume);
+        finishedProject();
+        ASSERT_EQ(cd().dataItems.size(), 2);
+    }
+};
+}
+
+TEST_F(EnhancedBurn, WritesTheAudioSessionOpenThenTheRelocatedImage)
+{
+    const auto drive = vrec::makeDrive("burn-enhanced");
+    useDrives({ drive });
+    auto dialog = makeDialog();
+    start(*dialog);
+    ASSERT_EQ(prompter.titles(), juce::StringArray { "Test CD is ready!" }) << prompter.messages().joinIntoString("\n");
+    EXPECT_EQ(tempFiles(cache), juce::String::formatted("_tempaudio.wav,_tempiso%02d_data.iso", cd().dataItems[1]->track));
+
+    const auto manifest = juce::JSON::parse(drive.getChildFile("manifest.json"));
+    const auto& sessions = manifest["sessions"];
+    ASSERT_EQ(sessions.size(), 2) << juce::JSON::toString(manifest);
+    EXPECT_EQ(sessions[0]["type"].toString(), "audio");
+    EXPECT_FALSE((bool) sessions[0]["closed"]);
+    EXPECT_EQ(sessions[1]["type"].toString(), "data");
+    EXPECT_TRUE((bool) sessions[1]["closed"]);
+    const int start = (int) sessions[1]["start"];
+    EXPECT_EQ(start, (int) sessions[0]["leadout"] + 11400);
+
+    // The image was moved to its session's start and reads back there.
+    const auto written = drive.getChildFile("session2.iso");
+    EXPECT_EQ(ISOfile(written.getFullPathName()).getISOoffset(), (juce::int64) start * 2048);
+    const auto listed = vrec::run({ "isoinfo", "-i", written.getFullPathName(), "-N", juce::String(start), "-J",
+                                    "-x", "/readme.txt" });
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_EQ(listed.output, "hello from the data session");
+
+    dialog.reset();
+    EXPECT_TRUE(tempFiles(cache).isEmpty());
+}
+
+TEST_F(EnhancedBurn, NoTrackAtOnceAfterTheAudioSession)
+{
+    const auto drive = vrec::makeDrive("burn-no-tao", R"({"faults":{"refuseTAO":true}})");
+    useDrives({ drive });
+    auto dialog = makeDialog();
+    start(*dialog);
+    EXPECT_EQ(prompter.messages(), juce::StringArray { "TAO recording mode not supported by drive." });
+    EXPECT_EQ(prompter.titles(), juce::StringArray { "Error!" });
+    EXPECT_FALSE(dialog->burnSucceeded);
+    EXPECT_EQ(dialog->dataDisc, nullptr);
+    // The audio session is on the disc, left open for the data session.
+    const auto manifest = juce::JSON::parse(drive.getChildFile("manifest.json"));
+    ASSERT_EQ(manifest["sessions"].size(), 1);
+    EXPECT_FALSE((bool) manifest["sessions"][0]["closed"]);
+}
+
+//==============================================================================
+TEST_F(BurnDialog, EraseOnlyForRewritableMedia)
+{
+    const auto rw = vrec::makeDrive("burn-erase-rw", R"({"medium":{"kind":"cd-rw","state":"closed"}})");
+    const auto r = vrec::makeDrive("burn-erase-r", R"({"medium":{"kind":"cd-r","state":"closed"}})");
+    useDrives({ rw, r });
+    auto dialog = makeDialog();
+    EXPECT_EQ(dialog->statusEditor->getText(), "Insert a blank disc");
+    EXPECT_TRUE(dialog->quickErase);
+    dialog->doErase();
+    EXPECT_TRUE(prompter.shown.empty()) << prompter.messages().joinIntoString("\n");
+    dialog->UpdateDeviceInformation();
+    EXPECT_TRUE(dialog->statusEditor->getText().endsWith("min free (a blank disc)")) << dialog->statusEditor->getText();
+
+    dialog->deviceList->setSelectedItemIndex(1, juce::dontSendNotification);
+    dialog->comboBoxChanged(dialog->deviceList.get());
+    dialog->doErase();
+    EXPECT_EQ(prompter.messages(), juce::StringArray { "Erasing is supported only for CD-RW and DVD-RW media." });
+    EXPECT_EQ(prompter.titles(), juce::StringArray { "Error!" });
+    EXPECT_EQ(dialog->statusEditor->getText(), "Erasing. Please wait...");
 }
