@@ -15,6 +15,7 @@
 #include "disckit/IDevice.h"
 #include "disckit/Library.h"
 #include "recorder/AudioBurnerDialog.h"
+#include "recorder/AudioBurnerDialogWindow.h"
 #include "model/ISOfile.h"
 #include "recorder/BurnRenderer.h"
 
@@ -680,4 +681,29 @@ TEST_F(BurnDialog, EraseOnlyForRewritableMedia)
     EXPECT_EQ(prompter.messages(), juce::StringArray { "Erasing is supported only for CD-RW and DVD-RW media." });
     EXPECT_EQ(prompter.titles(), juce::StringArray { "Error!" });
     EXPECT_EQ(dialog->statusEditor->getText(), "Erasing. Please wait...");
+}
+
+TEST_F(BurnDialog, WindowClosesOnlyWhileTheDialogIsIdle)
+{
+    useDrives({ vrec::makeDrive("burn-window") });
+    auto dialog = makeDialog();
+    AudioBurnerDialogWindow window("Burn CD", juce::Colour(0xFFF0F0F0), true);
+    window.setSize(430, 440);
+    window.setContentNonOwned(dialog.get(), true);
+    window.setVisible(true);
+    EXPECT_EQ(window.getContentComponent(), dialog.get());
+    EXPECT_EQ(dialog->getHeight(), 344);
+
+    dialog->idle = false;  // a job runs
+    window.closeButtonPressed();
+    EXPECT_TRUE(window.isVisible());
+    dialog->idle = true;
+    window.closeButtonPressed();
+    EXPECT_FALSE(window.isVisible());
+
+    // Exit while idle closes too.
+    window.setVisible(true);
+    dialog->buttonClicked(dialog->exitButton.get());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(dialog->closeRequested);
 }

@@ -549,6 +549,9 @@ bool AudioBurnerDialog::prepareAudioCD()
     BurnRenderer renderer(project->items, dither);
     renderer.onProgress = [this](double value) { progress = value; };
     renderer.shouldStop = [this] { return threadShouldExit(); };
+    renderer.ditherType = ditherType;
+    renderer.noiseShaping = noiseShaping;
+    renderer.wordLength = wordLength;
     const auto result = renderer.render(wav);
 
     if (result == BurnRenderer::Result::done)

@@ -281,7 +281,7 @@ void BurnRenderer::writeSource(const IndexItem& row, juce::int64 count)
             b.floats.clear();
             checkRead(reader->read(&b.floats, 0, chunk, first + done, true, true));
             juce::AudioBuffer<float> view(b.floats.getArrayOfWritePointers(), 2, chunk);
-            applyDither(&view, 1, 0, 1, dither);
+            applyDither(&view, ditherType, noiseShaping, wordLength, dither);
             Dither::toInt16LE(view, 0, chunk, b.bytes.get());
         }
         writeBytes(b.bytes.get(), (size_t) chunk * bytesPerSample);

@@ -32,6 +32,10 @@ public:
     // Polled after each row and between blocks; true stops the render.
     std::function<bool()> shouldStop;
 
+    // The word-length reduction of sources that are not 16-bit (applyDither's
+    // dither, shaping and word-length settings).
+    int ditherType = 1, noiseShaping = 0, wordLength = 1;
+
     enum class Result { done, stopped, failed };
     Result render(const juce::File& wavFile);
 
