@@ -175,7 +175,7 @@ juce::var VirtualDiscFiles::readManifest(const juce::File& folder)
 
 bool VirtualDiscFiles::writeManifest(const juce::File& folder, const juce::var& manifest)
 {
-    return folder.getChildFile("manifest.json").replaceWithText(juce::JSON::toString(manifest) + "\n");
+    return folder.getChildFile("manifest.json").replaceWithText(juce::JSON::toString(manifest) + "\n", false, false, "\n");
 }
 
 int VirtualDiscFiles::sessionCount(const juce::var& manifest)

@@ -297,9 +297,9 @@ Outcome VirtualDrive::writeAudio(const SessionPlan& plan, WriteMonitor& monitor)
         ok = folder.getChildFile("disc.cdt").replaceWithData(plan.cdText.data(), plan.cdText.size());
     }
     const int speed = c.writeKBps > 0 ? c.writeKBps : (writeSpeed > 0 && writeSpeed < c.maxWriteKB ? writeSpeed : c.maxWriteKB);
-    ok = ok && folder.getChildFile("disc.toc").replaceWithText(VirtualDiscFiles::tocFile(plan, bin));
+    ok = ok && folder.getChildFile("disc.toc").replaceWithText(VirtualDiscFiles::tocFile(plan, bin), false, false, "\n");
     ok = ok && VirtualDiscFiles::writeManifest(folder, VirtualDiscFiles::audioManifest(plan, speed));
-    ok = ok && folder.getChildFile("disc.cue").replaceWithText(VirtualDiscFiles::cueSheet(plan));
+    ok = ok && folder.getChildFile("disc.cue").replaceWithText(VirtualDiscFiles::cueSheet(plan), false, false, "\n");
     c.state = plan.closeDisc ? "closed" : "open";
     ok = ok && c.save();
     if (! ok)
