@@ -65,7 +65,18 @@ gui_write_settings \
 export PLINDOR_REAL_DRIVES=0
 
 # ---- start-up ----------------------------------------------------------------
-gui_launch "$PROGRAM" "$AUDIO"
+# The program runs once per machine: a start while another test's instance
+# runs ends at once, so it is tried again for a while.
+for attempt in $(seq 1 40); do
+  gui_launch "$PROGRAM" "$AUDIO"
+  sleep 1.5
+  kill -0 "$GUI_PID" 2>/dev/null && break
+  wait "$GUI_PID" 2>/dev/null || true
+  GUI_PID=""
+  step "another instance of the program is running; starting again"
+  sleep 2
+done
+[ -n "$GUI_PID" ] || gui_fail "the program did not stay running"
 splash=$(gui_wait_window "^Zelvo Plindor$" 489 340)
 gui_click_until_gone "$splash" 244 305
 question=$(gui_wait_window "^Master Type$")
