@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <vector>
 
+#include <unistd.h>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "model/Dither.h"
@@ -149,7 +151,10 @@ bool bench(const char* name, const IndexItemList& cd, const juce::Array<juce::Fi
     catTime(sources, work.getChildFile("floor.bin"));  // warms the page cache
     for (int r = 0; r < rounds; ++r)
     {
+        // Each side starts with no dirty pages of the other waiting to be written.
+        ::sync();
         const double floor = catTime(sources, work.getChildFile("floor.bin"));
+        ::sync();
         const double render = renderTime(cd, work.getChildFile("_tempaudio.wav"), audioBytes);
         if (floor <= 0 || render <= 0)
             return false;

@@ -697,6 +697,8 @@ TEST_F(BurnDialog, WindowClosesOnlyWhileTheDialogIsIdle)
     dialog->idle = false;  // a job runs
     window.closeButtonPressed();
     EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.escapeKeyPressed());
+    EXPECT_TRUE(window.isVisible());
     dialog->idle = true;
     window.closeButtonPressed();
     EXPECT_FALSE(window.isVisible());

@@ -4,7 +4,8 @@
 
 AudioBurnerDialogWindow::AudioBurnerDialogWindow(const juce::String& title, const juce::Colour& background,
                                                  bool escapeKeyTriggersCloseButton)
-    : juce::DialogWindow(title, background, escapeKeyTriggersCloseButton, true)
+    : juce::DialogWindow(title, background, escapeKeyTriggersCloseButton, true),
+      escapeCloses(escapeKeyTriggersCloseButton)
 {
     setUsingNativeTitleBar(true);
 }
@@ -16,4 +17,12 @@ void AudioBurnerDialogWindow::closeButtonPressed()
     auto* dialog = dynamic_cast<AudioBurnerDialog*>(getContentComponent());
     if (dialog == nullptr || dialog->idle)
         setVisible(false);
+}
+
+bool AudioBurnerDialogWindow::escapeKeyPressed()
+{
+    if (! escapeCloses)
+        return false;
+    closeButtonPressed();
+    return true;
 }

@@ -13,7 +13,12 @@ public:
     ~AudioBurnerDialogWindow() override;
 
     void closeButtonPressed() override;
+    // Escape acts as the close button (the framework would hide the window
+    // even while a job runs).
+    bool escapeKeyPressed() override;
 
 private:
+    const bool escapeCloses;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AudioBurnerDialogWindow)
 };

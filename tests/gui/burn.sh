@@ -44,7 +44,7 @@ sox -n -r 44100 -b 24 -c 1 "$AUDIO/02 Second.wav" synth 2.71 sine 330 gain -6 \
 cat >"$DRIVE/drive.json" <<'JSON'
 {"name":"Virtual Writer","write":true,"read":true,"cdtext":true,"sao":true,"tao":true,
  "medium":{"kind":"cd-r","blocks":359849,"state":"blank"},"maxWriteKB":7056,"maxReadKB":7056,
- "bufferBytes":2097152,"writeKBps":0,"tray":"closed"}
+ "bufferBytes":2097152,"writeKBps":180,"tray":"closed"}
 JSON
 
 # Step 1 needs the customer's identifiers checked by the web service.
@@ -135,24 +135,31 @@ green=$(convert "$OUT/01-dialog-only.png" -format %c histogram:info:- | grep -i 
 [ "${green:-0}" -gt 2000 ] || gui_fail "the Start button is not green (${green:-0} green pixels)"
 client_crop "$burn" 24 100 382 24 "$OUT/02-status.png"
 
-ready=""
+# Start: the job has begun once the button is no longer the enabled green.
+started=""
 for _ in 1 2 3 4 5; do
   client_click "$burn" 99 308   # Start
-  for _ in $(seq 1 100); do
-    ready=$(xdotool search --all --onlyvisible --pid "$GUI_PID" --name "^Test CD is ready!$" 2>/dev/null | head -n 1)
-    [ -n "$ready" ] && break 2
-    bad=$(xdotool search --all --onlyvisible --pid "$GUI_PID" --name "$BAD" 2>/dev/null | head -n 1)
-    [ -n "$bad" ] && gui_fail "a box '$(xdotool getwindowname "$bad")' appeared instead of 'Test CD is ready!'"
-    sleep 0.1
-  done
+  xdotool mousemove 5 5          # no hover colour on the button
+  sleep 0.4
+  client_crop "$burn" 24 296 150 24 "$OUT/start-button.png"
+  left=$(convert "$OUT/start-button.png" -format %c histogram:info:- | grep -ci "#00863E" || true)
+  if [ "$left" = 0 ]; then started=1; break; fi
 done
-[ -n "$ready" ] || gui_fail "no 'Test CD is ready!' box after Start"
+[ -n "$started" ] || gui_fail "Start did not begin the burn"
+gui_screenshot "$OUT/03-writing.png"
+# While the job runs, Escape and the window's close button do nothing.
+xdotool windowactivate "$burn" 2>/dev/null || true
+xdotool key Escape
+gui_close "$burn"
 sleep 0.3
-gui_screenshot "$OUT/03-ready.png"
+gui_is_visible "$burn" || gui_fail "the Burn CD window closed while the job ran"
+ready=$(gui_wait_window_unless "^Test CD is ready!$" "$BAD" 60)
+sleep 0.3
+gui_screenshot "$OUT/04-ready.png"
 gui_key_until_gone "$ready" Return
 gui_wait_gone "$burn" 10   # a successful burn closes the dialog by itself
 sleep 0.3
-gui_screenshot "$OUT/04-after.png"
+gui_screenshot "$OUT/05-after.png"
 
 # ---- the disc, the master and the cache folder ---------------------------------
 step "checking the disc"
