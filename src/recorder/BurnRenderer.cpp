@@ -350,12 +350,13 @@ void BurnRenderer::copyRaw(const juce::File& file, juce::int64 offset, juce::int
 
     // In-kernel copy where the system offers it, else through a buffer; the
     // stop request is polled between blocks.
-    constexpr juce::int64 step = (juce::int64) blockSamples * bytesPerSample;
+    constexpr juce::int64 bufferStep = (juce::int64) blockSamples * bytesPerSample;
+    constexpr juce::int64 kernelStep = (juce::int64) 16 << 20;
     bool kernelCopy = true;
     loff_t position = offset;
     for (juce::int64 done = 0; done < bytes;)
     {
-        const auto chunk = (size_t) std::min<juce::int64>(step, bytes - done);
+        const auto chunk = (size_t) std::min<juce::int64>(kernelCopy ? kernelStep : bufferStep, bytes - done);
         ssize_t n = -1;
         if (kernelCopy)
         {
