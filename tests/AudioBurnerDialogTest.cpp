@@ -5,6 +5,7 @@
 #include <cdio/cdtext.h>
 
 #include "support/MainComponentFixture.h"
+#include "editor/CustomGridModel.h"
 #include "support/VirtualRecorder.h"
 
 #include "disckit/ICDIndexList.h"
@@ -94,9 +95,25 @@ struct BurnDialog : MainComponentFixture
     }
 
     // Two tracks with text, ISRCs and an MCN, finished into its DDP image set.
-    void finishedProject(bool text = true)
+    // With indexPoint, track 2 gets an index 2 one second after its index 1.
+    void finishedProject(bool text = true, bool indexPoint = false)
     {
         ASSERT_TRUE(import({ tone("one.wav", 44100 * 3 + 100), tone("two.wav", 44100 * 2 + 7) }, -1, text));
+        if (indexPoint)
+        {
+            auto track2 = cd().getItem(3);
+            ASSERT_EQ(track2->index, 1);
+            auto index2 = copyIndexItem(*track2);
+            index2->index = 2;
+            index2->indexOffset = 0;
+            index2->title = {};
+            index2->length = CDDuration(track2->length.getTimeInFrames() - 75);
+            index2->fileOffset = CDDuration(track2->fileOffset.getTimeInFrames() + 75);
+            track2->length = CDDuration(75);
+            track2->leftoverSamples = 0;
+            cd().items.add(index2);
+            main->gridModel->renumberItems();
+        }
         cd().getItem(0)->isrc = "GBAAA2400001";
         cd().getItem(2)->isrc = "GBAAA2400002";
         if (text)
@@ -470,7 +487,9 @@ TEST_F(BurnDialog, SecondStartAfterAFailedWriteReusesTheRenderedWav)
 //==============================================================================
 TEST_F(BurnDialog, BurntDiscEqualsTheFinishedImageAndReadsBackThroughLibcdio)
 {
-    finishedProject();
+    finishedProject(true, true);
+    ASSERT_EQ(cd().getItemSize(), 5);
+    ASSERT_EQ(cd().getItem(4)->index, 2);
     const auto drive = vrec::makeDrive("burn-whole");
     useDrives({ drive });
     auto dialog = makeDialog();
@@ -523,6 +542,13 @@ TEST_F(BurnDialog, BurntDiscEqualsTheFinishedImageAndReadsBackThroughLibcdio)
     EXPECT_STREQ(cdtext_get_const(text, CDTEXT_FIELD_UPC_EAN, 0), "4006381333931");
     EXPECT_EQ((int) cdtext_get_genre(text), 9);
     cdio_destroy(p);
+
+    // The index point, which cue readers drop, through cdrdao on the TOC.
+    const auto toc = vrec::run({ "cdrdao", "show-toc", drive.getChildFile("disc.toc").getFullPathName() });
+    EXPECT_EQ(toc.exitCode, 0) << toc.output;
+    const int index2 = cd().getItem(4)->start.getTimeInFrames() - 150;
+    EXPECT_TRUE(toc.output.contains("INDEX  2 ")) << toc.output;
+    EXPECT_TRUE(toc.output.contains("(" + juce::String(index2).paddedLeft(' ', 6) + ")")) << index2 << "\n" << toc.output;
 
     // The disc is closed and the tray open; the temporary WAV goes with the dialog.
     const auto manifest = juce::JSON::parse(drive.getChildFile("manifest.json"));
