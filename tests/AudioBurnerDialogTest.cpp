@@ -123,15 +123,15 @@ struct BurnDialog : MainComponentFixture
             cd().genre = 9;
         }
         cd().mcn = "4006381333931";
-        prompter.defaultAnswer = 0;
         ASSERT_TRUE(main->finishProject()) << prompter.messages().joinIntoString("\n");
         prompter.clear();
-        prompter.defaultAnswer = -1;
     }
 
-    // Presses Start and waits for the job to end.
-    static void start(AudioBurnerDialog& dialog)
+    // Presses Start and waits for the job to end, which ends with one box:
+    // "Test CD is ready!" or the failure.
+    void start(AudioBurnerDialog& dialog)
     {
+        prompter.acknowledge();
         ASSERT_TRUE(dialog.startButton->isEnabled()) << dialog.statusEditor->getText();
         dialog.buttonClicked(dialog.startButton.get());
         ASSERT_TRUE(pumpUntil([&] { return dialog.idle && ! dialog.isThreadRunning(); }));
@@ -161,6 +161,7 @@ TEST_F(BurnDialog, LayoutAndCDTextOfTheWorkedExample)
     auto r4 = row(2, 2, 3310, 500);
     cd().items.addArray({ r1, r2, r3, r4 });
 
+    prompter.acknowledge();  // no recorder: "No CD/DVD/BD devices are available."
     auto dialog = makeDialog();
     auto* session = dialog->CreateAudioSession();
     ASSERT_NE(session, nullptr);
@@ -304,6 +305,7 @@ TEST_F(BurnDialog, ControlsSizeAndMediumStatesOfVirtualRecorders)
 TEST_F(BurnDialog, NoRecorderAndARecorderInUse)
 {
     {
+        prompter.acknowledge();
         auto dialog = makeDialog();
         EXPECT_EQ(prompter.messages(), juce::StringArray { "No CD/DVD/BD devices are available." });
         EXPECT_EQ(prompter.titles(), juce::StringArray { "Error!" });
@@ -428,6 +430,7 @@ TEST_F(BurnDialog, StopDuringRenderingShowsUserAbortAndRendersAgainNextTime)
     auto dialog = makeDialog();
     // Exit before the first row is done: the render stops at its first check.
     dialog->signalThreadShouldExit();
+    prompter.acknowledge();
     EXPECT_FALSE(dialog->doBurn());
     EXPECT_EQ(prompter.titles(), juce::StringArray { "Ready!" });
     EXPECT_EQ(prompter.messages(), juce::StringArray { "User abort." });
@@ -446,6 +449,7 @@ TEST_F(BurnDialog, StopDuringWritingShowsTheLayersTextAndKeepsTheDialogOpen)
     const auto drive = vrec::makeDrive("burn-stop-write", R"({"writeKBps":700})");
     useDrives({ drive });
     auto dialog = makeDialog();
+    prompter.acknowledge();  // the layer's text for the stopped write
     dialog->buttonClicked(dialog->startButton.get());
     ASSERT_TRUE(pumpUntil([&] { return dialog->statusEditor->getText() == "Writing..." && dialog->progress > 0.05; }));
     EXPECT_FALSE(dialog->startButton->isEnabled());
@@ -703,6 +707,7 @@ TEST_F(BurnDialog, EraseOnlyForRewritableMedia)
 
     dialog->deviceList->setSelectedItemIndex(1, juce::dontSendNotification);
     dialog->comboBoxChanged(dialog->deviceList.get());
+    prompter.acknowledge();
     dialog->doErase();
     EXPECT_EQ(prompter.messages(), juce::StringArray { "Erasing is supported only for CD-RW and DVD-RW media." });
     EXPECT_EQ(prompter.titles(), juce::StringArray { "Error!" });

@@ -4,7 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 #include "disckit/IAudioCDCallback.h"
 #include "disckit/IDataDiscCallback14.h"
 #include "disckit/IDeviceCallback13.h"
