@@ -19,12 +19,15 @@ public:
     void SetMCN(const char* text) override { mcn = text != nullptr ? text : ""; }
     const char* GetMCN() const override { return mcn.c_str(); }
     ICDTrackList* GetTracks() override;
+    void SetLeadOut(int lba) override { leadOut = lba; }
+    int GetLeadOut() const override { return leadOut; }
 
 private:
     ~CDSession() override;
 
     int sessionType = 0;
     std::string mcn;
+    int leadOut = -1;
     CDTrackList* tracks;
 };
 } // namespace disckit

@@ -17,5 +17,8 @@ public:
     virtual const char* GetMCN() const = 0;
     // The session's track list (owned by the session; no reference is handed out).
     virtual ICDTrackList* GetTracks() = 0;
+    // First block of the session's lead-out; -1 when unknown (the default).
+    virtual void SetLeadOut(int lba) = 0;
+    virtual int GetLeadOut() const = 0;
 };
 } // namespace disckit
