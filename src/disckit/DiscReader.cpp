@@ -173,6 +173,7 @@ ICDSession* DiscReader::ReadCDSessionLayout(int sessionNumber, bool indexScan, b
 
     ICDSession* result = Library::CreateCDSession();
     result->SetSessionType(audio ? SessionTypeAudio : SessionTypeData);
+    result->SetLeadOut(session->leadout);
     std::string mcn;
     if (audio && medium().readMcn(mcn))
         result->SetMCN(printable(mcn, 13).c_str());

@@ -486,6 +486,7 @@ void RipperDialog::doRip()
     bool ok = true;
     juce::String layoutProblem;
     std::vector<TrackInfo> tracks;
+    const int leadOut = layout->GetLeadOut();
     auto* list = layout->GetTracks();
     const int count = list != nullptr ? list->GetCount() : 0;
     for (int j = 0; j < count && ok && ! threadShouldExit(); ++j)
@@ -523,6 +524,8 @@ void RipperDialog::doRip()
             layoutProblem = juce::String::formatted("Track %d overlaps track %d.", number, number - 1);
         else if (j > 0 && t.start > tracks.back().end)
             layoutProblem = juce::String::formatted("Track %d does not start where track %d ends.", number, number - 1);
+        else if (leadOut >= 0 && t.end > leadOut)
+            layoutProblem = juce::String::formatted("Track %d ends past the lead-out of the disc.", number);
         else
             for (size_t k = 0; k < t.offsets.size() && layoutProblem.isEmpty(); ++k)
                 if (t.offsets[k] <= (k == 0 ? 0 : t.offsets[k - 1]) || t.index1 + t.offsets[k] >= t.end)
