@@ -76,7 +76,9 @@ bool CdioDriveMedium::open()
         return true;
     cdio_log_set_handler(quietLog);
     errno = 0;
-    cdio = cdio_open(device.c_str(), DRIVER_DEVICE);
+    // The device driver for a drive; an image file (a test of the paranoia
+    // path) gets its image driver.
+    cdio = cdio_open(device.c_str(), DRIVER_UNKNOWN);
     if (cdio == nullptr)
     {
         failSystem(errno != 0 ? errno : ENODEV);
@@ -257,6 +259,9 @@ bool CdioDriveMedium::readAudio(int lba, int count, uint8_t* out)
             failFromDrive(lba);
             return false;
         }
+        // MMC drives deliver CD-DA little-endian; left to itself cd-paranoia
+        // guesses the byte order from the first samples it sees.
+        cdda->bigendianp = 0;
         paranoia = cdio_paranoia_init(cdda);
         cdio_paranoia_modeset(paranoia, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
     }
