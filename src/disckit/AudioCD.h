@@ -34,6 +34,8 @@ public:
 private:
     ~AudioCD() override;
 
+    bool fail(int code, int system = 0, std::string why = {});
+
     IDevice* device = nullptr;
     AudioInputList* inputs;
     AudioPluginList* plugins;
@@ -43,6 +45,7 @@ private:
     bool decodeToTempFiles = false, simulate = false, closeDisc = true;
     int writeMethod = 0;
     int lastError = 0, lastSystemError = 0;
+    std::string detail;   // the reason behind the last error, when known
     std::u16string message;
 };
 } // namespace disckit

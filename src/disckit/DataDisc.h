@@ -23,12 +23,15 @@ public:
     const char16_t* GetErrorMessage(int code) override;
 
 private:
+    bool fail(int code, int system = 0, std::string why = {});
+
     IDevice* device = nullptr;
     IDataDiscCallback14* callback = nullptr;
     bool simulate = false, closeDisc = true;
     int startAddress = -1;
     int writeMethod = 0;
     int lastError = 0, lastSystemError = 0;
+    std::string detail;
     std::u16string message;
 };
 } // namespace disckit

@@ -1,7 +1,6 @@
 #include "Device.h"
 
 #include <cstddef>
-
 #include <cstdlib>
 #include <new>
 
@@ -9,59 +8,121 @@
 #include "ErrorText.h"
 #include "ICDSession.h"
 #include "ICDText.h"
+#include "IDeviceCallback13.h"
+#include "KitText.h"
 #include "KitTypes.h"
+#include "RealDrive.h"
+#include "VirtualDrive.h"
 
 namespace disckit
 {
+namespace
+{
+// Erase progress as percent for the device callback.
+class EraseProgress : public WriteMonitor
+{
+public:
+    explicit EraseProgress(IDeviceCallback13* c) : callback(c) {}
+    void phase(Phase) override {}
+    void progress(uint64_t done, uint64_t all) override
+    {
+        if (callback != nullptr && all > 0)
+            callback->OnEraseProgress(100.0 * (double) done / (double) all);
+    }
+    bool keepGoing() override { return true; }
+
+private:
+    IDeviceCallback13* callback;
+};
+} // namespace
+
 Device* Device::open(const DriveLocation& where, bool exclusive)
 {
-    return new Device(where, exclusive);
+    std::unique_ptr<DriveBackend> backend;
+    if (where.isVirtual)
+        backend = VirtualDrive::open(juce::File(where.path), exclusive);
+    else
+        backend = RealDrive::open(where.path, exclusive);
+    if (backend == nullptr)
+        return nullptr;
+    return new Device(std::move(backend), where, exclusive);
 }
 
-Device::Device(const DriveLocation& where, bool excl)
-    : location(where), exclusive(excl),
-      reader(std::make_unique<DiscReader>(DiscReader::Source { where.isVirtual, where.path }))
+Device* Device::wrap(std::unique_ptr<DriveBackend> backend, const DriveLocation& where, bool exclusive)
+{
+    return backend != nullptr ? new Device(std::move(backend), where, exclusive) : nullptr;
+}
+
+Device::Device(std::unique_ptr<DriveBackend> backend, const DriveLocation& w, bool excl)
+    : drive(std::move(backend)), where(w), exclusive(excl)
 {
 }
 
 Device::~Device() = default;
 
-void Device::GetDescription(char16_t* buffer, int size) const
+DiscReader& Device::reader()
 {
-    if (buffer == nullptr || size <= 0)
-        return;
-    int i = 0;
-    for (; i < size - 1 && i < (int) location.path.size(); ++i)
-        buffer[i] = (char16_t) (unsigned char) location.path[(std::size_t) i];
-    buffer[i] = 0;
+    if (discReader == nullptr)
+        discReader = std::make_unique<DiscReader>(DiscReader::Source { where.isVirtual, where.path });
+    return *discReader;
 }
 
-char Device::GetDriveLetter() const { return location.letter; }
-bool Device::GetWritePossible() const { return false; }
-bool Device::GetReadPossible() const { return false; }
-bool Device::GetCDTextSupport() const { return false; }
+void Device::GetDescription(char16_t* buffer, int size) const
+{
+    KitText::copy(KitText::fromUtf8(drive->description()), buffer, size);
+}
 
-int Device::GetMediumReady() { return SenseNoMedium; }
-bool Device::GetMediaIsCD() { return false; }
-bool Device::GetMediaIsDVD() { return false; }
-int Device::GetMediaIsBlank() { return -1; }
-uint32_t Device::GetMediaFreeSpace() { return 0; }
-int Device::GetMediaProfile() { return 0; }
-int Device::GetNewSessionStartAddress() { return -1; }
-void Device::Refresh() {}
+char Device::GetDriveLetter() const { return where.letter; }
+bool Device::GetWritePossible() const { return drive->canWrite(); }
+bool Device::GetReadPossible() const { return drive->canRead(); }
+bool Device::GetCDTextSupport() const { return drive->canCDText(); }
 
-bool Device::Eject(bool, bool) { return false; }
+int Device::GetMediumReady() { return drive->medium().present ? 0 : SenseNoMedium; }
+bool Device::GetMediaIsCD() { return drive->medium().isCD; }
+bool Device::GetMediaIsDVD() { return drive->medium().isDVD; }
+int Device::GetMediaIsBlank() { return drive->medium().blank ? 1 : 0; }
+uint32_t Device::GetMediaFreeSpace() { return drive->medium().freeBlocks; }
+int Device::GetMediaProfile() { return drive->medium().profile; }
+int Device::GetNewSessionStartAddress() { return drive->medium().nextSessionStart; }
+void Device::Refresh() { drive->refresh(); }
 
-int Device::GetMaxWriteSpeedKB() { return 0; }
-int Device::GetMaxReadSpeedKB() { return 0; }
-int Device::GetCurrentWriteSpeedKB() { return 0; }
-bool Device::SetWriteSpeedKB(int) { return false; }
-bool Device::SetReadSpeedKB(int) { return false; }
-int Device::GetBufferFillBytes() { return 0; }
-int Device::GetBufferCapacityBytes() { return 0; }
+bool Device::Eject(bool eject, bool)
+{
+    const bool ok = drive->eject(eject);
+    setError(ok ? 0 : SenseInvalidField, 0);
+    return ok;
+}
+
+int Device::GetMaxWriteSpeedKB() { return drive->medium().maxWriteKB; }
+int Device::GetMaxReadSpeedKB() { return drive->medium().maxReadKB; }
+int Device::GetCurrentWriteSpeedKB() { return drive->currentWriteSpeedKB(); }
+bool Device::SetWriteSpeedKB(int speed) { return drive->setWriteSpeedKB(speed); }
+bool Device::SetReadSpeedKB(int speed) { return drive->setReadSpeedKB(speed); }
+int Device::GetBufferFillBytes() { return drive->bufferFillBytes(); }
+int Device::GetBufferCapacityBytes() { return drive->bufferCapacityBytes(); }
 
 void Device::SetCallback13(IDeviceCallback13* c) { callback13 = c; }
-bool Device::Erase13(int) { return false; }
+
+bool Device::Erase13(int type)
+{
+    if (! exclusive)
+    {
+        setError(SenseInUse, 0);
+        return false;
+    }
+    EraseProgress monitor(callback13);
+    const auto o = drive->erase(type == EraseQuick, monitor);
+    setError(o.device, o.system);
+    if (! o.ok() && o.device == 0)
+        setError(SenseInvalidField, 0);
+    return o.ok();
+}
+
+void Device::setError(int device, int system)
+{
+    lastError = device;
+    lastSystemError = system;
+}
 
 int Device::GetLastError() const { return lastError; }
 int Device::GetLastSystemError() const { return lastSystemError; }
@@ -74,15 +135,11 @@ const char16_t* Device::GetErrorMessage(int code)
 
 void Device::SetCallback(IDeviceCallback* c) { readCallback = c; }
 
-void Device::takeReaderError()
-{
-    lastError = reader->GetLastError();
-    lastSystemError = reader->GetLastSystemError();
-}
+void Device::takeReaderError() { setError(reader().GetLastError(), reader().GetLastSystemError()); }
 
 bool Device::ReadSessionInfo(unsigned char* info16)
 {
-    const bool ok = reader->ReadSessionInfo(info16);
+    const bool ok = reader().ReadSessionInfo(info16);
     takeReaderError();
     return ok;
 }
@@ -92,7 +149,7 @@ bool Device::ReadCDSessionLayout(ICDSession** layout, int session, bool indexSca
 {
     if (layout == nullptr)
         return false;
-    *layout = reader->ReadCDSessionLayout(session, indexScan, fastScan, fastScanBlocks, readCallback);
+    *layout = reader().ReadCDSessionLayout(session, indexScan, fastScan, fastScanBlocks, readCallback);
     takeReaderError();
     return *layout != nullptr;
 }
@@ -101,7 +158,7 @@ ReadBuffer* Device::ReadCreateBuffer11(int blockSize, int blocks)
 {
     if (blockSize <= 0 || blocks <= 0 || (long long) blockSize * blocks > (1 << 28))
         return nullptr;
-    const size_t dataSize = (std::size_t) blockSize * (std::size_t) blocks;
+    const std::size_t dataSize = (std::size_t) blockSize * (std::size_t) blocks;
     void* mem = std::calloc(1, sizeof(ReadBuffer) + dataSize);
     if (mem == nullptr)
         return nullptr;
@@ -116,14 +173,14 @@ void Device::ReadDestroyBuffer11(ReadBuffer* buffer) { std::free(buffer); }
 
 bool Device::ReadAudioBlocks(ReadBuffer* buffer)
 {
-    const bool ok = reader->ReadAudioBlocks(buffer);
+    const bool ok = reader().ReadAudioBlocks(buffer);
     takeReaderError();
     return ok;
 }
 
 bool Device::ReadCDText(ICDText** text)
 {
-    const bool ok = reader->ReadCDText(text);
+    const bool ok = reader().ReadCDText(text);
     takeReaderError();
     return ok;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
+#include "DriveBackend.h"
 #include "DriveLocation.h"
 #include "IDevice.h"
 #include "RefCounted.h"
@@ -14,8 +16,11 @@ class DiscReader;
 class Device : public RefCounted<IDevice>
 {
 public:
-    // A new device object for the drive, or null when it cannot be opened.
+    // A new device object for the drive, or null when it cannot be opened
+    // (exclusively: when someone else holds it).
     static Device* open(const DriveLocation& where, bool exclusive);
+    // A device over a given back end (tests, and the libburn pseudo-drives).
+    static Device* wrap(std::unique_ptr<DriveBackend> backend, const DriveLocation& where, bool exclusive);
 
     void GetDescription(char16_t* buffer, int size) const override;
     char GetDriveLetter() const override;
@@ -58,18 +63,27 @@ public:
     bool ReadAudioBlocks(ReadBuffer* buffer) override;
     bool ReadCDText(ICDText** text) override;
 
+    // For the jobs.
+    DriveBackend& backend() { return *drive; }
+    bool isExclusive() const { return exclusive; }
+    const DriveLocation& location() const { return where; }
+    // Keeps a write's device error for GetLastError / GetLastSystemError.
+    void setError(int device, int system);
+
 private:
-    Device(const DriveLocation& where, bool exclusive);
+    Device(std::unique_ptr<DriveBackend> backend, const DriveLocation& where, bool exclusive);
     ~Device() override;
 
     void takeReaderError();
+    DiscReader& reader();
 
-    DriveLocation location;
+    std::unique_ptr<DriveBackend> drive;
+    DriveLocation where;
     bool exclusive;
-    std::unique_ptr<DiscReader> reader;
+    std::unique_ptr<DiscReader> discReader;
     IDeviceCallback13* callback13 = nullptr;
     IDeviceCallback* readCallback = nullptr;
-    int lastError = 0, lastSystemError = 0;
+    std::atomic<int> lastError { 0 }, lastSystemError { 0 };
     std::u16string message;
 };
 } // namespace disckit

@@ -87,5 +87,8 @@ public:
     // session starting at `startLba`.
     virtual Outcome writeData(const std::string& imagePath, int startLba, bool closeDisc,
                               WriteMonitor& monitor) = 0;
+    // The blocks the drive took in the last write, measured after it ended
+    // (not taken from the drive's own report of success).
+    virtual int64_t lastWrittenBlocks() = 0;
 };
 } // namespace disckit

@@ -51,6 +51,8 @@ std::u16string ErrorText::forJob(int code)
         case ErrorIncompleteWrite: t = "The recorder did not write every block of the session."; break;
         case ErrorNotExclusive: t = "The recorder is not opened for exclusive use."; break;
         case ErrorTempFile: t = "A temporary file could not be written."; break;
+        case ErrorDriveRefused: t = "The recorder refused the job."; break;
+        case ErrorDriveFailed: t = "The recorder reported a failure."; break;
         case ErrorInternal: t = "Internal error of the recording layer."; break;
         default: break;
     }

@@ -33,7 +33,7 @@ public:
     virtual int GetMediumReady() = 0;
     virtual bool GetMediaIsCD() = 0;
     virtual bool GetMediaIsDVD() = 0;
-    // 1 when the medium is blank, 0 when written, -1 when no medium.
+    // 1 when the medium is blank (and writable), otherwise 0.
     virtual int GetMediaIsBlank() = 0;
     // Free blocks (75 a second); 0 without a writable medium.
     virtual uint32_t GetMediaFreeSpace() = 0;

@@ -34,6 +34,8 @@ enum ErrorCode : int
     ErrorNotExclusive = 0x5000011,     // writing needs a device opened exclusively
     ErrorInternal = 0x5000012,
     ErrorTempFile = 0x5000013,         // a temporary file could not be written in the cache folder
+    ErrorDriveRefused = 0x5000014,     // the recorder refused the job before writing (its reasons follow)
+    ErrorDriveFailed = 0x5000015,      // the recorder failed without sense data (its words follow)
 };
 
 // Device error codes (IDevice::GetLastError) other than 1 are sense data as

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace disckit
@@ -26,6 +28,10 @@ struct SessionPlan
     std::vector<PlannedTrack> tracks;
     std::string mcn;             // 13 digits or empty
     std::vector<uint8_t> cdText; // lead-in packs, or empty
+    // The CD-TEXT items behind the packs, by (pack type, track), in the
+    // packs' code page; for files that describe the disc in words.
+    std::map<std::pair<int, int>, std::string> cdTextItems;
+    int cdTextLanguage = 9;
     std::string inputPath;       // the WAV
     uint64_t inputOffset = 0;    // of its PCM data
     bool closeDisc = true;
