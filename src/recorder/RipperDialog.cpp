@@ -1,9 +1,12 @@
 #include "RipperDialog.h"
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <vector>
 
 #include "RipperDialogWindow.h"
+#include "WavFileWriter.h"
 #include "app/Prompter.h"
 #include "disckit/ICDIndexList.h"
 #include "disckit/ICDSession.h"
@@ -362,6 +365,11 @@ void RipperDialog::updateTimeDisplays()
         remaining = elapsed * (1.0 - p) / p;
     const juce::String elapsedText = hms(elapsed);
     const juce::String remainingText = p > 0.0 && remaining < 36000.0 ? hms(remaining) : juce::String("00:00:00");
+    // The texts change once a second; the message thread is asked only then.
+    if (elapsedText == shownElapsed && remainingText == shownRemaining)
+        return;
+    shownElapsed = elapsedText;
+    shownRemaining = remainingText;
     const juce::MessageManagerLock mml;
     elapsedDisplay.setText(elapsedText, false);
     remainingDisplay.setText(remainingText, false);
@@ -593,16 +601,12 @@ void RipperDialog::doRip()
 
     // The audio of the whole session, one CD frame per block.
     const juce::File wavFile = juce::File(folder).getChildFile(fileName);
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+    std::unique_ptr<WavFileWriter> writer;
     bool stopped = threadShouldExit();
     if (ok && ! stopped)
     {
-        auto stream = std::make_unique<juce::FileOutputStream>(wavFile, 32768);
-        if (stream->openedOk() && stream->setPosition(0) && stream->truncate().wasOk())
-            writer.reset(juce::WavAudioFormat().createWriterFor(stream.get(), 44100.0, 2, 16, {}, 0));
-        if (writer != nullptr)
-            stream.release();  // the writer owns it now
-        if (writer == nullptr)
+        writer = std::make_unique<WavFileWriter>(wavFile);
+        if (! writer->openedOk())
         {
             showBox(true, "Error!", "Error creating file.");
             ok = false;
@@ -617,7 +621,6 @@ void RipperDialog::doRip()
 
         ReadBuffer* record = device->ReadCreateBuffer11(blockBytes, readBlocks);
         const int end = tracks.empty() ? 0 : tracks.back().end;
-        std::vector<int> left((size_t) readBlocks * 588), right((size_t) readBlocks * 588);
         int first = 0;
         if (record == nullptr)
         {
@@ -652,16 +655,8 @@ void RipperDialog::doRip()
                 ok = false;
                 break;
             }
-            const int frames = got * 588;
-            const unsigned char* data = record->data();
-            for (int i = 0; i < frames; ++i)
-            {
-                const unsigned char* s = data + i * 4;
-                left[(size_t) i] = (int) (int16_t) (s[0] | (s[1] << 8)) * 65536;
-                right[(size_t) i] = (int) (int16_t) (s[2] | (s[3] << 8)) * 65536;
-            }
-            const int* channels[] = { left.data(), right.data(), nullptr };
-            if (! writer->write(channels, frames))
+            // CD-DA blocks are the WAV's own sample layout: they go in unchanged.
+            if (! writer->write(record->data(), (size_t) got * blockBytes))
             {
                 showBox(true, "Error!", "Error writing file.");
                 ok = false;
@@ -713,7 +708,12 @@ void RipperDialog::doRip()
         }
     }
 
-    writer.reset();  // finishes the WAV header
+    if (writer != nullptr && ! writer->finish() && ok && ! stopped)
+    {
+        showBox(true, "Error!", "Error writing file.");
+        ok = false;
+    }
+    writer.reset();
 
     if (threadShouldExit())
         stopped = true;

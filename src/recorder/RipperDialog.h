@@ -76,6 +76,7 @@ public:
 
 private:
     void updateTimeDisplays();
+    juce::String shownElapsed, shownRemaining;  // what the time displays show
     void failureEnd();
     void showBox(bool error, const juce::String& title, const juce::String& message);
 
