@@ -311,3 +311,189 @@ TEST_F(DiscKitBurn, RecorderWithoutTrackAtOnceRefusesTheDataSession)
     EXPECT_FALSE(d->SetWriteMethod(2));
     d->Release();
 }
+
+namespace
+{
+struct FaultCase
+{
+    const char* name;
+    const char* drive;        // drive.json additions
+    int wavBlocks;
+    int jobError;
+    int deviceError;
+    int systemError;
+    const char* stateAfter;   // medium.state in drive.json afterwards
+    bool discWritten;         // disc.cue present afterwards
+};
+
+const FaultCase faultCases[] = {
+    { "os error at block 2000", R"({"faults":{"failAtBlock":2000,"errno":5}})", 4060, ErrorAudioCDDevice, 1, 5, "damaged", false },
+    { "sense at block 100", R"({"faults":{"failAtBlock":100,"sense":"0x052400"}})", 4060, ErrorAudioCDDevice, 0x052400, 0, "damaged", false },
+    { "failing block 0, default sense", R"({"faults":{"failAtBlock":0}})", 4060, ErrorAudioCDDevice, 0x030C00, 0, "damaged", false },
+    { "short write reported as done", R"({"faults":{"shortWrite":true}})", 4060, ErrorIncompleteWrite, 0, 0, "closed", true },
+    { "written disc", R"({"medium":{"state":"closed"}})", 4060, ErrorNotBlank, 0, 0, "closed", false },
+    { "pressed disc", R"({"medium":{"kind":"cd-rom","state":"closed"}})", 4060, ErrorNotBlank, 0, 0, "closed", false },
+    { "DVD", R"({"medium":{"kind":"dvd"}})", 4060, ErrorAudioCDDevice, 0x053000, 0, "blank", false },
+    { "no medium", R"({"medium":{"kind":"none"}})", 4060, ErrorAudioCDDevice, 0x023A00, 0, "blank", false },
+    { "tray open", R"({"tray":"open"})", 4060, ErrorAudioCDDevice, 0x023A00, 0, "blank", false },
+    { "too small a blank", R"({"medium":{"blocks":3000}})", 4060, ErrorNoSpace, 0, 0, "blank", false },
+    { "input shorter than the layout", "{}", 4059, ErrorInputShort, 0, 0, "blank", false },
+};
+} // namespace
+
+TEST_F(DiscKitBurn, FailedWritesReportTheCauseAndNeverSucceed)
+{
+    const auto src = TestEnvironment::freshFolder("burn-faults-src");
+    for (const auto& c : faultCases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto drive = vrec::makeDrive("burn-fault", c.drive);
+        Library::SetVirtualDriveFolders({ drive.getFullPathName().toStdString() });
+        const auto wav = vrec::makeWav(src.getChildFile("_tempaudio.wav"), c.wavBlocks);
+        vrec::Opened o;
+        vrec::open(o, 0, true);
+        ASSERT_NE(o.device, nullptr);
+        auto* layout = vrec::makeLayout(tracks, "4006381333931");
+        vrec::Recorder rec;
+        auto* cd = job(o.device, wav, layout, nullptr, true, &rec);
+        layout->Release();
+        EXPECT_FALSE(cd->WriteDisc());
+        EXPECT_EQ(cd->GetLastError(), c.jobError) << std::hex << cd->GetLastError();
+        if (c.jobError == ErrorAudioCDDevice)
+        {
+            EXPECT_EQ(o.device->GetLastError(), c.deviceError) << std::hex << o.device->GetLastError();
+            EXPECT_EQ(o.device->GetLastSystemError(), c.systemError);
+        }
+        else
+        {
+            EXPECT_FALSE(vrec::utf8(cd->GetErrorMessage(c.jobError)).empty());
+        }
+        const auto json = juce::JSON::parse(drive.getChildFile("drive.json"));
+        EXPECT_EQ(json["medium"]["state"].toString().toStdString(), std::string(c.stateAfter));
+        EXPECT_EQ(drive.getChildFile("disc.cue").existsAsFile(), c.discWritten);
+        if (! c.discWritten)
+            EXPECT_FALSE(drive.getChildFile("disc.bin").exists());
+        cd->Release();
+    }
+}
+
+TEST_F(DiscKitBurn, RecorderWithoutSessionAtOnceRefusesTheWriteMethod)
+{
+    const auto drive = vrec::makeDrive("burn-nosao", R"({"faults":{"refuseSAO":true}})");
+    Library::SetVirtualDriveFolders({ drive.getFullPathName().toStdString() });
+    vrec::Opened o;
+    vrec::open(o, 0, true);
+    ASSERT_NE(o.device, nullptr);
+    auto* cd = Library::CreateAudioCD();
+    cd->SetDevice(o.device);
+    EXPECT_FALSE(cd->SetWriteMethod(4));
+    // Without a method the write is refused before the medium is touched.
+    EXPECT_FALSE(cd->WriteDisc());
+    EXPECT_EQ(cd->GetLastError(), ErrorWriteMethod);
+    cd->Release();
+}
+
+TEST_F(DiscKitBurn, LayoutsThatCannotBeWrittenAreRefusedBeforeWriting)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<vrec::Track> tracks;
+        const char* mcn;
+        int error;
+    };
+    const Case cases[] = {
+        { "track 1 not at 0", { { 5, 5, 1009, {}, "" } }, "", ErrorLayout },
+        { "gap between tracks", { { 0, 0, 999, {}, "" }, { 1001, 1001, 2000, {}, "" } }, "", ErrorLayout },
+        { "overlapping tracks", { { 0, 0, 999, {}, "" }, { 990, 1000, 2000, {}, "" } }, "", ErrorLayout },
+        { "index 1 after the end", { { 0, 1200, 999, {}, "" } }, "", ErrorLayout },
+        { "index points out of order", { { 0, 0, 1999, { 500, 400 }, "" } }, "", ErrorLayout },
+        { "index point at index 1", { { 0, 0, 1999, { 0 }, "" } }, "", ErrorLayout },
+        { "index point past the end", { { 0, 0, 1999, { 2000 }, "" } }, "", ErrorLayout },
+        { "ISRC too short", { { 0, 0, 1999, {}, "USABC240001" } }, "", ErrorISRC },
+        { "ISRC year not digits", { { 0, 0, 1999, {}, "USABCX400001" } }, "", ErrorISRC },
+        { "MCN with a letter", { { 0, 0, 1999, {}, "" } }, "400638133393X", ErrorMCN },
+    };
+    const auto src = TestEnvironment::freshFolder("burn-layouts-src");
+    const auto wav = vrec::makeWav(src.getChildFile("_tempaudio.wav"), 2001);
+    const auto drive = vrec::makeDrive("burn-layouts");
+    Library::SetVirtualDriveFolders({ drive.getFullPathName().toStdString() });
+    vrec::Opened o;
+    vrec::open(o, 0, true);
+    ASSERT_NE(o.device, nullptr);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto* layout = vrec::makeLayout(c.tracks, c.mcn);
+        vrec::Recorder rec;
+        auto* cd = job(o.device, wav, layout, nullptr, true, &rec);
+        layout->Release();
+        EXPECT_FALSE(cd->WriteDisc());
+        EXPECT_EQ(cd->GetLastError(), c.error) << std::hex << cd->GetLastError();
+        cd->Release();
+        EXPECT_EQ(o.device->GetMediaIsBlank(), 1);
+        EXPECT_FALSE(drive.getChildFile("disc.bin").exists());
+    }
+}
+
+TEST_F(DiscKitBurn, StopDuringTheWriteEndsItWithTheKitsOwnText)
+{
+    // 4060 blocks at 4000 KB/s take about 2.4 s.
+    const auto drive = vrec::makeDrive("burn-stop", R"({"writeKBps":4000})");
+    Library::SetVirtualDriveFolders({ drive.getFullPathName().toStdString() });
+    const auto wav = vrec::makeWav(TestEnvironment::freshFolder("burn-stop-src").getChildFile("_tempaudio.wav"), 4060);
+    vrec::Opened o;
+    vrec::open(o, 0, true);
+    ASSERT_NE(o.device, nullptr);
+    auto* layout = vrec::makeLayout(tracks, "");
+    vrec::Recorder rec;
+    rec.stopAt = 0.3;
+    auto* cd = job(o.device, wav, layout, nullptr, true, &rec);
+    layout->Release();
+    EXPECT_FALSE(cd->WriteDisc());
+    EXPECT_EQ(cd->GetLastError(), ErrorInterrupted);
+    EXPECT_EQ(vrec::utf8(cd->GetErrorMessage(ErrorInterrupted)), "The write was interrupted by the user.");
+    EXPECT_LT(rec.lastPosition, 4060u / 2);
+    cd->Release();
+    // The blank was spent; nothing of the stopped write stays.
+    EXPECT_EQ(o.device->GetMediaIsBlank(), 0);
+    EXPECT_FALSE(drive.getChildFile("disc.bin").exists());
+    EXPECT_FALSE(drive.getChildFile("disc.cue").exists());
+}
+
+TEST_F(DiscKitBurn, WriteSpeedAndBufferAreReportedWhileWriting)
+{
+    const auto drive = vrec::makeDrive("burn-speed", R"({"writeKBps":7056,"bufferBytes":4194304})");
+    Library::SetVirtualDriveFolders({ drive.getFullPathName().toStdString() });
+    const auto wav = vrec::makeWav(TestEnvironment::freshFolder("burn-speed-src").getChildFile("_tempaudio.wav"), 1000);
+    vrec::Opened o;
+    vrec::open(o, 0, true);
+    ASSERT_NE(o.device, nullptr);
+    EXPECT_EQ(o.device->GetMaxWriteSpeedKB(), 7056);
+    EXPECT_TRUE(o.device->SetWriteSpeedKB(7056));
+
+    struct Watch : vrec::Recorder
+    {
+        IDevice* device = nullptr;
+        int speed = 0, fill = 0, capacity = 0;
+        void OnProgress(unsigned position, unsigned all) override
+        {
+            note(position, all);
+            speed = device->GetCurrentWriteSpeedKB();
+            fill = device->GetBufferFillBytes();
+            capacity = device->GetBufferCapacityBytes();
+        }
+    } watch;
+    watch.device = o.device;
+    auto* layout = vrec::makeLayout({ { 0, 0, 999, {}, "" } }, "");
+    auto* cd = job(o.device, wav, layout, nullptr, true, &watch);
+    layout->Release();
+    EXPECT_TRUE(cd->WriteDisc());
+    cd->Release();
+    EXPECT_EQ(watch.speed, 7056);
+    EXPECT_EQ(watch.capacity, 4194304);
+    EXPECT_GT(watch.fill, 0);
+    EXPECT_EQ(o.device->GetCurrentWriteSpeedKB(), 0);
+    const auto manifest = juce::JSON::parse(drive.getChildFile("manifest.json"));
+    EXPECT_EQ((int) manifest["speedKB"], 7056);
+}

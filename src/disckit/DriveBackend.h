@@ -49,7 +49,8 @@ public:
 
     virtual ~WriteMonitor() = default;
     virtual void phase(Phase p) = 0;
-    // Blocks written of all blocks (erase: 0..all as a fraction).
+    // Audio: blocks written of all blocks; data: bytes of all bytes; erase:
+    // done of all as a fraction.
     virtual void progress(uint64_t done, uint64_t all) = 0;
     // False: stop as soon as possible.
     virtual bool keepGoing() = 0;

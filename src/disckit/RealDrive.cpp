@@ -91,13 +91,18 @@ std::once_flag libburnStarted;
 
 void startLibburn(const BurnApi& api)
 {
-    std::call_once(libburnStarted, [&api] {
+    auto start = [&api] {
         if (api.initialize)
             api.initialize();
         // Keep every message in the queue; print none.
         if (api.msgs_set_severities)
             api.msgs_set_severities("ALL", "NEVER", "plindor: ");
-    });
+    };
+    // libburn itself is started once per process; a stand-in every time.
+    if (&api == &BurnApi::system())
+        std::call_once(libburnStarted, start);
+    else
+        start();
 }
 
 std::string trimmed(const char* s, size_t n)
@@ -207,6 +212,8 @@ bool RealDrive::canWrite()
 {
     if (isPseudoDrive())
         return true;
+    if (info != nullptr)
+        return info[0].write_cdr || info[0].write_cdrw;
     cdio_drive_read_cap_t r = 0;
     cdio_drive_write_cap_t w = 0;
     cdio_drive_misc_cap_t m = 0;
@@ -219,10 +226,25 @@ bool RealDrive::canRead() { return ! isPseudoDrive(); }
 // CD-TEXT is written with Session-At-Once by every MMC recorder libburn drives.
 bool RealDrive::canCDText() { return ! isPseudoDrive(); }
 
-// libburn writes audio only on real CD media (its pseudo-drives refuse it).
-bool RealDrive::canSAO() { return ! isPseudoDrive() && canWrite(); }
+// libburn writes audio only on real CD media through an MMC drive (role 1);
+// its pseudo-drives refuse audio.
+bool RealDrive::canSAO()
+{
+    if (isPseudoDrive() || ! canWrite())
+        return false;
+    if (info != nullptr)
+        return api.drive_get_drive_role(drive) == 1 && (info[0].sao_block_types & BURN_BLOCK_SAO) != 0;
+    return true;
+}
 
-bool RealDrive::canTAO() { return canWrite(); }
+bool RealDrive::canTAO()
+{
+    if (! canWrite())
+        return false;
+    if (info != nullptr && api.drive_get_drive_role(drive) == 1)
+        return (info[0].tao_block_types & BURN_BLOCK_MODE1) != 0;
+    return true;
+}
 
 MediumState RealDrive::cdioMedium()
 {
@@ -287,7 +309,9 @@ MediumState RealDrive::medium()
     if (m.blank || m.appendable)
     {
         int lba = 0, nwa = 0;
-        if (api.disc_track_lba_nwa(drive, nullptr, 0, &lba, &nwa) == 1)
+        if (m.blank)
+            m.nextSessionStart = 0;
+        else if (api.disc_track_lba_nwa(drive, nullptr, 0, &lba, &nwa) == 1)
             m.nextSessionStart = nwa;
         const off_t bytes = api.disc_available_space(drive, nullptr);
         m.freeBlocks = bytes > 0 ? (uint32_t) (bytes / dataBlockBytes) : 0;
@@ -422,7 +446,12 @@ bool RealDrive::follow(WriteMonitor& monitor, const std::atomic<uint64_t>& consu
         {
             bufferCapacity = (int) p.buffer_capacity;
             bufferFill = (int) (p.buffer_capacity - p.buffer_available);
-            monitor.progress(std::min<uint64_t>(consumed.load() / blockSize, totalBlocks), totalBlocks);
+            // Audio reports blocks, data bytes.
+            const uint64_t blocks = std::min<uint64_t>(consumed.load() / blockSize, totalBlocks);
+            if (blockSize == (uint64_t) dataBlockBytes)
+                monitor.progress(blocks * blockSize, totalBlocks * blockSize);
+            else
+                monitor.progress(blocks, totalBlocks);
         }
         if (! erasing && ! cancelled && ! monitor.keepGoing())
         {
@@ -559,7 +588,10 @@ Outcome RealDrive::writeData(const std::string& imagePath, int startLba, bool cl
 
     // The image was built for its start address: write it there or nowhere.
     int lba = 0, nwa = 0;
-    if (api.disc_track_lba_nwa(drive, job.opts, 0, &lba, &nwa) != 1)
+    const auto status = api.disc_get_status(drive);
+    if (status == BURN_DISC_BLANK)
+        nwa = 0;
+    else if (status != BURN_DISC_APPENDABLE || api.disc_track_lba_nwa(drive, job.opts, 0, &lba, &nwa) != 1)
         return Outcome::code(ErrorNotBlank, "no writable address");
     if (nwa != startLba)
         return Outcome::code(ErrorStartAddress, "next writable address " + std::to_string(nwa));
@@ -597,6 +629,7 @@ Outcome RealDrive::writeData(const std::string& imagePath, int startLba, bool cl
     }
     if (! well)
         return failureFromMessages("write failed");
+    monitor.progress((uint64_t) written * dataBlockBytes, total * dataBlockBytes);
     refresh();
     return Outcome::fine();
 }

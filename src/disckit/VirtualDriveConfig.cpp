@@ -112,8 +112,9 @@ bool VirtualDriveConfig::save() const
     o->setProperty("tray", trayOpen ? "open" : "closed");
     const auto file = folder.getChildFile("drive.json");
     const auto temp = folder.getChildFile("drive.json.new");
-    if (! temp.replaceWithText(juce::JSON::toString(root) + "\n", false, false, "\n"))
-        return false;
-    return temp.moveFileTo(file);
+    if (temp.replaceWithText(juce::JSON::toString(root) + "\n", false, false, "\n") && temp.moveFileTo(file))
+        return true;
+    temp.deleteFile();
+    return false;
 }
 } // namespace disckit
