@@ -81,10 +81,17 @@ sleep 1   # the first refresh of the medium has run
 gui_assert_size "$dialog" 430 284
 gui_screenshot "$OUT/01-copy-dialog.png"
 step "Start"
+# xdotool counts a framed window's frame offset twice: click where the X
+# server says the dialog's client area is.
+click_dialog() {  # x y
+  local ax ay
+  ax=$(xwininfo -id "$dialog" | sed -n 's/.*Absolute upper-left X: *//p')
+  ay=$(xwininfo -id "$dialog" | sed -n 's/.*Absolute upper-left Y: *//p')
+  xdotool mousemove $((ax + $1)) $((ay + $2)) click 1
+  sleep 0.3
+}
 for _ in 1 2 3 4 5; do
-  xwininfo -id "$dialog" | grep -E "Absolute|Relative|Width|Height" >&2; eval "$(xdotool getwindowgeometry --shell "$dialog")"; echo "dialog at $X,$Y ${WIDTH}x$HEIGHT"; xdotool getmouselocation >&2
-  gui_click_in "$dialog" 99 248   # Start (24, 236, 150 x 24)
-  gui_screenshot "$OUT/after-click.png"
+  click_dialog 99 248   # Start (24, 236, 150 x 24)
   sleep 0.5
   gui_is_visible "$dialog" || break
 done
