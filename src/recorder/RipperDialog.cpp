@@ -350,12 +350,6 @@ void RipperDialog::changeListenerCallback(juce::ChangeBroadcaster*)
             window->setVisible(false);
 }
 
-void RipperDialog::parentHierarchyChanged()
-{
-    if (isShowing() && deviceList.isEnabled() && ! hasKeyboardFocus(true))
-        deviceList.grabKeyboardFocus();
-}
-
 void RipperDialog::setText(juce::String text, bool)
 {
     const juce::MessageManagerLock mml;

@@ -39,8 +39,6 @@ public:
     void timerCallback() override;
     void run() override;
     void changeListenerCallback(juce::ChangeBroadcaster*) override;
-    // The dialog opens with the keyboard focus in its first field, the reader list.
-    void parentHierarchyChanged() override;
 
     // disckit::IDeviceCallback: progress of the layout scan.
     void OnRead(int first, int last, int current, unsigned blocks) override;

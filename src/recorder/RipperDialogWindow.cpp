@@ -17,3 +17,11 @@ void RipperDialogWindow::closeButtonPressed()
     if (dialog == nullptr || dialog->idle)
         setVisible(false);
 }
+
+void RipperDialogWindow::activeWindowStatusChanged()
+{
+    juce::DialogWindow::activeWindowStatusChanged();
+    auto* dialog = dynamic_cast<RipperDialog*>(getContentComponent());
+    if (isActiveWindow() && dialog != nullptr && dialog->deviceList.isEnabled() && ! dialog->hasKeyboardFocus(true))
+        dialog->deviceList.grabKeyboardFocus();
+}

@@ -11,4 +11,6 @@ public:
     ~RipperDialogWindow() override;
 
     void closeButtonPressed() override;
+    // The dialog opens with the keyboard focus in its first field, the reader list.
+    void activeWindowStatusChanged() override;
 };
