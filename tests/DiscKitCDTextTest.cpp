@@ -209,6 +209,13 @@ TEST(DiscKitCDText, GenreAndCodePageRules)
     EXPECT_EQ(std::string((const char*) packs.data() + 4, 5), std::string("\0A?B\0", 5));
     t->SetCodePage(2);
     EXPECT_FALSE(CDTextEncoder::build(*t, 1, packs, why));
+    t->SetCodePage(1);
+
+    // Text for a track the session does not have is not dropped silently.
+    t->SetItem(0x80, 2, u"");
+    EXPECT_TRUE(CDTextEncoder::build(*t, 1, packs, why));
+    t->SetItem(0x81, 2, u"Nobody");
+    EXPECT_FALSE(CDTextEncoder::build(*t, 1, packs, why));
     t->Release();
 }
 

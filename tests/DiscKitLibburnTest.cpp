@@ -17,6 +17,7 @@
 #include "disckit/ICDSession.h"
 #include "disckit/ICDText.h"
 #include "disckit/IDataDisc.h"
+#include "disckit/IDeviceCallback13.h"
 #include "disckit/KitText.h"
 #include "disckit/KitTypes.h"
 #include "disckit/Library.h"
@@ -235,9 +236,9 @@ TEST(DiscKitLibburn, AudioJobMakesTheExpectedLibburnCalls)
         "track_create", "define_data 0 0 1 audio", "set_source " + std::to_string(1010 * 2352),
         "index 1 0", "isrc USABC2400001", "session_add_track", "track_free",
         "track_create", "define_data 0 0 1 audio", "set_source " + std::to_string(2650 * 2352),
-        "index 0 0", "index 1 150", "index 2 2150", "session_add_track", "track_free",
+        "pregap -1", "index 0 0", "index 1 150", "index 2 2150", "session_add_track", "track_free",
         "track_create", "define_data 0 0 1 audio", "set_source " + std::to_string(400 * 2352),
-        "index 1 0", "index 2 100", "index 3 250", "isrc DEXYZ2400003", "session_add_track", "track_free",
+        "pregap -1", "index 1 0", "index 2 100", "index 3 250", "isrc DEXYZ2400003", "session_add_track", "track_free",
         "opts_new", "write_type SAO 16384", "simulate 0", "underrun_proof 1", "multi 1",
         "mediacatalog 4006381333931", "has_mediacatalog 1", "leadin_text 5 0", "precheck",
         "speed 0 0", "disc_write",
@@ -347,4 +348,45 @@ TEST(DiscKitLibburn, DataSessionThroughLibburnOntoAStdioDrive)
     EXPECT_EQ(rec.lastPosition, (uint64_t) iso.getSize());
     d->Release();
     device->Release();
+}
+
+TEST(DiscKitLibburn, EraseOfARewritableDiscThroughLibburn)
+{
+    struct Progress : IDeviceCallback13
+    {
+        std::vector<double> seen;
+        void OnEraseProgress(double percent) override { seen.push_back(percent); }
+    };
+    for (bool erasable : { true, false })
+    {
+        SCOPED_TRACE(erasable ? "CD-RW" : "CD-R");
+        FakeBurn fake;
+        fake.api.disc_erasable = [erasable](burn::burn_drive*) { return erasable ? 1 : 0; };
+        fake.api.drive_get_status = [&fake](burn::burn_drive*, burn::burn_progress* p) {
+            if (p == nullptr)
+                return burn::BURN_DRIVE_ERASING;
+            ++fake.statusPolls;
+            p->sector = fake.statusPolls * 0x4000;
+            p->sectors = 0x10000;
+            return fake.statusPolls > 3 ? burn::BURN_DRIVE_IDLE : burn::BURN_DRIVE_ERASING;
+        };
+        IDevice* device = fakeDevice(fake);
+        ASSERT_NE(device, nullptr);
+        Progress progress;
+        device->SetCallback13(&progress);
+        EXPECT_EQ(device->Erase13(EraseQuick), erasable);
+        if (erasable)
+        {
+            EXPECT_NE(std::find(fake.calls.begin(), fake.calls.end(), "erase 1"), fake.calls.end());
+            ASSERT_GE(progress.seen.size(), 2u);
+            EXPECT_DOUBLE_EQ(progress.seen[0], 25.0);
+            EXPECT_DOUBLE_EQ(progress.seen.back(), 100.0);
+        }
+        else
+        {
+            EXPECT_EQ(std::find(fake.calls.begin(), fake.calls.end(), "erase 1"), fake.calls.end());
+            EXPECT_EQ(device->GetLastError(), 0x053000);
+        }
+        device->Release();
+    }
 }

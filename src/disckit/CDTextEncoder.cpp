@@ -101,6 +101,12 @@ bool CDTextEncoder::build(const CDText& text, int lastTrack, Bytes& packs, std::
         reason = "bad track count";
         return false;
     }
+    for (const auto& [key, value] : text.items())
+        if (key.second > lastTrack && ! value.empty())
+        {
+            reason = "text for track " + std::to_string(key.second) + ", which the session does not have";
+            return false;
+        }
     const bool latin1 = text.GetCodePage() == 1;
     Packs out(packs, lastTrack);
 

@@ -16,7 +16,7 @@ class CDTextEncoder
 public:
     // False (with a reason) when an item cannot be encoded: a code page other
     // than ISO 8859-1 (1) or ASCII (0), a genre that is not a decimal code,
-    // or more packs than one block holds.
+    // text for a track after `lastTrack`, or more packs than one block holds.
     static bool build(const CDText& text, int lastTrack, std::vector<uint8_t>& packs,
                       std::string& reason);
 };

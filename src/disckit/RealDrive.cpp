@@ -497,9 +497,12 @@ Outcome RealDrive::writeAudio(const SessionPlan& plan, WriteMonitor& monitor)
         const bool sourced = src != nullptr && api.track_set_source(bt, src) == BURN_SOURCE_OK;
         if (src != nullptr)
             api.source_free(src);
-        // Index 0 only when the track has a pregap in the input; libburn
-        // checks neither order nor gaps: the plan has done that.
+        // No silence of libburn's own before tracks 2 and up: their pauses
+        // are in the input. Index 0 only when the track has such a pause;
+        // libburn checks neither order nor gaps: the plan has done that.
         bool ok = sourced;
+        if (t.number > 1)
+            ok = ok && api.track_set_pregap_size(bt, -1, 0) > 0;
         if (t.start < t.index1)
             ok = ok && api.track_set_index(bt, 0, 0, 0) > 0;
         ok = ok && api.track_set_index(bt, 1, (unsigned) (t.index1 - t.start), 0) > 0;

@@ -103,7 +103,11 @@ VirtualDrive::~VirtualDrive()
         ::close(lockFd);   // releases the lock
 }
 
-std::string VirtualDrive::description() { return VirtualDriveConfig::load(folder).name; }
+std::string VirtualDrive::description()
+{
+    const auto name = VirtualDriveConfig::load(folder).name;
+    return name.empty() ? folder.getFileName().toStdString() : name;
+}
 bool VirtualDrive::canWrite() { return VirtualDriveConfig::load(folder).write; }
 bool VirtualDrive::canRead() { return VirtualDriveConfig::load(folder).read; }
 bool VirtualDrive::canCDText() { return VirtualDriveConfig::load(folder).cdtext; }
