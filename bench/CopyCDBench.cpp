@@ -180,6 +180,7 @@ int main()
         {
             std::printf("round %d: FAILED (copy %s, audio.wav %lld bytes)\n", round + 1, ok ? "ok" : "failed",
                         (long long) wavSize);
+            root.deleteRecursively();
             return 1;
         }
         ratios.push_back(copy / floor);
@@ -193,5 +194,7 @@ int main()
                 "cpu time: min %.2fx, median %.2fx\n",
                 ratios.front(), ratios[ratios.size() / 2], cpuRatios.front(), cpuRatios[cpuRatios.size() / 2]);
     Prompter::install(nullptr);
+    disckit::Library::SetVirtualDriveFolders({});
+    root.deleteRecursively();  // 850 MB of disc
     return 0;
 }

@@ -312,3 +312,53 @@ TEST_F(DiscReaderTest, ParanoiaReadsTheSameBytesAsTheDisc)
         ASSERT_EQ(std::memcmp(got.data() + (size_t) b * 2352, want.data(), 2352), 0) << "block " << b;
     }
 }
+
+// Packs straight from a disc: a tab repeats the previous track's text, a
+// text is cut at 160 characters, and packs of tracks past 99 are dropped.
+TEST(CDTextPackReaderTest, TabsLengthsAndTrackNumbersFromTheDisc)
+{
+    std::vector<uint8_t> packs;
+    auto pack = [&](int type, int track, int seq, const std::vector<uint8_t>& payload) {
+        std::vector<uint8_t> p(18, 0);
+        p[0] = (uint8_t) type;
+        p[1] = (uint8_t) track;
+        p[2] = (uint8_t) seq;
+        p[3] = 0;
+        for (size_t i = 0; i < 12 && i < payload.size(); ++i)
+            p[4 + i] = payload[i];
+        packs.insert(packs.end(), p.begin(), p.end());
+    };
+    auto bytes = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+    // Titles: disc "AB", track 1 "Song", track 2 a tab (same as track 1).
+    pack(0x80, 0, 0, bytes(std::string("AB\0Song\0\t\0", 10)));
+    // Performer of track 0: 200 characters in 17 packs (12 bytes each) + the end.
+    int seq = 1;
+    const std::string longText(200, 'x');
+    std::string run = longText + std::string("\0", 1);
+    for (size_t at = 0; at < run.size(); at += 12, ++seq)
+        pack(0x81, 0, seq, bytes(run.substr(at, 12)));
+    // A text whose first track is past 99 says nothing.
+    pack(0x82, 120, seq++, bytes(std::string("Ghost\0", 6)));
+    // Size information: ISO 8859-1, tracks 1..2, language 9 for block 0.
+    std::vector<uint8_t> info(36, 0);
+    info[0] = 0x00;
+    info[1] = 1;
+    info[2] = 2;
+    info[28] = 9;
+    for (int k = 0; k < 3; ++k)
+        pack(0x8F, k, seq++, std::vector<uint8_t>(info.begin() + k * 12, info.begin() + k * 12 + 12));
+
+    const auto blocks = CDTextPackReader::decode(packs.data(), packs.size());
+    const auto* b = CDTextPackReader::choose(blocks);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->language, 9);
+    EXPECT_EQ(b->texts.at(0x80).at(0), u"AB");
+    EXPECT_EQ(b->texts.at(0x80).at(1), u"Song");
+    EXPECT_EQ(b->texts.at(0x80).at(2), u"Song");
+    EXPECT_EQ(b->texts.at(0x81).at(0), std::u16string(160, u'x'));
+    EXPECT_EQ(b->texts.count(0x82), 0u);
+
+    // A cut pack list or garbage decodes to what is there, without reading past it.
+    const auto part = CDTextPackReader::decode(packs.data(), 17);
+    EXPECT_TRUE(part.empty());
+}
