@@ -143,6 +143,14 @@ int main()
     disckit::Library::SetVirtualDriveFolders({ drive.getFullPathName().toStdString() });
 
     const auto floorOut = cache.getChildFile("copy.bin");
+    {
+        // One pair of runs unmeasured: the disc just written, the program's first start.
+        bool ok = false;
+        copyBytes(drive.getChildFile("disc.bin"), floorOut);
+        copyDisc(cache, ok);
+        floorOut.deleteFile();
+        cache.getChildFile("audio.wav").deleteFile();
+    }
     std::vector<double> ratios, cpuRatios;
     constexpr int rounds = 7;
     for (int round = 0; round < rounds; ++round)
