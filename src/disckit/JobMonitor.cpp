@@ -7,6 +7,11 @@ namespace disckit
 {
 void JobMonitor::phase(Phase p)
 {
+    // Each phase is told once, in the order the drive goes through them.
+    if (reported && p == last)
+        return;
+    reported = true;
+    last = p;
     if (audioCallback != nullptr)
     {
         switch (p)

@@ -23,5 +23,7 @@ private:
     IAudioCDCallback* audioCallback = nullptr;
     IDataDiscCallback14* dataCallback = nullptr;
     bool writingReported = false;
+    bool reported = false;
+    Phase last = preparing;
 };
 } // namespace disckit

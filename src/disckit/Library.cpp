@@ -20,7 +20,6 @@ struct Config
     std::mutex lock;
     std::vector<std::string> virtualFolders;
     bool realDrives = true;
-    std::string cacheFolder;
 
     Config()
     {
@@ -69,15 +68,4 @@ bool Library::GetRealDrivesEnabled()
     return config().realDrives;
 }
 
-void Library::SetCacheFolder(const std::string& folder)
-{
-    std::lock_guard<std::mutex> g(config().lock);
-    config().cacheFolder = folder;
-}
-
-std::string Library::GetCacheFolder()
-{
-    std::lock_guard<std::mutex> g(config().lock);
-    return config().cacheFolder;
-}
 } // namespace disckit

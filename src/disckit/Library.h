@@ -35,10 +35,5 @@ public:
     // environment variable PLINDOR_REAL_DRIVES is "0").
     static void SetRealDrivesEnabled(bool enabled);
     static bool GetRealDrivesEnabled();
-
-    // The program's private cache folder (mode 0700); the only place where
-    // the layer puts temporary files. Empty: no temporary files are made.
-    static void SetCacheFolder(const std::string& folder);
-    static std::string GetCacheFolder();
 };
 } // namespace disckit
