@@ -46,9 +46,8 @@ void VirtualDiscMedium::loadDriveSettings()
         cdText = (bool) cd;
     readKBps = juce::jmax(0, (int) drive.getProperty("readKBps", 0));
     const auto faults = drive.getProperty("faults", {});
-    if (faults.hasProperty("failReadAtBlock"))
-        failReadAtBlock = (int) faults.getProperty("failReadAtBlock", -1);
-    if (faults.hasProperty("readSense"))
+    failReadAtBlock = (int) faults.getProperty("failReadAtBlock", -1);
+    if ((int) faults.getProperty("readSense", 0) != 0)
         readSense = (int) faults.getProperty("readSense", readSense);
     if (faults.hasProperty("readErrno"))
         readErrno = (int) faults.getProperty("readErrno", 0);
@@ -61,7 +60,8 @@ bool VirtualDiscMedium::open()
     opened = true;
 
     // A drive with its tray open or without a written disc has nothing to read.
-    const auto drive = juce::JSON::parse(folder.getChildFile("drive.json"));
+    const auto json = folder.getChildFile("drive.json");
+    const auto drive = json.getSize() <= 1024 * 1024 ? juce::JSON::parse(json) : juce::var();
     const auto tray = drive.getProperty("tray", "closed").toString();
     const auto kind = drive.getProperty("medium", {}).getProperty("kind", "cd-r").toString();
     const auto cue = folder.getChildFile("disc.cue");

@@ -19,7 +19,7 @@ namespace disckit
 // drive.json may add, for reading: "readKBps" (simulated read speed, 0 or
 // absent = as fast as possible) and under "faults" "failReadAtBlock" (an LBA
 // that cannot be read) with "readSense" (0xKKAAQQ, default 0x031100) or
-// "readErrno".
+// "readErrno" (0 = not given).
 class VirtualDiscMedium : public DiscMedium
 {
 public:
