@@ -38,6 +38,19 @@ bool VirtualDiscManifest::parse(const juce::String& json)
     mcn.clear();
     error.clear();
 
+    // The framework's parser overflows on numbers of many digits: no address
+    // needs more than a few, so longer runs of digits refuse the file.
+    int digits = 0;
+    for (auto p = json.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        digits = juce::CharacterFunctions::isDigit(*p) ? digits + 1 : 0;
+        if (digits > 15)
+        {
+            error = "a number too long";
+            return false;
+        }
+    }
+
     juce::var root;
     if (json.length() > 1024 * 1024 || ! juce::JSON::parse(json, root).wasOk() || ! root.isObject())
     {
