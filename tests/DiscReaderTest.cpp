@@ -13,6 +13,7 @@
 #include "disckit/IDeviceCallback.h"
 #include "disckit/KitTypes.h"
 #include "disckit/SubchannelScan.h"
+#include "disckit/VirtualDiscManifest.h"
 #include "support/ScriptedDisc.h"
 #include "support/TestEnvironment.h"
 
@@ -361,4 +362,32 @@ TEST(CDTextPackReaderTest, TabsLengthsAndTrackNumbersFromTheDisc)
     // A cut pack list or garbage decodes to what is there, without reading past it.
     const auto part = CDTextPackReader::decode(packs.data(), 17);
     EXPECT_TRUE(part.empty());
+}
+
+// manifest.json is outside input: what makes no disc is refused, and so are
+// numbers the framework's parser cannot hold.
+TEST(VirtualDiscManifestTest, RefusesWhatMakesNoDisc)
+{
+    const juce::String good = R"({"mcn": "4006381333931", "sessions": [{"number": 1, "type": "audio", "start": 0,
+        "leadout": 300, "tracks": [{"number": 1, "start": 0, "index1": 0, "end": 99, "indexes": [50]},
+        {"number": 2, "start": 100, "index1": 150, "end": 299, "indexes": []}]}]})";
+    VirtualDiscManifest m;
+    ASSERT_TRUE(m.parse(good)) << m.error;
+    ASSERT_EQ(m.sessions.size(), 1u);
+    EXPECT_EQ(m.findTrack(1)->indexes, std::vector<int> { 50 });
+    EXPECT_EQ(m.findTrack(2)->index1, 150);
+
+    const std::vector<std::pair<const char*, juce::String>> bad = {
+        { "not JSON", "{sessions" },
+        { "no sessions", R"({"sessions": []})" },
+        { "index 1 before the track", good.replace("\"index1\": 150", "\"index1\": 90") },
+        { "track past the lead-out", good.replace("\"end\": 299", "\"end\": 300") },
+        { "index points out of order", good.replace("[50]", "[60, 55]") },
+        { "index point past the track", good.replace("[50]", "[100]") },
+        { "overlapping tracks", good.replace("\"start\": 100", "\"start\": 99") },
+        { "a number too long", good.replace("\"leadout\": 300", "\"leadout\": 66666666666666666666666") },
+        { "a fraction", good.replace("\"end\": 99", "\"end\": 99.5") },
+    };
+    for (const auto& [name, text] : bad)
+        EXPECT_FALSE(m.parse(text)) << name;
 }
