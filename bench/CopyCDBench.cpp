@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 #include "disckit/Library.h"
 #include "model/CDItem.h"
 #include "recorder/RipperDialog.h"

@@ -203,6 +203,7 @@ TEST_F(CopyCDTest, PregapsAndIndexPointsBecomeRows)
                     { 150, 6000, { 3000, 4500 }, "USABC2400002" },
                     { 0, 200, {}, "" } };
     disc.cdText = false;
+    prompter.acknowledge();
     ASSERT_TRUE(copy());
     const auto rows = rowsOf(project);
     EXPECT_EQ(describe(rows), describe({ { 1, 1, 0, 500, "" },
@@ -234,6 +235,7 @@ TEST_F(CopyCDTest, CharactersOutsideLatin1BecomeOneQuestionMarkEach)
     // 0x85 and 0x9C are control codes, not characters of ISO 8859-1.
     disc.tracks = { { 0, 100, {}, "", "Caf\xe9 \x85 Bar", "Ann" }, { 0, 100, {}, "", "Two\x9c", "Bob" } };
     disc.albumTitle = "Album";
+    prompter.acknowledge();
     ASSERT_TRUE(copy());
     EXPECT_EQ(project.items[0]->title, juce::String(juce::CharPointer_UTF8("Caf\xc3\xa9 ? Bar")));
     EXPECT_EQ(project.items[1]->title, "Two?");
@@ -275,6 +277,7 @@ TEST_F(CopyCDTest, TheEnhancedCDsStatusLineNamesTheAudioSession)
     ASSERT_TRUE(disc.write(drive));
 
     RipperDialog dialog(&project, cache.getFullPathName());
+    prompter.acknowledge();  // no CD-TEXT on the disc
     dialog.buttonClicked(&dialog.startButton);
     juce::StringArray seen;
     const auto deadline = juce::Time::getMillisecondCounter() + 30000;
@@ -411,6 +414,7 @@ TEST_F(CopyCDTest, Failures)
                 dialog.device = tampering;
             }
             ASSERT_NE(dialog.device, nullptr);
+            prompter.acknowledge(c.titles.size());
             dialog.doRip();
             EXPECT_FALSE(dialog.ripSucceeded);
             if (tampering != nullptr)
@@ -448,6 +452,7 @@ TEST_F(CopyCDTest, ExitDuringTheAudioReadStopsTheCopy)
     ASSERT_TRUE(dialog.startButton.isEnabled());
     dialog.buttonClicked(&dialog.startButton);
     EXPECT_FALSE(dialog.idle);
+    prompter.acknowledge();  // "User abort."
 
     const auto deadline = juce::Time::getMillisecondCounter() + 20000;
     while (juce::Time::getMillisecondCounter() < deadline
@@ -521,6 +526,7 @@ TEST_F(CopyCDTest, MediumStatesAndStart)
 TEST_F(CopyCDTest, NoDriveAtAll)
 {
     Library::SetVirtualDriveFolders({});
+    prompter.acknowledge();
     RipperDialog dialog(&project, cache.getFullPathName());
     EXPECT_EQ(prompter.messages(), juce::StringArray { "No CD/DVD/BD devices are available." });
     EXPECT_EQ(dialog.deviceList.getNumItems(), 0);
@@ -534,6 +540,7 @@ TEST(RipperDialogTextTest, ReplaceInvalidChars)
     Library::SetRealDrivesEnabled(false);
     Library::SetVirtualDriveFolders({});
     CDItem cd;
+    prompter.acknowledge();  // no drive at all
     RipperDialog dialog(&cd, TestEnvironment::freshFolder("ripper-text").getFullPathName());
     dialog.replacedChars = false;
     const juce::String plain(juce::CharPointer_UTF8("Plain ~ text \xc2\xa0"));

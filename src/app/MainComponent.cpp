@@ -518,7 +518,7 @@ bool MainComponent::importAudioDisc(juce::File folder)
     const bool copied = dialog.ripSucceeded;
     gridModel->renumberItems();
     gridModel->updateContent();
-    setHeader(cdItem.getItemSize() > 1);
+    setHeader();
     updateCDTextDisplay(false);
     preparePlaylist();
     return copied;

@@ -7,7 +7,7 @@
 
 #include "RipperDialogWindow.h"
 #include "WavFileWriter.h"
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 #include "disckit/ICDIndexList.h"
 #include "disckit/ICDSession.h"
 #include "disckit/ICDText.h"
