@@ -11,12 +11,14 @@
 #   bash scripts/fuzz.sh run T S    run target T for S seconds (its corpus is
 #                                   kept in <build>/corpus/T between runs)
 #
-# FUZZ_JOBS (default 3): build jobs and targets run side by side. Every run is
-# niced. A finding is written to <build>/artifacts/ and fails the script.
+# FUZZ_JOBS (default 3): targets run side by side; FUZZ_BUILD_JOBS (default 4):
+# build jobs. Every run is niced. A finding is written to <build>/artifacts/
+# and fails the script.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${PLINDOR_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
 JOBS="${FUZZ_JOBS:-3}"
+BUILD_JOBS="${FUZZ_BUILD_JOBS:-4}"
 SECONDS_EACH="${FUZZ_SECONDS:-20}"
 TARGETS=(fuzz_ddp_import fuzz_cdtext fuzz_iso fuzz_audio_wav fuzz_audio_aiff fuzz_audio_flac fuzz_audio_raw
          fuzz_web_reply fuzz_md5_list)
@@ -34,7 +36,7 @@ build() {
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLINDOR_FUZZ=ON -DPLINDOR_BUILD_TESTS=OFF \
       -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
   fi
-  nice -n 10 cmake --build "$BUILD" -j "$JOBS" --target fuzz_targets
+  nice -n 10 cmake --build "$BUILD" -j "$BUILD_JOBS" --target fuzz_targets
 }
 
 seeds() {
