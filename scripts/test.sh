@@ -38,3 +38,9 @@ done
 
 cd "$BUILD"
 ctest --output-on-failure -j "$(nproc)" "$@"
+
+# A whole run (no ctest arguments) also builds the fuzz targets and runs each
+# briefly over its seeds and regression inputs (scripts/fuzz.sh).
+if [ $# -eq 0 ] && [ "${PLINDOR_SKIP_FUZZ:-0}" != 1 ]; then
+  FUZZ_SECONDS="${FUZZ_SECONDS:-20}" bash "$ROOT/scripts/fuzz.sh"
+fi

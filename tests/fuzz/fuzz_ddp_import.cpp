@@ -1,0 +1,78 @@
+// DDP set import: CDItem::importDDP on a set made from the input.
+//
+// Input: the plain texts of DDPID, DDPMS, PQDESCR and CDTEXT.BIN, then the
+// head of the data image, separated by FuzzSupport::separator. The control
+// files are enciphered with the run's cipher as the writer leaves them. Every
+// image stream that DDPMS names is made as a file of the length it declares
+// (zeros, up to 4 MiB; the data image starts with the input's head), so the
+// reader gets past the length checks to the PQ entries and the data session.
+#include <memory>
+
+#include <unistd.h>
+
+#include "FuzzSupport.h"
+#include "app/RunKey.h"
+#include "model/CDItem.h"
+#include "model/ControlFileCipher.h"
+
+namespace
+{
+void putControlFile(const juce::BlowFish& cipher, const juce::File& file, std::string text)
+{
+    ControlFileCipher::encipher(cipher, text.data(), text.size());
+    FuzzSupport::writeFile(file, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+// The image files DDPMS names, as a set on disk would hold them.
+void makeImages(const juce::File& folder, const std::string& ms, const std::string& dataHead)
+{
+    constexpr juce::int64 largest = 4 * 1024 * 1024;
+    for (size_t at = 0; at + 128 <= ms.size() && at < 128 * 8; at += 128)
+    {
+        if (ms.compare(at + 30, 8, "        ") != 0)
+            continue;
+        const auto name = juce::String(ms.data() + at + 74, 17).trim();
+        if (name.isEmpty() || name.containsAnyOf("/\\") || name == "." || name == ".." || ! name.containsOnly(
+                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-"))
+            continue;
+        const auto frames = juce::String(ms.data() + at + 14, 8).trim().getLargeIntValue();
+        const bool data = ms.compare(at + 38, 2, "10") == 0;
+        const char ssm = ms[at + 40];
+        const int block = ! data ? 2352 : ssm == '0' ? 2048 : ssm == '1' ? 2332 : ssm == '2' ? 2336 : ssm == '3' ? 2340 : 2352;
+        const juce::int64 bytes = juce::jlimit((juce::int64) 0, largest, frames * block);
+        const auto path = folder.getChildFile(name).getFullPathName();
+        const auto head = data ? juce::jmin(dataHead.size(), (size_t) bytes) : (size_t) 0;
+        FuzzSupport::writeFile(folder.getChildFile(name), reinterpret_cast<const uint8_t*>(dataHead.data()), head);
+        // The rest as a hole of zeros.
+        if (truncate(path.toRawUTF8(), juce::jmax(bytes, (juce::int64) head)) != 0)
+            continue;
+    }
+}
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    FuzzSupport::initialise();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const auto cipher = RunKey::makeCipher("f00dcafe");
+    static CDItem project;
+
+    auto parts = FuzzSupport::split(data, size, FuzzSupport::separator);
+    parts.resize(std::max<size_t>(parts.size(), 5));
+    const auto folder = FuzzSupport::scratch("ddp");
+    putControlFile(*cipher, folder.getChildFile("DDPID"), parts[0]);
+    putControlFile(*cipher, folder.getChildFile("DDPMS"), parts[1]);
+    putControlFile(*cipher, folder.getChildFile("PQDESCR"), parts[2]);
+    FuzzSupport::writeFile(folder.getChildFile("CDTEXT.BIN"), reinterpret_cast<const uint8_t*>(parts[3].data()),
+                           parts[3].size());
+    makeImages(folder, parts[1], parts[4]);
+
+    project.reset();
+    project.importDDP(folder, cipher.get());
+    project.reset();
+    return 0;
+}
