@@ -20,5 +20,8 @@ public:
     void systemRequestedQuit() override;
 
 private:
+    void closeMainWindow();  // deletes the main window and saves the settings
+
     std::unique_ptr<MainWindow> mainWindow;
+    bool quitting = false;
 };

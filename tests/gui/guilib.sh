@@ -137,9 +137,11 @@ gui_close() {  # window: the window manager's close request, as the close button
   wmctrl -i -c "$(printf '0x%08x' "$1")"
 }
 
+# Waits for the program to end; its exit status is left in GUI_STATUS
+# (128 + the signal's number when a signal ended it).
 gui_wait_exit() {
   for _ in $(seq 1 $(( $1 * 10 ))); do
-    kill -0 "$GUI_PID" 2>/dev/null || { wait "$GUI_PID" || true; GUI_PID=""; return 0; }
+    kill -0 "$GUI_PID" 2>/dev/null || { GUI_STATUS=0; wait "$GUI_PID" || GUI_STATUS=$?; GUI_PID=""; return 0; }
     sleep 0.1
   done
   gui_fail "the program did not quit"
