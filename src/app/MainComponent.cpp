@@ -1,5 +1,6 @@
 #include "MainComponent.h"
 
+#include "AudioOutput.h"
 #include "DiscValidator.h"
 #include "MainWindow.h"
 #include "ProjectFinisher.h"
@@ -223,13 +224,18 @@ void MainComponent::openAudioOutput()
     if (state.isNotEmpty())
         saved = juce::parseXML(state);
 
-    const juce::String error = deviceManager.initialise(0, 2, saved.get(), true, juce::String(), nullptr);
+    const juce::String error = AudioOutput::open(deviceManager, saved.get());
     if (error.isNotEmpty())
     {
         Prompter::get().warning("Couldn't open an output device!\n\n" + error);
         playerConnected = false;
         return;
     }
+    connectPlayer();
+}
+
+void MainComponent::connectPlayer()
+{
     audioSourcePlayer.setSource(&transportSource);
     deviceManager.addAudioCallback(&audioSourcePlayer);
     playerConnected = true;
@@ -622,6 +628,10 @@ void MainComponent::storeAudioDeviceState()
     const auto state = deviceManager.createStateXml();
     props->setValue("audioDeviceState", state != nullptr ? state->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader()) : juce::String());
     props->saveIfNeeded();
+
+    // A device chosen after none could be opened at start is used from now on.
+    if (! playerConnected && AudioOutput::isOpen(deviceManager))
+        connectPlayer();
 }
 
 int MainComponent::checkDisc()
@@ -669,6 +679,10 @@ bool MainComponent::preparePlaylist()
 
 void MainComponent::startPlayback()
 {
+    // Without an output device nothing would pull the audio: the transport
+    // would stand still while the controls showed it playing.
+    if (! AudioOutput::isOpen(deviceManager))
+        return;
     if (! cdItem.items.isEmpty() && gridModel->getSelectedRow(0) < cdItem.getItemSize()
         && ! transportSource.isPlaying())
     {
@@ -850,6 +864,8 @@ void MainComponent::playClicked()
             lastPosition = -1.0;
         playRow = r;
         startPlayback();
+        if (! transportSource.isPlaying())
+            playButton->setToggleState(false, juce::dontSendNotification);
     }
     gridModel->updateContent();
     gridModel->repaint();

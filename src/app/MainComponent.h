@@ -185,6 +185,7 @@ private:
     void askMasterType();
     void makeWorkflow();
     void openAudioOutput();
+    void connectPlayer();
     void playClicked();
     void previousClicked();
     void nextClicked();
