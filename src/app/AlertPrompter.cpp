@@ -76,6 +76,18 @@ Prompter::Reply AlertPrompter::show(const Request& request)
         box.addButton(request.buttons[i], i + 1, key);
     }
 
+    // Buttons answer to their own keys and to clicks only: one holding the
+    // keyboard focus would take Return (the framework gives the first one the
+    // focus when the box opens). The focus goes to the first field instead.
+    for (auto* child : box.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*>(child))
+            button->setWantsKeyboardFocus(false);
+
+    box.enterModalState(true);
+    if (! request.fields.isEmpty() && request.fields.getReference(0).kind == Field::Kind::text)
+        if (auto* first = box.getTextEditor(request.fields.getReference(0).name))
+            first->grabKeyboardFocus();
+
     Reply reply;
     reply.button = box.runModalLoop() - 1;
     box.setVisible(false);

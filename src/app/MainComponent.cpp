@@ -86,6 +86,7 @@ MainComponent::MainComponent(MainWindow* window) : mainWindow(window)
     const juce::String makerPage = StoredSettings::getMakerPage();
     infoLink = std::make_unique<juce::HyperlinkButton>("click here for more information", juce::URL(makerPage));
     infoLink->setFont(poweredByLabel->getFont(), false, juce::Justification::centredLeft);
+    infoLink->setWantsKeyboardFocus(false);
     addChildComponent(*infoLink);
     infoLink->setVisible(infoLink->getButtonText().isNotEmpty() && makerPage.isNotEmpty());
 
@@ -123,10 +124,15 @@ MainComponent::MainComponent(MainWindow* window) : mainWindow(window)
 
     for (auto* editor : { titleEditor.get(), performerEditor.get(), mcnEditor.get() })
         editor->addListener(this);
+    // A click leaves the keyboard focus where it was: a button holding it
+    // would run its step again on a stray Return.
     for (juce::Button* b : { (juce::Button*) previousButton.get(), (juce::Button*) playButton.get(),
                              (juce::Button*) nextButton.get(), (juce::Button*) step1Button.get(),
                              (juce::Button*) step2Button.get(), (juce::Button*) step3Button.get() })
+    {
         b->addListener(this);
+        b->setWantsKeyboardFocus(false);
+    }
 
     askMasterType();
     const juce::String step1Text = masterType == 1 ? "Copy CD" : "Load Files";
