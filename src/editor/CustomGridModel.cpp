@@ -4,7 +4,7 @@
 #include "TableEditor.h"
 #include "app/MainComponent.h"
 
-const char* const CustomGridModel::menuTooltip = "Rightclick (or cmd click) for menu";
+const char* const CustomGridModel::menuTooltip = "Rightclick (or Ctrl click) for menu";
 
 CustomGridModel::CustomGridModel(MainComponent* o, CDItem* p) : owner(o), project(p)
 {
