@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ChooserStart.h"
+
 namespace
 {
 juce::MessageBoxIconType toIcon(Prompter::Icon icon)
@@ -108,16 +110,18 @@ Prompter::Reply AlertPrompter::show(const Request& request)
 juce::Array<juce::File> AlertPrompter::chooseFilesToOpen(const juce::String& title, const juce::File& initialFolder,
                                                          const juce::String& patterns)
 {
-    juce::FileChooser chooser(title, initialFolder, patterns, false);
-    if (chooser.browseForMultipleFilesToOpen())
-        return chooser.getResults();
-    return {};
+    juce::FileChooser chooser(title, ChooserStart::folderFor(initialFolder), patterns, false);
+    if (! chooser.browseForMultipleFilesToOpen())
+        return {};
+    ChooserStart::remember(chooser.getResult());
+    return chooser.getResults();
 }
 
 juce::File AlertPrompter::chooseFileToSave(const juce::String& title, const juce::String& patterns)
 {
-    juce::FileChooser chooser(title, juce::File(), patterns, true);
-    if (chooser.browseForFileToSave(true))
-        return chooser.getResult();
-    return {};
+    juce::FileChooser chooser(title, ChooserStart::folderFor(juce::File()), patterns, true);
+    if (! chooser.browseForFileToSave(true))
+        return {};
+    ChooserStart::remember(chooser.getResult());
+    return chooser.getResult();
 }

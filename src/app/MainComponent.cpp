@@ -614,18 +614,27 @@ bool MainComponent::perform(const juce::ApplicationCommandTarget::InvocationInfo
             storeAudioDeviceState();
             return true;
         }
-        case instructionsCommand: WebPageLauncher::open(juce::URL(StoredSettings::getHelpPage())); return true;
+        case instructionsCommand: openHelpPage(StoredSettings::getHelpPage()); return true;
         case aboutCommand:
         {
             AboutDialog about;
             juce::DialogWindow::showModalDialog("About", &about, this, dialogBackground, true, false);
             return true;
         }
-        case techSupportCommand: WebPageLauncher::open(juce::URL(StoredSettings::getSupportPage())); return true;
+        case techSupportCommand: openHelpPage(StoredSettings::getSupportPage()); return true;
         case undoCommand: undoManager.undo(); return true;
         case redoCommand: undoManager.redo(); return true;
         default: return false;
     }
+}
+
+// A malformed address opens nothing and says nothing; a page that no browser
+// could be started for is reported.
+void MainComponent::openHelpPage(const juce::String& address)
+{
+    const juce::URL url(address);
+    if (WebPageLauncher::isWellFormed(url) && ! WebPageLauncher::open(url))
+        Prompter::get().error("No web browser could be started for this page:\n" + address);
 }
 
 void MainComponent::storeAudioDeviceState()
