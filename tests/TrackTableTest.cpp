@@ -95,7 +95,7 @@ TEST(TrackTable, TooltipAndCursorRules)
 {
     C::CellInfo readOnly { "1", "Track 1", false };
     C::CellInfo editable { "", "ISRC code", true };
-    EXPECT_EQ(C::cellTooltip(readOnly, false), "Rightclick (or cmd click) for menu");
+    EXPECT_EQ(C::cellTooltip(readOnly, false), "Rightclick (or Ctrl click) for menu");
     EXPECT_EQ(C::cellTooltip(editable, false), "");
     EXPECT_EQ(C::cellTooltip(readOnly, true), "Track 1");
     EXPECT_EQ(C::cellTooltip(editable, true), "ISRC code");
@@ -135,7 +135,7 @@ TEST_F(TrackTableInWindow, RowsColumnsAndTableEditors)
     EXPECT_EQ(model.refreshComponentForCell(1, C::trackColumn, true, cell.get()), cell.get());
     EXPECT_EQ(view->getText(), "");
     EXPECT_TRUE(view->isReadOnly());
-    EXPECT_EQ(view->getTooltip(), "Rightclick (or cmd click) for menu");
+    EXPECT_EQ(view->getTooltip(), "Rightclick (or Ctrl click) for menu");
     EXPECT_EQ(view->findColour(juce::TextEditor::backgroundColourId), juce::Colour(0x00000000));
     EXPECT_EQ(view->getMouseCursor(), juce::MouseCursor(juce::MouseCursor::DraggingHandCursor));
 
@@ -170,5 +170,5 @@ TEST(TrackTableAudioCD, NoFileNameColumn)
     fill(main.cdItem);
     std::unique_ptr<juce::Component> cell(main.gridModel->refreshComponentForCell(1, C::trackColumn, false, nullptr));
     EXPECT_EQ(cell->getMouseCursor(), juce::MouseCursor(juce::MouseCursor::NormalCursor));
-    EXPECT_EQ(dynamic_cast<TableEditor&>(*cell).getTooltip(), "Rightclick (or cmd click) for menu");
+    EXPECT_EQ(dynamic_cast<TableEditor&>(*cell).getTooltip(), "Rightclick (or Ctrl click) for menu");
 }

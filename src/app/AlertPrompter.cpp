@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ChooserStart.h"
+
 namespace
 {
 juce::MessageBoxIconType toIcon(Prompter::Icon icon)
@@ -76,6 +78,18 @@ Prompter::Reply AlertPrompter::show(const Request& request)
         box.addButton(request.buttons[i], i + 1, key);
     }
 
+    // Buttons answer to their own keys and to clicks only: one holding the
+    // keyboard focus would take Return (the framework gives the first one the
+    // focus when the box opens). The focus goes to the first field instead.
+    for (auto* child : box.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*>(child))
+            button->setWantsKeyboardFocus(false);
+
+    box.enterModalState(true);
+    if (! request.fields.isEmpty() && request.fields.getReference(0).kind == Field::Kind::text)
+        if (auto* first = box.getTextEditor(request.fields.getReference(0).name))
+            first->grabKeyboardFocus();
+
     Reply reply;
     reply.button = box.runModalLoop() - 1;
     box.setVisible(false);
@@ -96,16 +110,18 @@ Prompter::Reply AlertPrompter::show(const Request& request)
 juce::Array<juce::File> AlertPrompter::chooseFilesToOpen(const juce::String& title, const juce::File& initialFolder,
                                                          const juce::String& patterns)
 {
-    juce::FileChooser chooser(title, initialFolder, patterns, false);
-    if (chooser.browseForMultipleFilesToOpen())
-        return chooser.getResults();
-    return {};
+    juce::FileChooser chooser(title, ChooserStart::folderFor(initialFolder), patterns, false);
+    if (! chooser.browseForMultipleFilesToOpen())
+        return {};
+    ChooserStart::remember(chooser.getResult());
+    return chooser.getResults();
 }
 
 juce::File AlertPrompter::chooseFileToSave(const juce::String& title, const juce::String& patterns)
 {
-    juce::FileChooser chooser(title, juce::File(), patterns, true);
-    if (chooser.browseForFileToSave(true))
-        return chooser.getResult();
-    return {};
+    juce::FileChooser chooser(title, ChooserStart::folderFor(juce::File()), patterns, true);
+    if (! chooser.browseForFileToSave(true))
+        return {};
+    ChooserStart::remember(chooser.getResult());
+    return chooser.getResult();
 }

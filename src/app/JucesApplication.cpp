@@ -73,7 +73,7 @@ void JucesApplication::handOverToRunningInstance()
 
 void JucesApplication::shutdown()
 {
-    mainWindow.reset();
+    closeMainWindow();
     StoredSettings::deleteInstance();
     instanceLock.reset();
     Prompter::setStandard(nullptr);
@@ -81,11 +81,26 @@ void JucesApplication::shutdown()
 
 void JucesApplication::systemRequestedQuit()
 {
-    if (mainWindow != nullptr)
-    {
-        if (! mainWindow->closeAllDocuments())
-            return;
-        mainWindow.reset();
-    }
-    juce::JUCEApplicationBase::quit();
+    if (quitting)
+        return;  // a second request while the first is being carried out
+    if (mainWindow != nullptr && ! mainWindow->closeAllDocuments())
+        return;
+
+    // The request may come from inside the window's own command manager
+    // (Ctrl+Q) or its close button: the window is deleted only once that
+    // call has returned.
+    quitting = true;
+    juce::MessageManager::callAsync([this] {
+        closeMainWindow();
+        juce::JUCEApplicationBase::quit();
+    });
+}
+
+void JucesApplication::closeMainWindow()
+{
+    mainWindow.reset();
+    // Window position and table layout are stored by the window's teardown:
+    // write them now rather than trusting a later step of the shutdown.
+    if (auto* settings = StoredSettings::getInstance())
+        settings->getProps()->saveIfNeeded();
 }

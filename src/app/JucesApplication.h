@@ -31,5 +31,9 @@ private:
 
     std::unique_ptr<AlertPrompter> alerts;
     std::unique_ptr<InstanceLock> instanceLock;
+
+    void closeMainWindow();  // deletes the main window and saves the settings
+
     std::unique_ptr<MainWindow> mainWindow;
+    bool quitting = false;
 };

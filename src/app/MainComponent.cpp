@@ -1,5 +1,6 @@
 #include "MainComponent.h"
 
+#include "AudioOutput.h"
 #include "DiscValidator.h"
 #include "MainWindow.h"
 #include "ProjectFinisher.h"
@@ -88,6 +89,7 @@ MainComponent::MainComponent(MainWindow* window) : mainWindow(window)
     const juce::String makerPage = StoredSettings::getMakerPage();
     infoLink = std::make_unique<juce::HyperlinkButton>("click here for more information", juce::URL(makerPage));
     infoLink->setFont(poweredByLabel->getFont(), false, juce::Justification::centredLeft);
+    infoLink->setWantsKeyboardFocus(false);
     addChildComponent(*infoLink);
     infoLink->setVisible(infoLink->getButtonText().isNotEmpty() && makerPage.isNotEmpty());
 
@@ -125,10 +127,15 @@ MainComponent::MainComponent(MainWindow* window) : mainWindow(window)
 
     for (auto* editor : { titleEditor.get(), performerEditor.get(), mcnEditor.get() })
         editor->addListener(this);
+    // A click leaves the keyboard focus where it was: a button holding it
+    // would run its step again on a stray Return.
     for (juce::Button* b : { (juce::Button*) previousButton.get(), (juce::Button*) playButton.get(),
                              (juce::Button*) nextButton.get(), (juce::Button*) step1Button.get(),
                              (juce::Button*) step2Button.get(), (juce::Button*) step3Button.get() })
+    {
         b->addListener(this);
+        b->setWantsKeyboardFocus(false);
+    }
 
     askMasterType();
     const juce::String step1Text = masterType == 1 ? "Copy CD" : "Load Files";
@@ -226,13 +233,18 @@ void MainComponent::openAudioOutput()
     if (state.isNotEmpty())
         saved = juce::parseXML(state);
 
-    const juce::String error = deviceManager.initialise(0, 2, saved.get(), true, juce::String(), nullptr);
+    const juce::String error = AudioOutput::open(deviceManager, saved.get());
     if (error.isNotEmpty())
     {
         Prompter::get().warning("Couldn't open an output device!\n\n" + error);
         playerConnected = false;
         return;
     }
+    connectPlayer();
+}
+
+void MainComponent::connectPlayer()
+{
     audioSourcePlayer.setSource(&transportSource);
     deviceManager.addAudioCallback(&audioSourcePlayer);
     playerConnected = true;
@@ -627,18 +639,27 @@ bool MainComponent::perform(const juce::ApplicationCommandTarget::InvocationInfo
             storeAudioDeviceState();
             return true;
         }
-        case instructionsCommand: WebPageLauncher::open(juce::URL(StoredSettings::getHelpPage())); return true;
+        case instructionsCommand: openHelpPage(StoredSettings::getHelpPage()); return true;
         case aboutCommand:
         {
             AboutDialog about(juce::URL(StoredSettings::getMakerPage()));
             juce::DialogWindow::showModalDialog("About", &about, this, dialogBackground, true, false);
             return true;
         }
-        case techSupportCommand: WebPageLauncher::open(juce::URL(StoredSettings::getSupportPage())); return true;
+        case techSupportCommand: openHelpPage(StoredSettings::getSupportPage()); return true;
         case undoCommand: undoManager.undo(); return true;
         case redoCommand: undoManager.redo(); return true;
         default: return false;
     }
+}
+
+// A malformed address opens nothing and says nothing; a page that no browser
+// could be started for is reported.
+void MainComponent::openHelpPage(const juce::String& address)
+{
+    const juce::URL url(address);
+    if (WebPageLauncher::isWellFormed(url) && ! WebPageLauncher::open(url))
+        Prompter::get().error("No web browser could be started for this page:\n" + address);
 }
 
 void MainComponent::storeAudioDeviceState()
@@ -647,6 +668,10 @@ void MainComponent::storeAudioDeviceState()
     const auto state = deviceManager.createStateXml();
     props->setValue("audioDeviceState", state != nullptr ? state->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader()) : juce::String());
     props->saveIfNeeded();
+
+    // A device chosen after none could be opened at start is used from now on.
+    if (! playerConnected && AudioOutput::isOpen(deviceManager))
+        connectPlayer();
 }
 
 int MainComponent::checkDisc()
@@ -717,6 +742,10 @@ bool MainComponent::preparePlaylist()
 
 void MainComponent::startPlayback()
 {
+    // Without an output device nothing would pull the audio: the transport
+    // would stand still while the controls showed it playing.
+    if (! AudioOutput::isOpen(deviceManager))
+        return;
     if (! cdItem.items.isEmpty() && gridModel->getSelectedRow(0) < cdItem.getItemSize()
         && ! transportSource.isPlaying())
     {
@@ -898,6 +927,8 @@ void MainComponent::playClicked()
             lastPosition = -1.0;
         playRow = r;
         startPlayback();
+        if (! transportSource.isPlaying())
+            playButton->setToggleState(false, juce::dontSendNotification);
     }
     gridModel->updateContent();
     gridModel->repaint();

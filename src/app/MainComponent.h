@@ -63,6 +63,7 @@ public:
     void getCommandInfo(juce::CommandID, juce::ApplicationCommandInfo&) override;
     bool perform(const juce::ApplicationCommandTarget::InvocationInfo&) override;
     void storeAudioDeviceState();  // after the Audio Settings dialog: kept and saved at once
+    void openHelpPage(const juce::String& address);
 
     void buttonClicked(juce::Button*) override;
     // Disc fields: live checks while typing, commit when a field is left.
@@ -202,6 +203,7 @@ private:
     void askMasterType();
     void makeWorkflow();
     void openAudioOutput();
+    void connectPlayer();
     void playClicked();
     void previousClicked();
     void nextClicked();

@@ -5,7 +5,7 @@
 #include "TableOwner.h"
 #include "model/DiscTiming.h"
 
-const char* const CustomGridModel::menuTooltip = "Rightclick (or cmd click) for menu";
+const char* const CustomGridModel::menuTooltip = "Rightclick (or Ctrl click) for menu";
 
 CustomGridModel::CustomGridModel(TableOwner* o, CDItem* p) : owner(o), project(p)
 {

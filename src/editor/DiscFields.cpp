@@ -38,6 +38,9 @@ void DiscFields::setMark(juce::TextEditor& field, bool valid)
 {
     const auto id = juce::TextEditor::focusedOutlineColourId;
     field.setColour(id, valid ? juce::LookAndFeel::getDefaultLookAndFeel().findColour(id) : juce::Colours::red);
+    // The outline runs round the whole field, outside the text that typing
+    // repaints: draw it anew whenever the mark changes.
+    field.repaint();
 }
 
 bool DiscFields::isMarkedInvalid(const juce::TextEditor& field)

@@ -160,14 +160,10 @@ void TableEditor::mouseDrag(const juce::MouseEvent& e)
         return;
 
     dragging = true;
-    if (auto* container = juce::DragAndDropContainer::findParentDragContainerFor(this))
-    {
-        int x = 0, y = 0;
-        auto snapshot = grid->createSnapshotOfRows(selected, x, y);
-        auto image = snapshot.getImage();
-        image.multiplyAllAlphas(0.6f);
-        container->startDragging(description, grid, juce::ScaledImage(image, snapshot.getScale()), true);
-    }
+    // The table's own drag: the rows' picture keeps its place under the
+    // pointer (where the press was) instead of being centred on it.
+    if (juce::DragAndDropContainer::findParentDragContainerFor(this) != nullptr)
+        grid->startDragAndDrop(e, selected, description, true);
 }
 
 void TableEditor::paint(juce::Graphics& g)

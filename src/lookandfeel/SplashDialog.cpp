@@ -15,6 +15,10 @@ SplashDialog::SplashDialog()
     continueButton->setButtonText("Continue");
     continueButton->setTooltip("Continue");
     continueButton->addListener(this);
+    // The panel is left from the keyboard too: Return or Escape.
+    continueButton->addShortcut(juce::KeyPress(juce::KeyPress::returnKey));
+    continueButton->addShortcut(juce::KeyPress(juce::KeyPress::escapeKey));
+    continueButton->setWantsKeyboardFocus(false);
     addAndMakeVisible(*continueButton);
 
     presentationLabel = std::make_unique<juce::Label>(

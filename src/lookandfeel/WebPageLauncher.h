@@ -12,7 +12,7 @@ public:
     using Handler = std::function<void(const juce::URL&)>;
 
     // Opens a well-formed address; anything else opens nothing. True when
-    // the page was handed on.
+    // the page was handed on, false also when no browser could be started.
     static bool open(const juce::URL& url);
 
     // A web address: http or https with a host and no blanks. (The
@@ -21,4 +21,8 @@ public:
 
     // Replaces the browser; an empty handler restores it.
     static void setHandler(Handler handler);
+
+private:
+    // False when no browser could be started.
+    static bool launchBrowser(const juce::String& address);
 };

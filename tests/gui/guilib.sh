@@ -76,12 +76,29 @@ gui_start_server() {  # log-name script args...
   gui_fail "server $script did not get ready"
 }
 
+# A machine without a sound device gets the "Couldn't open an output device!"
+# warning before the main window shows: while a script waits for the main
+# window, that box is answered (its picture kept as start-warning.png), unless
+# GUI_KEEP_START_WARNING is set.
+gui_pass_start_warning() {
+  [ -n "${GUI_KEEP_START_WARNING:-}" ] && return 0
+  local id
+  for id in $(xdotool search --all --onlyvisible --pid "$GUI_PID" --name '^Warning!$' 2>/dev/null); do
+    import -window root "$GUI_ART/start-warning.png" 2>/dev/null || true
+    xdotool windowactivate "$id" 2>/dev/null || xdotool windowfocus "$id" 2>/dev/null || true
+    sleep 0.1
+    xdotool key Return 2>/dev/null || true
+    sleep 0.2
+  done
+}
+
 # Waits for a visible window of this process whose name matches; with a width
 # and height, for one of that size. Prints the window id.
 gui_wait_window() {
   local pattern="$1" w="${2:-}" h="${3:-}"
   for _ in $(seq 1 200); do
     kill -0 "$GUI_PID" 2>/dev/null || gui_fail "the program ended while waiting for '$pattern'"
+    [ "$pattern $w $h" = "^Zelvo Plindor\$ 921 610" ] && gui_pass_start_warning
     for id in $(xdotool search --all --onlyvisible --pid "$GUI_PID" --name "$pattern" 2>/dev/null); do
       if [ -z "$w" ]; then echo "$id"; return 0; fi
       eval "$(xdotool getwindowgeometry --shell "$id")"
@@ -137,9 +154,11 @@ gui_close() {  # window: the window manager's close request, as the close button
   wmctrl -i -c "$(printf '0x%08x' "$1")"
 }
 
+# Waits for the program to end; its exit status is left in GUI_STATUS
+# (128 + the signal's number when a signal ended it).
 gui_wait_exit() {
   for _ in $(seq 1 $(( $1 * 10 ))); do
-    kill -0 "$GUI_PID" 2>/dev/null || { wait "$GUI_PID" || true; GUI_PID=""; return 0; }
+    kill -0 "$GUI_PID" 2>/dev/null || { GUI_STATUS=0; wait "$GUI_PID" || GUI_STATUS=$?; GUI_PID=""; return 0; }
     sleep 0.1
   done
   gui_fail "the program did not quit"

@@ -5,6 +5,7 @@
 #include "app/MainComponent.h"
 #include "app/StoredSettings.h"
 #include "support/RecordingPrompter.h"
+#include "support/SilentAudioDevice.h"
 #include "support/TestEnvironment.h"
 #include "support/ToneFiles.h"
 
@@ -23,6 +24,9 @@ struct MainComponentFixture : ::testing::Test
         folder = TestEnvironment::freshFolder("main-component-files");
         prompter.answer(1);  // "Master Type": Individual Files
         main = std::make_unique<MainComponent>(nullptr);
+        // An output device whatever the machine has: the transport only
+        // plays with one open.
+        ASSERT_TRUE(SilentAudioDevice::openIn(main->deviceManager));
         prompter.clear();
     }
 

@@ -1,0 +1,17 @@
+#include "AudioOutput.h"
+
+juce::String AudioOutput::open(juce::AudioDeviceManager& manager, const juce::XmlElement* savedState)
+{
+    const juce::String error = manager.initialise(0, 2, savedState, true, juce::String(), nullptr);
+    if (error.isNotEmpty())
+        return error;
+    if (! isOpen(manager))
+        return "No audio output device was found.";
+    return {};
+}
+
+bool AudioOutput::isOpen(juce::AudioDeviceManager& manager)
+{
+    auto* device = manager.getCurrentAudioDevice();
+    return device != nullptr && device->isOpen();
+}

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "app/AudioOutput.h"
+#include "editor/CustomGridModel.h"
+#include "support/MainComponentFixture.h"
+#include "support/SilentAudioDevice.h"
+
+namespace
+{
+// A machine without any sound device: no device types at all.
+struct NoDevices : juce::AudioDeviceManager
+{
+    void createAudioDeviceTypes(juce::OwnedArray<juce::AudioIODeviceType>&) override {}
+};
+
+struct SilentDevices : juce::AudioDeviceManager
+{
+    void createAudioDeviceTypes(juce::OwnedArray<juce::AudioIODeviceType>& types) override
+    {
+        types.add(SilentAudioDevice::makeType().release());
+    }
+};
+}
+
+TEST(AudioOutput, NoDeviceIsAFailureWithItsReason)
+{
+    NoDevices manager;
+    const juce::String error = AudioOutput::open(manager, nullptr);
+    EXPECT_EQ(error, "No audio output device was found.");
+    EXPECT_FALSE(AudioOutput::isOpen(manager));
+}
+
+TEST(AudioOutput, AnOpenedDeviceIsNoFailure)
+{
+    SilentDevices manager;
+    EXPECT_EQ(AudioOutput::open(manager, nullptr), "");
+    EXPECT_TRUE(AudioOutput::isOpen(manager));
+
+    // A saved state naming a device that is gone falls back to the default one.
+    auto saved = juce::parseXML("<DEVICESETUP deviceType=\"Silent test output\" audioOutputDeviceName=\"Gone\"/>");
+    SilentDevices again;
+    EXPECT_EQ(AudioOutput::open(again, saved.get()), "");
+    EXPECT_TRUE(AudioOutput::isOpen(again));
+}
+
+// Without an output device the transport refuses to start: nothing would
+// pull its audio, and the controls would show it playing at a frozen time.
+struct NoOutputTest : MainComponentFixture
+{
+};
+
+TEST_F(NoOutputTest, PlayRefusesAndLeavesTheControlsIdle)
+{
+    prompter.answerFiles({ tone("a.wav"), tone("b.wav") });
+    prompter.answer("No");
+    prompter.answer("OK");
+    ASSERT_TRUE(main->importTrack(-1));
+    main->deviceManager.closeAudioDevice();
+
+    main->playButton->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    EXPECT_FALSE(main->transportSource.isPlaying());
+    EXPECT_FALSE(main->playButton->getToggleState());
+    EXPECT_FALSE(main->isTimerRunning());
+    EXPECT_EQ(main->playButton->symbol, TransportButton::play);
+
+    main->startPlayback();
+    EXPECT_FALSE(main->transportSource.isPlaying());
+    EXPECT_FALSE(main->isTimerRunning());
+
+    // With the device back, the same press plays.
+    ASSERT_TRUE(SilentAudioDevice::openIn(main->deviceManager));
+    main->playButton->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    EXPECT_TRUE(main->transportSource.isPlaying());
+    EXPECT_TRUE(main->isTimerRunning());
+    main->transportSource.stop();
+    main->stopTimer();
+}

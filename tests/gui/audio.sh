@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# A machine without any sound device (ALSA given an empty configuration):
+# the program warns once, before the main window shows, and then runs.
+set -euo pipefail
+PROGRAM="$1"
+ARTIFACTS="$2"
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$HERE/guilib.sh"
+
+OUT="$ARTIFACTS/audio"
+gui_prepare "$OUT"
+: >"$OUT/no-sound.conf"
+export ALSA_CONFIG_PATH="$OUT/no-sound.conf"
+export GUI_KEEP_START_WARNING=1
+
+gui_launch "$PROGRAM"
+splash=$(gui_wait_window "^Zelvo Plindor$" 489 340)
+gui_click_until_gone "$splash" 244 305   # Continue
+question=$(gui_wait_window "^Master Type$")
+gui_click_button "$question" "Individual Files"
+
+warning=$(gui_wait_window_unless "^Warning!$" "^Zelvo Plindor$" 20)
+sleep 0.3
+gui_screenshot "$OUT/warning.png"
+gui_key_until_gone "$warning" Return
+
+main=$(gui_wait_window "^Zelvo Plindor$" 921 610)
+sleep 1
+if xdotool search --all --onlyvisible --pid "$GUI_PID" --name '^Warning!$' >/dev/null 2>&1; then
+  gui_fail "the warning was shown more than once"
+fi
+gui_screenshot "$OUT/main.png"
+
+gui_close "$main"
+gui_wait_exit 20
+[ "$GUI_STATUS" = 0 ] || gui_fail "the program ended with status $GUI_STATUS"
+echo "audio: passed"

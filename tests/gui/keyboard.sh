@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The keyboard where a person puts it: Return leaves the start-up panel;
+# Return does not answer the "Master Type" question; "Client Information"
+# opens with the typing going into "Customer ID#"; a clicked step button does
+# not keep the focus, so a stray Return runs nothing.
+set -euo pipefail
+PROGRAM="$1"
+ARTIFACTS="$2"
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+SERVERS="$HERE/../servers"
+source "$HERE/guilib.sh"
+
+OUT="$ARTIFACTS/keyboard"
+gui_prepare "$OUT"
+python3 - "$OUT/reply.json" <<'PY'
+import json, sys
+inner = ("<ProjectInfo><CustomerID>C7X</CustomerID><ProjectID>Q12</ProjectID>"
+         "<FTPServer>127.0.0.1</FTPServer><FTPUser>u</FTPUser><FTPPassword>p</FTPPassword>"
+         "<RemoteDir>r</RemoteDir><isMultiDisc>false</isMultiDisc><Success>ok</Success></ProjectInfo>")
+json.dump({"inner": inner}, open(sys.argv[1], "w"))
+PY
+gui_start_server web "$SERVERS/web_service.py" --reply "$OUT/reply.json" --log "$OUT/web.log" --lifetime 120
+touch "$OUT/web.log"
+gui_write_settings "webServiceBase=http://127.0.0.1:$SERVER_PORT/zqmutilities/ZQMService.asmx/" \
+  "transferTimeScale=0.2" "preroll=10" "indexoffset=10" "defaultpause=150" "timedisplay=1"
+
+gui_launch "$PROGRAM"
+splash=$(gui_wait_window "^Zelvo Plindor$" 489 340)
+gui_key_until_gone "$splash" Return
+
+question=$(gui_wait_window "^Master Type$")
+sleep 0.3
+xdotool windowactivate "$question" 2>/dev/null || true
+sleep 0.2
+xdotool key Return
+sleep 1
+gui_is_visible "$question" || gui_fail "Return answered the \"Master Type\" question"
+gui_click_button "$question" "Individual Files"
+main=$(gui_wait_window "^Zelvo Plindor$" 921 610)
+sleep 0.5
+
+STEP_X=831; STEP1_Y=42
+client=$(gui_click_until_window "$main" $STEP_X $STEP1_Y "^Client Information$")
+sleep 0.5
+gui_screenshot "$OUT/client.png"
+# Typed straight away, without a click into the field.
+gui_type "c7x"
+xdotool key Tab
+gui_type "q12"
+gui_screenshot "$OUT/client-typed.png"
+gui_key_until_gone "$client" Return
+important=$(gui_wait_window_unless "^Important!$" '^(Error!|Warning!|Canceled!)$' 30)
+grep -q 'VerifyUser?customerID=C7X&projectID=Q12 ' "$OUT/web.log" \
+  || gui_fail "the typed identifiers did not reach the fields: $(cat "$OUT/web.log")"
+gui_key_until_gone "$important" Return
+spacing=$(gui_wait_window "^Track spacing$")
+gui_key_until_gone "$spacing" Escape
+
+# The step button clicked last has no focus: Return in the main window
+# opens nothing.
+sleep 0.5
+xdotool windowactivate "$main" 2>/dev/null || true
+sleep 0.3
+xdotool key Return
+sleep 1.5
+for name in "^Important!$" "^Client Information$" "^Track spacing$"; do
+  if xdotool search --all --onlyvisible --pid "$GUI_PID" --name "$name" >/dev/null 2>&1; then
+    gui_screenshot "$OUT/stray-return.png"
+    gui_fail "Return in the main window ran the clicked step again"
+  fi
+done
+
+gui_close "$main"
+gui_wait_exit 20
+echo "keyboard: passed"

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Ctrl+Q quits cleanly, every time: the program is started and quit with
+# Ctrl+Q many times in a row; each run must end with status 0 and leave the
+# window position and the table layout in the settings file.
+set -euo pipefail
+PROGRAM="$1"
+ARTIFACTS="$2"
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$HERE/guilib.sh"
+
+gui_prepare "$ARTIFACTS/quit"
+SETTINGS="$GUI_HOME/.config/Zelvo_Plindor/Zelvo_Plindor.settings"
+RUNS=12
+
+for run in $(seq 1 $RUNS); do
+  rm -f "$SETTINGS"
+  gui_launch "$PROGRAM"
+  splash=$(gui_wait_window "^Zelvo Plindor$" 489 340)
+  gui_click_until_gone "$splash" 244 305   # Continue
+  question=$(gui_wait_window "^Master Type$")
+  gui_click_button "$question" "Individual Files"
+  main=$(gui_wait_window "^Zelvo Plindor$" 921 610)
+  sleep 0.3
+  for _ in $(seq 1 20); do
+    gui_is_visible "$main" || break
+    xdotool windowactivate "$main" 2>/dev/null || xdotool windowfocus "$main" 2>/dev/null || true
+    sleep 0.1
+    xdotool key ctrl+q
+    sleep 0.3
+  done
+  gui_wait_exit 20
+  cp "$GUI_ART/program.log" "$GUI_ART/program-$run.log"
+  [ "$GUI_STATUS" = 0 ] || gui_fail "run $run of $RUNS: Ctrl+Q ended the program with status $GUI_STATUS"
+  [ -f "$SETTINGS" ] || gui_fail "run $run of $RUNS: no settings file after Ctrl+Q"
+  grep -q 'name="lastMainWindowPos" val="[0-9]' "$SETTINGS" \
+    || gui_fail "run $run of $RUNS: the window position was not stored"
+  grep -q '<TABLELAYOUT ' "$SETTINGS" \
+    || gui_fail "run $run of $RUNS: the table layout was not stored"
+done
+echo "quit: passed ($RUNS runs)"
