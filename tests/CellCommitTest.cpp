@@ -205,6 +205,7 @@ TEST(TableEditorRules, ClickSelectionAndMenu)
 {
     RecordingPrompter prompter;
     prompter.answer(1);
+    prompter.acknowledge();  // "Couldn't open an output device!"
     MainComponent main(nullptr);
     auto& cd = main.cdItem;
     auto add = [&](int track, int index) {

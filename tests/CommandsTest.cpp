@@ -28,6 +28,7 @@ struct CommandsTest : ::testing::Test
     void SetUp() override
     {
         prompts.answer(1);  // "Master Type": Individual Files
+        prompts.acknowledge();  // "Couldn't open an output device!"
         window = std::make_unique<MainWindow>();
         main = dynamic_cast<MainComponent*>(window->getContentComponent());
         ASSERT_NE(main, nullptr);

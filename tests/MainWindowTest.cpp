@@ -18,6 +18,7 @@ TEST(MainComponentStart, AsksMasterTypeFirstAndLabelsStepOne)
     {
         RecordingPrompter prompts;
         prompts.answer(answer);
+        prompts.acknowledge();  // "Couldn't open an output device!"
         MainComponent main(nullptr);
 
         ASSERT_GE(prompts.shown.size(), 1u);
@@ -46,6 +47,7 @@ TEST(MainComponentStart, NoAudioDeviceIsOneWarningAndTheProgramGoesOn)
 {
     RecordingPrompter prompts;
     prompts.answer(individualFiles);
+    prompts.acknowledge();  // "Couldn't open an output device!"
     MainComponent main(nullptr);
     int warnings = 0;
     for (const auto& r : prompts.shown)
@@ -54,13 +56,15 @@ TEST(MainComponentStart, NoAudioDeviceIsOneWarningAndTheProgramGoesOn)
             ++warnings;
             EXPECT_TRUE(r.message.startsWith("Couldn't open an output device!\n\n"));
         }
-    EXPECT_EQ(warnings, main.audioOutputOpen() ? 0 : 1);
+    EXPECT_EQ(warnings, 1);
+    EXPECT_FALSE(main.audioOutputOpen());
 }
 
 TEST(MainComponentQuit, AsksOnlyWithUnuploadedRowsAndEscapeStays)
 {
     RecordingPrompter prompts;
     prompts.answer(individualFiles);
+    prompts.acknowledge();  // "Couldn't open an output device!"
     MainComponent main(nullptr);
     prompts.clear();
 
@@ -104,6 +108,7 @@ TEST(MainWindowTest, FirstSizeLimitsAndRestoredPosition)
     {
         RecordingPrompter prompts;
         prompts.answer(individualFiles);
+        prompts.acknowledge();  // "Couldn't open an output device!"
         MainWindow window;
         EXPECT_EQ(window.getName(), "Zelvo Plindor");
         EXPECT_EQ(window.getWidth(), 921);
@@ -119,6 +124,7 @@ TEST(MainWindowTest, FirstSizeLimitsAndRestoredPosition)
     {
         RecordingPrompter prompts;
         prompts.answer(individualFiles);
+        prompts.acknowledge();  // "Couldn't open an output device!"
         MainWindow window;
         EXPECT_EQ(window.getWidth(), 1000);
         EXPECT_EQ(window.getHeight(), 700);

@@ -18,6 +18,7 @@ struct Finishing : ::testing::Test
     void SetUp() override
     {
         prompts.answer(1);
+        prompts.acknowledge();  // "Couldn't open an output device!"
         main = std::make_unique<MainComponent>(nullptr);
         prompts.clear();
         for (int i = 0; i < 2; ++i)

@@ -21,6 +21,7 @@ struct Workflow : ::testing::Test
     void start(int masterTypeButton)
     {
         prompts.answer(masterTypeButton);
+        prompts.acknowledge();  // "Couldn't open an output device!"
         main = std::make_unique<MainComponent>(nullptr);
         prompts.clear();
         StepWorkflow::Hooks h;

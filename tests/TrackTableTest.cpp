@@ -162,6 +162,7 @@ TEST(TrackTableAudioCD, NoFileNameColumn)
 {
     RecordingPrompter prompter;
     prompter.answer(0);  // "Master Type": Audio CD
+    prompter.acknowledge();  // "Couldn't open an output device!"
     MainComponent main(nullptr);
     auto& header = main.gridModel->getHeader();
     EXPECT_EQ(header.getNumColumns(false), 5);

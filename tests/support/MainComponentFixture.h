@@ -23,6 +23,7 @@ struct MainComponentFixture : ::testing::Test
         setSetting("indexoffset", "10");
         folder = TestEnvironment::freshFolder("main-component-files");
         prompter.answer(1);  // "Master Type": Individual Files
+        prompter.acknowledge();  // "Couldn't open an output device!" (no sound device in the tests)
         main = std::make_unique<MainComponent>(nullptr);
         // An output device whatever the machine has: the transport only
         // plays with one open.
