@@ -630,7 +630,7 @@ bool MainComponent::perform(const juce::ApplicationCommandTarget::InvocationInfo
         case instructionsCommand: WebPageLauncher::open(juce::URL(StoredSettings::getHelpPage())); return true;
         case aboutCommand:
         {
-            AboutDialog about(juce::URL(StoredSettings::getMakerPage()));
+            AboutDialog about { juce::URL(StoredSettings::getMakerPage()) };
             juce::DialogWindow::showModalDialog("About", &about, this, dialogBackground, true, false);
             return true;
         }
