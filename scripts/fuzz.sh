@@ -21,12 +21,13 @@ JOBS="${FUZZ_JOBS:-3}"
 BUILD_JOBS="${FUZZ_BUILD_JOBS:-4}"
 SECONDS_EACH="${FUZZ_SECONDS:-20}"
 TARGETS=(fuzz_ddp_import fuzz_cdtext fuzz_iso fuzz_audio_wav fuzz_audio_aiff fuzz_audio_flac fuzz_audio_raw
-         fuzz_web_reply fuzz_md5_list)
+         fuzz_web_reply fuzz_md5_list fuzz_virtual_disc)
 
 export CCACHE_BASEDIR="$ROOT"
 export CCACHE_SLOPPINESS=time_macros
 export CCACHE_NOHASHDIR=1
 export ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_may_return_null=1}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/tests/fuzz/lsan.supp}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 unset DISPLAY
 

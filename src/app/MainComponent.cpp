@@ -642,7 +642,7 @@ bool MainComponent::perform(const juce::ApplicationCommandTarget::InvocationInfo
         case instructionsCommand: openHelpPage(StoredSettings::getHelpPage()); return true;
         case aboutCommand:
         {
-            AboutDialog about(juce::URL(StoredSettings::getMakerPage()));
+            AboutDialog about { juce::URL(StoredSettings::getMakerPage()) };
             juce::DialogWindow::showModalDialog("About", &about, this, dialogBackground, true, false);
             return true;
         }

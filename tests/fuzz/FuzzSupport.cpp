@@ -5,7 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 
 namespace
 {
@@ -55,8 +55,13 @@ void initialise()
         displays.displays.add(screen);
     }
 
-    static SilentPrompter prompter;
-    Prompter::install(&prompter);
+    Prompter::install(&prompter());
+}
+
+Prompter& prompter()
+{
+    static SilentPrompter silent;
+    return silent;
 }
 
 juce::File scratch(const juce::String& name, bool fresh)

@@ -7,12 +7,17 @@
 
 #include <juce_core/juce_core.h>
 
+#include "base/Prompter.h"
+
 // What every fuzz target needs: the framework started once (without an X
 // display: components that measure themselves against the screen get a
 // stand-in screen), boxes answered silently, and a private scratch folder.
 namespace FuzzSupport
 {
 void initialise();
+
+// Answers every box by closing it without a choice.
+Prompter& prompter();
 
 // A folder of this process under the temporary folder, emptied on each call
 // with fresh = true.

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             project.items.add(row);
         }
     FuzzSupport::writeFile(file, data, size);
-    project.importCDText(file.getFullPathName());
+    project.importCDText(file.getFullPathName(), FuzzSupport::prompter());
     project.reset();
     return 0;
 }

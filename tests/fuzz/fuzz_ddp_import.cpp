@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     makeImages(folder, parts[1], parts[4]);
 
     project.reset();
-    project.importDDP(folder, cipher.get());
+    project.importDDP(folder, cipher.get(), FuzzSupport::prompter());
     project.reset();
     return 0;
 }
