@@ -342,9 +342,7 @@ void DDPWriter::writeRowAudio(const IndexItem& row, juce::int64 count)
         {
             c.floats.clear();
             checkRead(reader->read(&c.floats, 0, chunk, first + done, true, true));
-            juce::AudioBuffer<float> view(c.floats.getArrayOfWritePointers(), 2, chunk);
-            applyDither(&view, 1, 0, 1, c.dither);
-            Dither::toInt16LE(view, 0, chunk, c.pcm.get());
+            c.dither.applyToInt16LE(c.floats, chunk, 1, c.pcm.get());
         }
         if (! image->write(c.pcm.get(), (size_t) chunk * bytesPerSample))
             fail("Error writing data.");

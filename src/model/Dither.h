@@ -28,6 +28,11 @@ public:
     // is when no shaped error is pending.
     void apply(juce::AudioBuffer<float>& buffer, int dither, int shaping, int wordLength) noexcept;
 
+    // apply(buffer, dither, 0, 1) on the first numSamples frames followed by
+    // toInt16LE of the result, in one pass: the same bytes and the same state
+    // as those two calls, but the buffer itself is left as it is.
+    void applyToInt16LE(const juce::AudioBuffer<float>& buffer, int numSamples, int dither, void* dest) noexcept;
+
     // Clears the error feedback and the last random values and restarts the
     // random source from its seed.
     void reset() noexcept;
@@ -42,7 +47,14 @@ public:
     static void toInt16LE(const juce::AudioBuffer<float>& buffer, int start, int numSamples, void* dest) noexcept;
 
 private:
+    static constexpr uint64_t golden = 0x9E3779B97F4A7C15ull;
+    static uint64_t mix(uint64_t z) noexcept;
     uint64_t nextRandom() noexcept;
+    // The dither of n frames for each channel (zero for dither 0), drawn in
+    // the order of the per-sample loop.
+    void drawDither(int dither, int32_t mask, int n, int32_t* left, int32_t* right) noexcept;
+    // apply() without noise shaping, channel by channel.
+    void applyUnshaped(float* const* channel, int n, int dither, int32_t mask) noexcept;
 
     uint64_t seed;
     uint64_t randomState;
