@@ -71,9 +71,13 @@ inline juce::Array<juce::File> makeSources(const juce::File& folder, int tracks,
     {
         auto f = folder.getChildFile("track" + juce::String(t) + "-" + juce::String(bits) + ".wav");
         files.add(f);
-        const juce::int64 expected = 44 + total * 2 * (bits / 8);
-        if (f.getSize() == expected)
-            continue;
+        if (f.existsAsFile())
+        {
+            std::unique_ptr<juce::AudioFormatReader> existing(wav.createReaderFor(f.createInputStream().release(), true));
+            if (existing != nullptr && existing->lengthInSamples == total && (int) existing->bitsPerSample == bits
+                && existing->numChannels == 2)
+                continue;
+        }
         f.deleteFile();
         juce::Random random(bits * 1000 + t);
         std::unique_ptr<juce::AudioFormatWriter> w(
