@@ -10,6 +10,7 @@
 #include "SourceIntegrity.h"
 #include "SourceReader.h"
 #include "TextRules.h"
+#include "WavDataChunk.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -39,12 +40,13 @@ struct DDPWriter::Conversion
 {
     struct Block
     {
-        enum class Kind { zeros, sixteenBit, converted };
+        enum class Kind { zeros, sixteenBit, converted, storedSixteenBit, storedTwentyFourBit };
         Kind kind = Kind::zeros;
         juce::int64 zeroBytes = 0;
         int frames = 0;
         juce::HeapBlock<int> left { (size_t) blockSamples }, right { (size_t) blockSamples };
         juce::AudioBuffer<float> floats { 2, blockSamples };
+        juce::HeapBlock<uint8_t> stored { (size_t) blockSamples * 6 };  // stereo frames as a WAV file holds them
     };
     static constexpr int blockCount = 4;
 
@@ -132,7 +134,11 @@ struct DDPWriter::Conversion
     {
         if (b.kind == Block::Kind::zeros)
             return out->writeZeros(b.zeroBytes);
-        if (b.kind == Block::Kind::sixteenBit)
+        if (b.kind == Block::Kind::storedSixteenBit)
+            return out->write(b.stored.get(), (size_t) b.frames * bytesPerSample);
+        if (b.kind == Block::Kind::storedTwentyFourBit)
+            dither.applyToInt16LEFrom24(b.stored.get(), b.frames, 1, pcm.get());
+        else if (b.kind == Block::Kind::sixteenBit)
             packSixteenBit(b.left.get(), b.right.get(), pcm.get(), b.frames);
         else
             dither.applyToInt16LE(b.floats, b.frames, 1, pcm.get());
@@ -452,12 +458,49 @@ void DDPWriter::writeRowAudio(const IndexItem& row, juce::int64 count)
     auto& c = *conversion;
     using Kind = Conversion::Block::Kind;
     const bool sixteenBit = reader->bitsPerSample == 16 && ! reader->usesFloatingPointData;
+
+    // Stereo 16- and 24-bit WAV files and the program's own images are read
+    // as stored, past the decoder: the same samples, without converting them
+    // to 32 bits and back. Anything unusual goes through the decoder.
+    WavDataChunk stored;
+    std::unique_ptr<juce::FileInputStream> direct;
+    const auto kind = SourceReader::kindOf(file);
+    if (reader->numChannels == 2 && ! reader->usesFloatingPointData
+        && (reader->bitsPerSample == 16 || reader->bitsPerSample == 24))
+    {
+        bool located = false;
+        if (kind == SourceReader::Kind::wav)
+            located = WavDataChunk::locate(file, stored) && stored.channels == 2
+                   && stored.bitsPerSample == (int) reader->bitsPerSample;
+        else if (kind == SourceReader::Kind::ddpImage && sixteenBit)
+        {
+            stored.channels = 2;
+            stored.bitsPerSample = 16;
+            stored.offset = 0;
+            stored.bytes = file.getSize() - file.getSize() % 4;
+            located = true;
+        }
+        if (located && stored.frames() == reader->lengthInSamples)
+        {
+            direct = std::make_unique<juce::FileInputStream>(file);
+            if (! direct->openedOk() || ! direct->setPosition(stored.offset + first * stored.bytesPerFrame()))
+                direct.reset();
+        }
+    }
+
     for (juce::int64 done = 0; done < count;)
     {
         const int chunk = (int) std::min<juce::int64>(blockSamples, count - done);
         auto& block = c.next();
         block.frames = chunk;
-        if (sixteenBit)
+        if (direct != nullptr)
+        {
+            block.kind = sixteenBit ? Kind::storedSixteenBit : Kind::storedTwentyFourBit;
+            const int bytes = chunk * stored.bytesPerFrame();
+            if (direct->read(block.stored.get(), bytes) != bytes)
+                fail("Error opening file " + row.fileName + ".");
+        }
+        else if (sixteenBit)
         {
             block.kind = Kind::sixteenBit;
             int* channels[2] = { block.left.get(), block.right.get() };

@@ -332,6 +332,52 @@ void Dither::applyToInt16LE(const juce::AudioBuffer<float>& buffer, int numSampl
     }
 }
 
+void Dither::applyToInt16LEFrom24(const uint8_t* frames, int numSamples, int dither, void* dest) noexcept
+{
+    if (numSamples <= 0)
+        return;
+    auto* out = static_cast<int16_t*>(dest);
+    constexpr int32_t m = 0xFF;
+    const auto sample = [frames](int i) {
+        const uint8_t* p = frames + 3 * i;
+        return (int32_t) (((uint32_t) p[0] << 8) | ((uint32_t) p[1] << 16) | ((uint32_t) p[2] << 24)) >> 8;
+    };
+
+    // On the 16-bit grid (every low byte zero) the upper two bytes are the
+    // 16-bit sample, and no dither is drawn.
+    bool grid = true;
+    for (int i = 0; i < 2 * numSamples && grid; ++i)
+        grid = frames[3 * i] == 0;
+    if (grid)
+    {
+        for (int i = 0; i < 2 * numSamples; ++i)
+            out[i] = toInt16FromScale(sample(i));
+        return;
+    }
+
+    alignas(16) int32_t d[2][tile];
+    alignas(16) int32_t x[2][tile];
+    for (int start = 0; start < numSamples; start += tile)
+    {
+        const int count = std::min(tile, numSamples - start);
+        drawDither(dither, m, count, d[0], d[1]);
+        for (int i = 0; i < count; ++i)
+        {
+            x[0][i] = sample(2 * (start + i));
+            x[1][i] = sample(2 * (start + i) + 1);
+        }
+        for (int ch = 0; ch < 2; ++ch)
+            if (start + count == numSamples)
+                lastError[ch] = ((x[ch][count - 1] + d[ch][count - 1]) & ~m) - x[ch][count - 1];
+        int16_t* o = out + 2 * start;
+        for (int i = 0; i < count; ++i)
+        {
+            o[2 * i] = toInt16FromScale((x[0][i] + d[0][i]) & ~m);
+            o[2 * i + 1] = toInt16FromScale((x[1][i] + d[1][i]) & ~m);
+        }
+    }
+}
+
 int16_t Dither::toInt16(float sample) noexcept
 {
     // floor(v + 0.5) limited to the 16-bit range, without a library call:

@@ -33,6 +33,11 @@ public:
     // as those two calls, but the buffer itself is left as it is.
     void applyToInt16LE(const juce::AudioBuffer<float>& buffer, int numSamples, int dither, void* dest) noexcept;
 
+    // applyToInt16LE for interleaved 24-bit little-endian stereo frames as a
+    // WAV file stores them, without the detour through floats: each sample v
+    // is the float v x 2^-23, exactly, so the bytes and the state are the same.
+    void applyToInt16LEFrom24(const uint8_t* frames, int numSamples, int dither, void* dest) noexcept;
+
     // Clears the error feedback and the last random values and restarts the
     // random source from its seed.
     void reset() noexcept;
