@@ -40,9 +40,13 @@ void DDPOutputFile::stopHelpers()
 
 bool DDPOutputFile::store(const char* p, size_t left)
 {
+    // Stored in pieces of 128 KB: larger writes make the kernel allocate
+    // large page-cache folios, which on some systems costs several times the
+    // copy itself.
+    constexpr size_t piece = 128 * 1024;
     while (left > 0)
     {
-        const auto n = ::write(fd, p, left);
+        const auto n = ::write(fd, p, std::min(left, piece));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
