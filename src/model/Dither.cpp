@@ -100,6 +100,18 @@ forcedinline void reduceTileTo16(const float* __restrict l, const float* __restr
     }
 }
 
+// reduceTileTo16 for samples already on the integer scale.
+forcedinline void reduceIntTileTo16(const int32_t* __restrict l, const int32_t* __restrict r,
+                                    const int32_t* __restrict dl, const int32_t* __restrict dr,
+                                    int16_t* __restrict out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        out[2 * i] = toInt16FromScale((l[i] + dl[i]) & ~0xFF);
+        out[2 * i + 1] = toInt16FromScale((r[i] + dr[i]) & ~0xFF);
+    }
+}
+
 forcedinline void gridTileTo16(const float* __restrict l, const float* __restrict r,
                                int16_t* __restrict out, int n) noexcept
 {
@@ -113,14 +125,6 @@ forcedinline void gridTileTo16(const float* __restrict l, const float* __restric
 
 Dither::Dither(uint64_t s) noexcept : seed(s), randomState(s)
 {
-}
-
-uint64_t Dither::mix(uint64_t z) noexcept
-{
-    // splitmix64
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
 }
 
 uint64_t Dither::nextRandom() noexcept
@@ -338,6 +342,7 @@ void Dither::applyToInt16LEFrom24(const uint8_t* frames, int numSamples, int dit
         return;
     auto* out = static_cast<int16_t*>(dest);
     constexpr int32_t m = 0xFF;
+    // Sample i of the interleaved frames, sign-extended.
     const auto sample = [frames](int i) {
         const uint8_t* p = frames + 3 * i;
         return (int32_t) (((uint32_t) p[0] << 8) | ((uint32_t) p[1] << 16) | ((uint32_t) p[2] << 24)) >> 8;
@@ -361,20 +366,23 @@ void Dither::applyToInt16LEFrom24(const uint8_t* frames, int numSamples, int dit
     {
         const int count = std::min(tile, numSamples - start);
         drawDither(dither, m, count, d[0], d[1]);
+        if (start + count == numSamples)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const int32_t x = sample(2 * (numSamples - 1) + ch);
+                lastError[ch] = ((x + d[ch][count - 1]) & ~m) - x;
+            }
+        const uint8_t* f = frames + 6 * start;
         for (int i = 0; i < count; ++i)
         {
-            x[0][i] = sample(2 * (start + i));
-            x[1][i] = sample(2 * (start + i) + 1);
+            const uint8_t* p = f + 6 * i;
+            x[0][i] = (int32_t) (((uint32_t) p[0] << 8) | ((uint32_t) p[1] << 16) | ((uint32_t) p[2] << 24)) >> 8;
+            x[1][i] = (int32_t) (((uint32_t) p[3] << 8) | ((uint32_t) p[4] << 16) | ((uint32_t) p[5] << 24)) >> 8;
         }
-        for (int ch = 0; ch < 2; ++ch)
-            if (start + count == numSamples)
-                lastError[ch] = ((x[ch][count - 1] + d[ch][count - 1]) & ~m) - x[ch][count - 1];
-        int16_t* o = out + 2 * start;
-        for (int i = 0; i < count; ++i)
-        {
-            o[2 * i] = toInt16FromScale((x[0][i] + d[0][i]) & ~m);
-            o[2 * i + 1] = toInt16FromScale((x[1][i] + d[1][i]) & ~m);
-        }
+        if (count == tile)
+            reduceIntTileTo16(x[0], x[1], d[0], d[1], out + 2 * start, tile);
+        else
+            reduceIntTileTo16(x[0], x[1], d[0], d[1], out + 2 * start, count);
     }
 }
 

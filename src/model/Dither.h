@@ -53,7 +53,13 @@ public:
 
 private:
     static constexpr uint64_t golden = 0x9E3779B97F4A7C15ull;
-    static uint64_t mix(uint64_t z) noexcept;
+    // splitmix64's output function.
+    static inline uint64_t mix(uint64_t z) noexcept
+    {
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
     uint64_t nextRandom() noexcept;
     // The dither of n frames for each channel (zero for dither 0), drawn in
     // the order of the per-sample loop.
