@@ -4,7 +4,7 @@ set -euo pipefail
 
 PACKAGES=(
   juce-modules-source libcurl4-openssl-dev cmake ninja-build pkg-config ccache
-  g++ libgtest-dev libgmock-dev libboost-regex-dev libflac-dev
+  g++ libgtest-dev libgmock-dev libboost-regex-dev libflac-dev libexpat1-dev
   libpng-dev libjpeg-dev zlib1g-dev libasound2-dev libfreetype-dev libx11-dev
   libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
   xvfb xauth xdotool x11-utils openbox wmctrl imagemagick fonts-dejavu-core

@@ -218,3 +218,18 @@ TEST_F(AddAudioFile, CutOffFilesAreRefusedAsUnreadable)
     EXPECT_TRUE(cd.items.isEmpty());
     EXPECT_EQ(pos, 1);
 }
+
+TEST_F(AddAudioFile, HugeDeclaredCueChunkIsRefusedAtOnce)
+{
+    // 24 bytes: RIFF/WAVE and a "cue " chunk of 0x7FFFFFF0 bytes with
+    // 0x7FFFFFFF cue points. Adding it once took over a minute and 1.7 GB.
+    const uint8_t bytes[] = { 'R', 'I', 'F', 'F', 16, 0, 0, 0, 'W', 'A', 'V', 'E', 'c', 'u', 'e', ' ',
+                              0xF0, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F };
+    const auto f = folder.getChildFile("cue.wav");
+    ASSERT_TRUE(f.replaceWithData(bytes, sizeof(bytes)));
+    int pos = 1;
+    juce::String refused;
+    EXPECT_EQ(cd.addAudioFile(f, pos, refused), 0);
+    EXPECT_EQ(prompter.messages(), juce::StringArray({ "Error opening file: cue.wav." }));
+    EXPECT_TRUE(cd.items.isEmpty());
+}

@@ -460,6 +460,31 @@ static const Malformed malformedFiles[] = {
           addSizeInfo(f, 0x00, 9, 1);
           return f;
       }, false, "Error!", "Double Byte Character Code not supported." },
+    // Each "same as previous" character copies the string read so far: 34
+    // of them in a row would double "AB" into gigabytes.
+    { "TabRunWouldGrowPastTheStringLimit", [] {
+          Bytes title = text("AB");
+          title.insert(title.end(), 34, 0x09);
+          Bytes f;
+          for (size_t at = 0; at < title.size(); at += 12)
+              addPack(f, 0x80, 0, (uint8_t) (at / 12), 0, Bytes(title.begin() + (long) at, title.begin() + (long) at + 12));
+          addSizeInfo(f, 0x00, 9, 3);
+          f.push_back(0);
+          return f;
+      }, false, "Error!", "The CD Text file is damaged: a TITLE text is longer than 160 characters." },
+    { "StringOf160CharactersIsRead", [] {
+          Bytes title(160, 'x');
+          title.push_back(0);
+          Bytes f;
+          for (size_t at = 0; at < title.size(); at += 12)
+          {
+              Bytes piece(title.begin() + (long) at, title.begin() + (long) std::min(title.size(), at + 12));
+              addPack(f, 0x80, 0, (uint8_t) (at / 12), 0, piece);
+          }
+          addSizeInfo(f, 0x00, 9, 14);
+          f.push_back(0);
+          return f;
+      }, true, {}, {} },
     { "WrongSequenceNumbersAreNotChecked", [] {
           Bytes f;
           addPack(f, 0x80, 0, 7, 0, withZeros({ "a", "b" }));

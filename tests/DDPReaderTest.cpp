@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "app/RunKey.h"
+#include "model/CDItem.h"
 #include "model/ControlFileCipher.h"
 #include "model/DDPReader.h"
 #include "model/DDPRecords.h"
+#include "support/RecordingPrompter.h"
 #include "support/TestEnvironment.h"
 
 namespace
@@ -210,4 +212,47 @@ TEST(DDPReader, ARowBeforeItsImageStartsHasNoFile)
     EXPECT_EQ(r.items[0]->length.getTimeInFrames(), 100);
     EXPECT_EQ(r.items[1]->fileName, "IMAGE.DAT");
     EXPECT_EQ(r.items[1]->fileOffset.getTimeInFrames(), 50);
+}
+
+TEST(DDPReader, ARunOfSameAsPreviousCharactersInItsCDTextIsRefusedQuickly)
+{
+    // CD-TEXT whose title is "AB" and 34 "same as previous" characters: the
+    // set reads, the CD-TEXT is refused with one box (each such character
+    // used to double the title, into gigabytes).
+    HandSet s(1);
+    juce::MemoryBlock b;
+    juce::String e;
+    std::string cdText;
+    {
+        std::vector<uint8_t> title { 'A', 'B' };
+        title.insert(title.end(), 34, 0x09);
+        std::vector<uint8_t> packs;
+        auto add = [&](uint8_t type, uint8_t track, uint8_t seq, const uint8_t* text) {
+            uint8_t p[18] = { type, track, seq, 0 };
+            std::copy(text, text + 12, p + 4);
+            packs.insert(packs.end(), p, p + 18);
+        };
+        for (uint8_t i = 0; i < 3; ++i)
+            add(0x80, 0, i, title.data() + i * 12);
+        const uint8_t size0[12] = { 0, 1, 1, 0, 3 }, size1[12] = { 0, 0, 0, 0, 0, 0, 0, 3, 5 }, size2[12] = { 0, 0, 0, 0, 9 };
+        add(0x8F, 0, 3, size0);
+        add(0x8F, 1, 4, size1);
+        add(0x8F, 2, 5, size2);
+        packs.push_back(0);
+        cdText.assign(packs.begin(), packs.end());
+    }
+    ASSERT_EQ(cdText.size(), 109u);
+    s.folder.getChildFile("CDTEXT.BIN").replaceWithData(cdText.data(), cdText.size());
+    DDPRecords::appendStreamRecord(b, { Stream::Kind::cdText, (juce::int64) cdText.size(), 0, {} }, e);
+    s.ms += HandSet::str(b);
+    s.put("DDPID", s.id);
+    s.put("DDPMS", s.ms);
+    s.put("PQDESCR", s.pq);
+
+    CDItem cd;
+    RecordingPrompter prompter;
+    EXPECT_TRUE(cd.importDDP(s.folder, s.cipher.get()));
+    EXPECT_EQ(prompter.messages(),
+              juce::StringArray({ "The CD Text file is damaged: a TITLE text is longer than 160 characters." }));
+    EXPECT_EQ(cd.discTitle, "");
 }

@@ -65,6 +65,16 @@ TEST(Md5ListCheck, ListForms)
         { digest + " *missing.bin\r\n", -3, "missing.bin" },
         { digest + " *../outside.bin\r\n", -3, "../outside.bin" },     // never leaves the folder
         { juce::String::repeatedString("0", 32) + " *a b.bin\r\n", -2, "a b.bin" },
+        { digest + " *~" + juce::String::repeatedString("x", 300) + "\r\n", -3,  // not another user's home
+          ("~" + juce::String::repeatedString("x", 300)).toRawUTF8() },
+        { digest + " *~\r\n", -3, "~" },
+        { digest + " *..\r\n", -3, ".." },
+        { digest + " *.\r\n", -3, "." },
+        { digest + " */etc/passwd\r\n", -3, "/etc/passwd" },
+        { digest + " *sub\\a b.bin\r\n", -3, "sub\\a b.bin" },
+        { digest + " *A B.BIN\r\n", -3, "A B.BIN" },                  // names match exactly
+        { digest + " *\r\n", -3, "" },
+        { juce::String::repeatedString("a", 5000) + " *a b.bin\r\n", -1, "" },  // no list has such lines
     };
     for (const auto& c : cases)
     {
@@ -108,4 +118,34 @@ TEST(Md5ListCheck, BoxesAndCancel)
     EXPECT_EQ(prompter.messages().joinIntoString("|"),
               "MD5 of file DDPID does not match\nwith the checksum in the MD5 file.|"
               "File X.BIN mentioned in MD5 file\ndoes not exist.|Invalid MD5 file format.");
+}
+
+TEST(Md5ListCheck, LinesThatAreNotUTF8AreAnInvalidFormat)
+{
+    // Cut or stray UTF-8 sequences used to reach the string and file
+    // functions, which read and wrote past their buffers.
+    const auto folder = TestEnvironment::freshFolder("md5-bytes");
+    folder.getChildFile("a b.bin").replaceWithText("hello");
+    const auto digest = juce::MD5(juce::String("hello").toUTF8()).toHexString().toStdString();
+    const std::string cases[] = {
+        std::string("a*\xDF"),
+        std::string("a *d8c\xE0" "98f00/2"),
+        digest + " *a b.bin\xC0\xAF",        // overlong '/'
+        digest + " *a\xED\xA0\x80",          // a surrogate
+        digest + " *a b.bin\xFF",
+        digest + std::string(" *a\0b", 6),
+    };
+    for (const auto& line : cases)
+    {
+        const auto list = folder.getChildFile("list.md5");
+        list.replaceWithData(line.data(), line.size());
+        EXPECT_EQ(Md5ListCheck::check(list).code, -1) << line;
+    }
+
+    // Names in other scripts are fine when they are UTF-8.
+    const juce::String name = juce::CharPointer_UTF8("\xc3\xa9t\xc3\xa9 \xe2\x99\xaa.bin");
+    folder.getChildFile(name).replaceWithText("hello");
+    const auto list = folder.getChildFile("list.md5");
+    list.replaceWithText(juce::String(digest) + " *" + name + "\r\n" + juce::String(digest) + " *a b.bin\n");
+    EXPECT_EQ(Md5ListCheck::check(list).code, 1);
 }

@@ -134,3 +134,146 @@ TEST(SourceReader, CheckedOpenRefusesChangedSources)
     EXPECT_EQ(error, "File " + f3.getFullPathName() + " has 6 channels; only mono and stereo are supported.");
     EXPECT_NE(SourceReader::open(f1, error), nullptr);
 }
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+
+void le(Bytes& b, uint32_t v, int n)
+{
+    for (int i = 0; i < n; ++i)
+        b.push_back((uint8_t) (v >> (8 * i)));
+}
+void id(Bytes& b, const char* s) { b.insert(b.end(), s, s + 4); }
+
+// A stereo 16-bit WAV of `frames` frames in WAVE_FORMAT_EXTENSIBLE form with
+// the given speaker mask, the PCM sub-format and the tone's samples.
+Bytes extensibleWav(uint32_t mask, int frames)
+{
+    Bytes data;
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < 2; ++c)
+            le(data, (uint32_t) (uint16_t) ToneFiles::value(i, c), 2);
+    Bytes b;
+    id(b, "RIFF");
+    le(b, (uint32_t) (4 + 48 + 8 + data.size()), 4);
+    id(b, "WAVE");
+    id(b, "fmt ");
+    le(b, 40, 4);
+    le(b, 0xFFFE, 2);
+    le(b, 2, 2);
+    le(b, 44100, 4);
+    le(b, 44100 * 4, 4);
+    le(b, 4, 2);
+    le(b, 16, 2);
+    le(b, 22, 2);
+    le(b, 16, 2);
+    le(b, mask, 4);
+    const uint8_t pcm[16] = { 1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71 };
+    b.insert(b.end(), pcm, pcm + 16);
+    id(b, "data");
+    le(b, (uint32_t) data.size(), 4);
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+juce::File writeBytes(const juce::File& f, const Bytes& b)
+{
+    EXPECT_TRUE(f.replaceWithData(b.data(), b.size()));
+    return f;
+}
+}
+
+TEST(SourceReader, ExtensibleWavSpeakerMaskIsNeverInterpreted)
+{
+    // Unknown speaker bits (or all of them) once made the framework build a
+    // channel layout of invalid channel types. The mask says nothing the
+    // program uses: the file reads as plain stereo PCM.
+    const auto folder = TestEnvironment::freshFolder("source-reader-mask");
+    for (const uint32_t mask : { 0x3u, 0x0u, 0x80000000u, 0xFFFFFFFFu, 0x7FFC0000u })
+    {
+        SCOPED_TRACE(mask);
+        const auto file = writeBytes(folder.getChildFile("mask.wav"), extensibleWav(mask, 600));
+        juce::String error;
+        auto reader = SourceReader::openChecked(file, error);
+        ASSERT_NE(reader, nullptr) << error;
+        EXPECT_EQ(reader->lengthInSamples, 600);
+        EXPECT_EQ(reader->getChannelLayout(), juce::AudioChannelSet::stereo());
+        const auto data = ToneFiles::read16(*reader, 0, 600);
+        EXPECT_EQ(data[0][599], ToneFiles::value(599, 0));
+        EXPECT_EQ(data[1][17], ToneFiles::value(17, 1));
+    }
+
+    // A sub-format that is neither PCM nor float is not read at all.
+    auto other = extensibleWav(3, 10);
+    other[44] = 0x55;
+    juce::String error;
+    EXPECT_EQ(SourceReader::open(writeBytes(folder.getChildFile("other.wav"), other), error), nullptr);
+    EXPECT_TRUE(error.startsWith("Error opening file: "));
+}
+
+TEST(SourceReader, ChunkSizesAreCheckedAgainstTheFileBeforeTheFrameworkReadsThem)
+{
+    const auto folder = TestEnvironment::freshFolder("source-reader-chunks");
+    // 24 bytes: RIFF/WAVE, then a "cue " chunk claiming almost 2 GB and
+    // 2^31 - 1 cue points. The framework allocated and looped over them.
+    Bytes cue;
+    id(cue, "RIFF");
+    le(cue, 16, 4);
+    id(cue, "WAVE");
+    id(cue, "cue ");
+    le(cue, 0x7FFFFFF0, 4);
+    le(cue, 0x7FFFFFFF, 4);
+    ASSERT_EQ(cue.size(), 24u);
+    const auto cueFile = writeBytes(folder.getChildFile("cue.wav"), cue);
+    juce::String error;
+    EXPECT_EQ(SourceReader::open(cueFile, error), nullptr);
+    EXPECT_EQ(error, "Error opening file: " + cueFile.getFullPathName() + ".");
+
+    // A good file with metadata chunks we never use: before the format (a
+    // cue list with a huge count inside a small chunk) and after the sound
+    // data (a chunk claiming more than the file holds). It opens and reads
+    // as the plain file does.
+    auto plain = extensibleWav(3, 300);
+    Bytes withMeta(plain.begin(), plain.begin() + 12);
+    id(withMeta, "cue ");
+    le(withMeta, 8, 4);
+    le(withMeta, 0x7FFFFFFF, 4);
+    le(withMeta, 0, 4);
+    withMeta.insert(withMeta.end(), plain.begin() + 12, plain.end());
+    id(withMeta, "LIST");
+    le(withMeta, 0x7FFFFFF0, 4);
+    id(withMeta, "adtl");
+    const uint32_t riff = (uint32_t) withMeta.size() - 8 + 0x7FFFFFF0;
+    for (int i = 0; i < 4; ++i)
+        withMeta[(size_t) (4 + i)] = (uint8_t) (riff >> (8 * i));
+    auto reader = SourceReader::openChecked(writeBytes(folder.getChildFile("meta.wav"), withMeta), error);
+    ASSERT_NE(reader, nullptr) << error;
+    EXPECT_EQ(reader->lengthInSamples, 300);
+    EXPECT_EQ(ToneFiles::read16(*reader, 0, 300)[1][299], ToneFiles::value(299, 1));
+
+    // AIFF: a marker chunk with 65535 markers in 2 bytes, and a comment
+    // chunk claiming more than the file, before the sound data.
+    const auto tone = ToneFiles::write(folder.getChildFile("tone.aiff"), 400);
+    juce::MemoryBlock aiff;
+    ASSERT_TRUE(tone.loadFileAsData(aiff));
+    Bytes a(static_cast<const uint8_t*>(aiff.getData()), static_cast<const uint8_t*>(aiff.getData()) + aiff.getSize());
+    Bytes marked(a.begin(), a.begin() + 12);
+    id(marked, "MARK");
+    marked.insert(marked.end(), { 0, 0, 0, 2, 0xFF, 0xFF });
+    marked.insert(marked.end(), a.begin() + 12, a.end());
+    const uint32_t form = (uint32_t) marked.size() - 8;
+    for (int i = 0; i < 4; ++i)
+        marked[(size_t) (4 + i)] = (uint8_t) (form >> (24 - 8 * i));
+    reader = SourceReader::openChecked(writeBytes(folder.getChildFile("marked.aiff"), marked), error);
+    ASSERT_NE(reader, nullptr) << error;
+    EXPECT_EQ(reader->lengthInSamples, 400);
+    EXPECT_EQ(ToneFiles::read16(*reader, 390, 10)[0][9], ToneFiles::value(399, 0));
+
+    Bytes huge(a.begin(), a.begin() + 12);
+    id(huge, "COMT");
+    huge.insert(huge.end(), { 0x7F, 0xFF, 0xFF, 0xF0, 0xFF, 0xFF });
+    const auto hugeFile = writeBytes(folder.getChildFile("huge.aiff"), huge);
+    EXPECT_EQ(SourceReader::open(hugeFile, error), nullptr);
+    EXPECT_EQ(error, "Error opening file: " + hugeFile.getFullPathName() + ".");
+}

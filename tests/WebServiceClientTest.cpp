@@ -175,6 +175,55 @@ TEST(WebServiceClient, ReplyRulesWithoutNetwork)
     EXPECT_EQ(WebServiceClient::parseReply("not xml at all"), nullptr);
 }
 
+TEST(WebServiceClient, HostileRepliesAreRefusedAsNotXml)
+{
+    // Each of these once hung, overflowed the stack or read past the end of
+    // the reply in the framework's XML parser.
+    std::string deep;
+    for (int i = 0; i < 25000; ++i)
+        deep += "<a>";
+    const std::string cases[] = {
+        "<a><?x?>I</a>",
+        "<string>&lt;ProjectInfo&gt;&lt;?x?&gt;I&lt;/ProjectInfo&gt;</string>",
+        "<a>&#x",
+        "<string>&lt;a&gt;&amp;#x</string>",
+        "<a>\xC3</a>",
+        "<string>\xE0\x80</string>",
+        deep,
+        "<string>" + std::string(40, ' ') + [] { std::string s; for (int i = 0; i < 40; ++i) s += "&lt;a&gt;"; return s; }()
+            + "</string>",
+        "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>",
+        "<a>&undefined;</a>",
+        "<a></b>",
+        std::string("<a>x\0y</a>", 11),
+    };
+    for (const auto& body : cases)
+        EXPECT_EQ(WebServiceClient::parseReply(body.data(), body.size()), nullptr) << body.substr(0, 80);
+
+    // What a service sends still reads: declaration, namespace, a comment.
+    const std::string good = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<string xmlns=\"http://tempuri.org/\">"
+                             "<!-- reply -->&lt;?xml version=\"1.0\"?&gt;&lt;ProjectInfo&gt;&lt;Success&gt;D\xC3\xA9j\xC3\xA0 &amp;amp; vu"
+                             "&lt;/Success&gt;&lt;/ProjectInfo&gt;</string>";
+    auto root = WebServiceClient::parseReply(good.data(), good.size());
+    ASSERT_NE(root, nullptr);
+    const auto a = WebServiceClient::readActivityReply(*root);
+    EXPECT_TRUE(a.success);
+    EXPECT_EQ(a.text, juce::String(juce::CharPointer_UTF8("D\xC3\xA9j\xC3\xA0 & vu")));
+}
+
+TEST(WebServiceClient, AReplyLargerThanAnyServiceSendsIsRefused)
+{
+    ServiceFixture f;
+    ASSERT_TRUE(f.server.isReady());
+    f.setInner(goodRecord + "<ProjectInfo><Note>" + juce::String::repeatedString("x", 2 * 1024 * 1024)
+               + "</Note></ProjectInfo>");
+    FTPproperties target;
+    bool multi = false;
+    EXPECT_FALSE(f.client().verifyUser("C", "Q", target, multi));
+    EXPECT_EQ(f.prompter.messages(), juce::StringArray({ "Error reading xml data from server." }));
+    EXPECT_EQ(target.FTPServer, "");
+}
+
 TEST(WebServiceClient, TransportFailures)
 {
     struct Case

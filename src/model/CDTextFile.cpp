@@ -136,6 +136,21 @@ private:
         return CDTextFile::packCRC(p) == (uint16_t) ((p[16] << 8) | p[17]);
     }
     void warnOnce(const juce::String& message) { warnings.addIfNotAlreadyThere(message); }
+
+    // True when `count` more characters keep the string being read (the
+    // part of `text` after its last line break) within a CD-TEXT string's
+    // length; otherwise the error is set. Repeated "same as previous"
+    // characters would otherwise double a string with each one.
+    bool fits(const std::u32string& text, size_t count, const char* word)
+    {
+        const auto lastBreak = text.find_last_of(U'\n');
+        const size_t current = lastBreak == std::u32string::npos ? text.size() : text.size() - lastBreak - 1;
+        if (current + count <= (size_t) TextRules::maxCDTextChars)
+            return true;
+        error = juce::String("The CD Text file is damaged: a ") + word + " text is longer than "
+              + juce::String(TextRules::maxCDTextChars) + " characters.";
+        return false;
+    }
     void invalidCharacter(std::u32string& text)
     {
         warnOnce("Invalid character(s) found in CD text! They will be replaced by a question mark (?).");
@@ -181,17 +196,27 @@ bool Reader::readTexts()
                 }
                 else if (b == 0x09)
                 {
-                    // The previous string again.
-                    std::u32string before = text.empty() ? text : text.substr(0, text.size() - 1);
-                    const auto lastBreak = before.find_last_of(U'\n');
-                    text += lastBreak == std::u32string::npos ? before : before.substr(lastBreak + 1);
+                    // The previous string again: of the text without its last
+                    // character, the part after the last line break.
+                    const size_t beforeEnd = text.empty() ? 0 : text.size() - 1;
+                    const auto lastBreak = beforeEnd == 0 ? std::u32string::npos
+                                                          : text.find_last_of(U'\n', beforeEnd - 1);
+                    const size_t from = lastBreak == std::u32string::npos ? 0 : lastBreak + 1;
+                    const size_t count = beforeEnd > from ? beforeEnd - from : 0;
+                    if (! fits(text, count, type.word))
+                        return false;
+                    text.append(text, from, count);
                 }
                 else if (passes(b))
                 {
+                    if (! fits(text, 1, type.word))
+                        return false;
                     text += (char32_t) b;
                 }
                 else
                 {
+                    if (! fits(text, 1, type.word))
+                        return false;
                     invalidCharacter(text);
                 }
             }

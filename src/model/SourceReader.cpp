@@ -3,6 +3,15 @@
 #include "FlacSourceReader.h"
 #include "SourceIntegrity.h"
 #include "RawAudioFormat.h"
+#include "SourceLayout.h"
+
+namespace
+{
+juce::String shorterText(const juce::File& file)
+{
+    return "File " + file.getFullPathName() + " is shorter than its header says: it is damaged or incomplete.";
+}
+}
 
 SourceReader::Kind SourceReader::kindOf(const juce::File& file)
 {
@@ -47,7 +56,7 @@ std::unique_ptr<juce::AudioFormatReader> SourceReader::open(const juce::File& fi
         return nullptr;
     }
 
-    auto stream = file.createInputStream();
+    std::unique_ptr<juce::InputStream> stream = file.createInputStream();
     if (stream == nullptr)
     {
         error = "Error opening file: " + file.getFullPathName() + ".";
@@ -65,6 +74,24 @@ std::unique_ptr<juce::AudioFormatReader> SourceReader::open(const juce::File& fi
     }
     else
     {
+        if (kind == Kind::wav || kind == Kind::aiff)
+        {
+            // The framework's reader sees only a checked, plain header and the
+            // sound data: never the file's own chunk sizes and metadata.
+            SourceLayout::Problem problem;
+            stream = kind == Kind::wav ? SourceLayout::wav(std::move(stream), problem)
+                                       : SourceLayout::aiff(std::move(stream), problem);
+            if (stream == nullptr)
+            {
+                if (problem == SourceLayout::Problem::noAudio)
+                    error = "File " + file.getFullPathName() + " holds no audio.";
+                else if (problem == SourceLayout::Problem::truncated)
+                    error = shorterText(file);
+                else
+                    error = "Error opening file: " + file.getFullPathName() + ".";
+                return nullptr;
+            }
+        }
         // The reader takes the stream; a format that refuses it deletes it.
         auto format = makeFormat(kind);
         reader.reset(format->createReaderFor(stream.release(), true));
@@ -91,7 +118,7 @@ std::unique_ptr<juce::AudioFormatReader> SourceReader::open(const juce::File& fi
                                     * (juce::int64) (reader->bitsPerSample / 8);
         if (dataBytes > file.getSize())
         {
-            error = "File " + file.getFullPathName() + " is shorter than its header says: it is damaged or incomplete.";
+            error = shorterText(file);
             return nullptr;
         }
     }

@@ -1,11 +1,40 @@
 #include "WebServiceClient.h"
 
+#include <cstring>
+
 #include "UrlText.h"
+#include "XmlReplyParser.h"
 #include "app/Prompter.h"
 
 namespace
 {
 const char* unexpectedReply = "Unexpected response from remote server.";
+
+// The reply's body in memory, refused past the largest reply we read: a
+// server that sends without end fails the transfer instead of filling memory.
+class BoundedSink : public juce::OutputStream
+{
+public:
+    explicit BoundedSink(size_t limitBytes) : limit(limitBytes) {}
+    void flush() override {}
+    bool setPosition(juce::int64) override { return false; }
+    juce::int64 getPosition() override { return (juce::int64) data.getDataSize(); }
+    bool write(const void* bytes, size_t count) override
+    {
+        if (data.getDataSize() + count > limit)
+        {
+            overflowed = true;
+            return false;
+        }
+        return data.write(bytes, count);
+    }
+
+    juce::MemoryOutputStream data { 256 };
+    bool overflowed = false;
+
+private:
+    size_t limit;
+};
 
 // An element's text; false when it has no content at all.
 bool elementText(const juce::XmlElement& e, juce::String& text)
@@ -55,8 +84,13 @@ juce::String WebServiceClient::methodAddress(const juce::String& baseAddress, co
 
 std::unique_ptr<juce::XmlElement> WebServiceClient::parseReply(const juce::String& body)
 {
-    juce::XmlDocument outer(body);
-    auto root = outer.getDocumentElement();
+    const char* utf8 = body.toRawUTF8();
+    return parseReply(utf8, std::strlen(utf8));
+}
+
+std::unique_ptr<juce::XmlElement> WebServiceClient::parseReply(const void* data, size_t size)
+{
+    auto root = XmlReplyParser::parse(data, size);
     if (root == nullptr)
         return nullptr;
     if (! root->getTagName().equalsIgnoreCase("string") || countElements(*root) > 0)
@@ -69,8 +103,9 @@ std::unique_ptr<juce::XmlElement> WebServiceClient::parseReply(const juce::Strin
         inner = inner.fromFirstOccurrenceOf("?>", false, false);
 
     // The held text may carry several records side by side: give them one root.
-    juce::XmlDocument innerDoc("<string>" + inner + "</string>");
-    return innerDoc.getDocumentElement();
+    const auto wrapped = "<string>" + inner + "</string>";
+    const char* utf8 = wrapped.toRawUTF8();
+    return XmlReplyParser::parse(utf8, std::strlen(utf8));
 }
 
 void WebServiceClient::clearTarget(FTPproperties& target, int ftpPort)
@@ -161,7 +196,7 @@ WebServiceClient::ActivityResult WebServiceClient::readActivityReply(const juce:
 }
 
 int WebServiceClient::fetch(const juce::String& url, const juce::String& status, double timeoutSeconds,
-                            juce::String& body)
+                            juce::MemoryBlock& body)
 {
     cancelled = false;
     TransferSession session(settings);
@@ -183,7 +218,7 @@ int WebServiceClient::fetch(const juce::String& url, const juce::String& status,
     c.setOption(CURLOPT_URL, url);
     c.setOption(CURLOPT_HTTPGET, 1L);
 
-    juce::MemoryOutputStream sink(256);
+    BoundedSink sink(XmlReplyParser::maxBytes);
     const int result = session.perform(nullptr, &sink);
     long httpCode = 0;
     c.getInfo(CURLINFO_RESPONSE_CODE, httpCode);
@@ -196,6 +231,11 @@ int WebServiceClient::fetch(const juce::String& url, const juce::String& status,
         Prompter::get().inform(Prompter::Icon::warning, "Canceled!", "User abort.");
         return 0;
     }
+    if (result < 0 && sink.overflowed)
+    {
+        Prompter::get().error("Error reading xml data from server.");
+        return 0;
+    }
     if (result < 0)
     {
         Prompter::get().error(error);
@@ -206,7 +246,7 @@ int WebServiceClient::fetch(const juce::String& url, const juce::String& status,
         Prompter::get().error(unexpectedReply);
         return 0;
     }
-    body = sink.toString();
+    body = sink.data.getMemoryBlock();
     return 1;
 }
 
@@ -216,11 +256,11 @@ bool WebServiceClient::verifyUser(const juce::String& customerID, const juce::St
     clearTarget(target, port);
     isMultiDisc = false;
 
-    juce::String body;
+    juce::MemoryBlock body;
     if (fetch(methodAddress(base, "VerifyUser", customerID, quotationID), "Connecting to server...", 60, body) != 1)
         return false;
 
-    auto root = parseReply(body);
+    auto root = parseReply(body.getData(), body.getSize());
     if (root == nullptr)
     {
         Prompter::get().error("Error reading xml data from server.");
@@ -258,12 +298,12 @@ bool WebServiceClient::verifyUser(const juce::String& customerID, const juce::St
 bool WebServiceClient::createActivities(const FTPproperties& target)
 {
     const auto customer = target.CustomerID, project = target.ProjectID;
-    juce::String body;
+    juce::MemoryBlock body;
     if (fetch(methodAddress(base, "CreateActivities", customer, project),
               "Waiting for remote server to test the files...", 600, body) != 1)
         return false;
 
-    auto root = parseReply(body);
+    auto root = parseReply(body.getData(), body.getSize());
     if (root == nullptr)
     {
         Prompter::get().error("Error reading xml data from server.");

@@ -33,6 +33,9 @@ public:
     // its "string" root. Returns an element whose children are the records
     // (the root itself when it is not named "string"), or null when the body
     // is not XML.
+    // The body is parsed with expat under the limits of XmlReplyParser
+    // (size, nesting, UTF-8, no DTD or processing instructions).
+    static std::unique_ptr<juce::XmlElement> parseReply(const void* body, size_t size);
     static std::unique_ptr<juce::XmlElement> parseReply(const juce::String& body);
 
     // The reply rules on a parsed reply, without a network; they show no box.
@@ -55,7 +58,7 @@ public:
 private:
     // One GET behind the progress window. 1 with the body, or 0 after the box
     // that told the user why not.
-    int fetch(const juce::String& url, const juce::String& status, double timeoutSeconds, juce::String& body);
+    int fetch(const juce::String& url, const juce::String& status, double timeoutSeconds, juce::MemoryBlock& body);
 
     TransferSettings settings;
     juce::String base;
