@@ -77,6 +77,35 @@ bool onGrid(const float* s, int n, int32_t mask) noexcept
 }
 
 constexpr int tile = 1024;
+constexpr uint64_t golden = 0x9E3779B97F4A7C15ull;
+
+// Where the compiler can make a copy for processors with 64-bit vector
+// multiplies, the dither draws use it (chosen once at load time); the values
+// are the same integers either way.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && ! defined(__SANITIZE_ADDRESS__)
+ #define DITHER_VECTOR_CLONES __attribute__((target_clones("default", "arch=x86-64-v4")))
+#else
+ #define DITHER_VECTOR_CLONES
+#endif
+
+// The triangular dither of a whole tile of frames from the random state
+// before it: draw i is splitmix64 at state + (i + 1) x golden, so the draws
+// are independent of each other and the loop vectorises. The caller uses as
+// many as it needs.
+DITHER_VECTOR_CLONES
+void drawTriangularTile(uint64_t state, int32_t h, int32_t m, int32_t* __restrict left,
+                        int32_t* __restrict right) noexcept
+{
+    for (int i = 0; i < tile; ++i)
+    {
+        uint64_t z = state + (uint64_t) (i + 1) * golden;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        const uint64_t v = z ^ (z >> 31);
+        left[i] = h + ((int32_t) (v >> 16) & m) - ((int32_t) (v >> 48) & m);
+        right[i] = h + ((int32_t) v & m) - ((int32_t) (v >> 32) & m);
+    }
+}
 
 // The reduction of one tile of a channel in place (no noise shaping): y =
 // (x + d) with the mask's bits cleared, stored as a float sample. Kept free of
@@ -227,20 +256,15 @@ void Dither::drawDither(int dither, int32_t m, int n, int32_t* dl, int32_t* dr) 
     if (dither == 1)
     {
         // One draw per frame; the draws are independent of each other.
-        uint64_t s = randomState;
-        for (int i = 0; i < n; ++i)
-        {
-            const uint64_t v = mix(s += golden);
-            dl[i] = h + ((int32_t) (v >> 16) & m) - ((int32_t) (v >> 48) & m);
-            dr[i] = h + ((int32_t) v & m) - ((int32_t) (v >> 32) & m);
-        }
+        jassert(n <= tile);
+        drawTriangularTile(randomState, h, m, dl, dr);
         if (n > 0)
         {
-            const uint64_t v = mix(s);
+            randomState += (uint64_t) n * golden;
+            const uint64_t v = mix(randomState);
             lastRandom[0] = (int) ((v >> 16) & (uint64_t) m);
             lastRandom[1] = (int) (v & (uint64_t) m);
         }
-        randomState = s;
     }
     else if (dither >= 2)
     {

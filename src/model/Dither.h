@@ -61,8 +61,8 @@ private:
         return z ^ (z >> 31);
     }
     uint64_t nextRandom() noexcept;
-    // The dither of n frames for each channel (zero for dither 0), drawn in
-    // the order of the per-sample loop.
+    // The dither of n frames (at most 1024, filling 1024 entries) for each
+    // channel (zero for dither 0), drawn in the order of the per-sample loop.
     void drawDither(int dither, int32_t mask, int n, int32_t* left, int32_t* right) noexcept;
     // apply() without noise shaping, channel by channel.
     void applyUnshaped(float* const* channel, int n, int dither, int32_t mask) noexcept;
