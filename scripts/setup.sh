@@ -9,6 +9,7 @@ PACKAGES=(
   libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
   xvfb xauth xdotool x11-utils openbox wmctrl imagemagick fonts-dejavu-core
   python3 python3-pyftpdlib sox genisoimage xorriso libcdio-dev libiso9660-dev libburn-dev
+  libcdio-paranoia-dev libcdio-cdda-dev libcdio-utils cdrdao
 )
 
 missing=()

@@ -108,3 +108,18 @@ TEST(UserFoldersTest, CacheFolderIsPrivate)
     ASSERT_EQ(stat(folder.getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
+
+TEST_F(SettingsFiles, RecorderTestSettingsAreReadButNeverWrittenByDefault)
+{
+    auto* s = StoredSettings::getInstance();
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(StoredSettings::getVirtualDrives().empty());
+    EXPECT_TRUE(StoredSettings::getRealDrivesEnabled());
+    EXPECT_FALSE(s->getProps()->containsKey("virtualDrives"));
+    EXPECT_FALSE(s->getProps()->containsKey("realDrives"));
+
+    s->getProps()->setValue("virtualDrives", " /tmp/rec a ;;/tmp/rec b; ");
+    s->getProps()->setValue("realDrives", "0");
+    EXPECT_EQ(StoredSettings::getVirtualDrives(), (std::vector<std::string> { "/tmp/rec a", "/tmp/rec b" }));
+    EXPECT_FALSE(StoredSettings::getRealDrivesEnabled());
+}

@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 #include "SplashDialogWindow.h"
 #include "StoredSettings.h"
+#include "disckit/Library.h"
 #include "lookandfeel/KorvaneLookAndFeel.h"
 #include "lookandfeel/SplashDialog.h"
 
@@ -12,6 +13,11 @@ JucesApplication::~JucesApplication() = default;
 void JucesApplication::initialise(const juce::String&)
 {
     juce::LookAndFeel::setDefaultLookAndFeel(KorvaneLookAndFeel::getInstance());
+
+    // The recorders the kit lists besides real drives (test settings).
+    disckit::Library::SetVirtualDriveFolders(StoredSettings::getVirtualDrives());
+    if (! StoredSettings::getRealDrivesEnabled())
+        disckit::Library::SetRealDrivesEnabled(false);
 
     SplashDialog splash;
     {

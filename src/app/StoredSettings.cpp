@@ -123,3 +123,21 @@ juce::String StoredSettings::getMakerPage()
     const juce::String fallback = "https://www.korvane.example/";
     return s != nullptr ? s->getProps()->getValue("makerPage", fallback) : fallback;
 }
+
+std::vector<std::string> StoredSettings::getVirtualDrives()
+{
+    std::vector<std::string> folders;
+    auto* s = getInstance();
+    if (s == nullptr)
+        return folders;
+    for (const auto& part : juce::StringArray::fromTokens(s->getProps()->getValue("virtualDrives"), ";", ""))
+        if (part.trim().isNotEmpty())
+            folders.push_back(part.trim().toStdString());
+    return folders;
+}
+
+bool StoredSettings::getRealDrivesEnabled()
+{
+    auto* s = getInstance();
+    return s == nullptr || s->getProps()->getValue("realDrives", "1").trim() != "0";
+}

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <juce_data_structures/juce_data_structures.h>
 
 // The process-wide settings: one properties file, created on first use and
@@ -27,6 +30,12 @@ public:
     static juce::String getHelpPage();
     static juce::String getSupportPage();
     static juce::String getMakerPage();
+
+    // Test settings of the recording layer, never written into a new file:
+    // "virtualDrives" lists virtual recorder folders separated by ";", and
+    // "realDrives" = 0 leaves real drives out of the device list.
+    static std::vector<std::string> getVirtualDrives();
+    static bool getRealDrivesEnabled();
 
 private:
     StoredSettings();

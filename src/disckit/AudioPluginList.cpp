@@ -1,0 +1,6 @@
+#include "AudioPluginList.h"
+
+namespace disckit
+{
+bool AudioPluginList::LoadConfiguration() { return true; }
+} // namespace disckit

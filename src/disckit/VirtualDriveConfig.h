@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <juce_core/juce_core.h>
+
+namespace disckit
+{
+// The description file "drive.json" of a virtual recorder folder: the
+// drive's name and capabilities, the medium, speeds, buffer and the faults
+// a test injects. Unknown keys are kept when the file is written back.
+class VirtualDriveConfig
+{
+public:
+    // Reads the folder's description (defaults for a missing file or key).
+    static VirtualDriveConfig load(const juce::File& folder);
+    // Writes the description back (medium state, tray), keeping other keys.
+    bool save() const;
+
+    juce::File folder;
+    std::string name = "Virtual CD Recorder";
+    bool write = true, read = true, cdtext = true, sao = true, tao = true;
+    std::string kind = "cd-r";        // none | cd-r | cd-rw | cd-rom | dvd
+    int64_t blocks = 359849;          // capacity: 79:59:74
+    std::string state = "blank";      // blank | open | closed | damaged
+    bool trayOpen = false;
+    int maxWriteKB = 7056, maxReadKB = 7056;
+    int bufferBytes = 2 * 1024 * 1024;
+    int writeKBps = 0;                // simulated write speed, 0 = as fast as possible
+
+    // faults
+    int64_t failAtBlock = -1;         // absolute LBA that cannot be written
+    int failErrno = 0;
+    int failSense = 0;
+    bool refuseSAO = false, refuseTAO = false, inUse = false, shortWrite = false;
+
+    bool hasDisc() const;             // the folder holds a written disc (disc.cue)
+
+private:
+    juce::var raw;
+};
+} // namespace disckit
