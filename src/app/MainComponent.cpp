@@ -17,6 +17,8 @@
 #include "model/RawAudioFormat.h"
 #include "playback/PlayPosition.h"
 #include "playback/PlaylistBuilder.h"
+#include "recorder/AudioBurnerDialog.h"
+#include "recorder/AudioBurnerDialogWindow.h"
 #include "upload/FtpUploader.h"
 #include "upload/Md5ListCheck.h"
 #include "upload/TransferProgressWindow.h"
@@ -488,9 +490,15 @@ void MainComponent::saveCDText()
 
 bool MainComponent::exportAudioDisc()
 {
-    // Writing a test CD needs a recorder; without one the finished master
-    // stays as it is and can still be uploaded.
-    return false;
+    AudioBurnerDialog dialog(&cdItem, UserFolders::cacheFolder());
+    auto window = std::make_unique<AudioBurnerDialogWindow>("Burn CD", juce::Colour(0xFFF0F0F0), true);
+    window->setSize(430, 440);
+    window->setContentNonOwned(&dialog, true);
+    window->centreAroundComponent(this, window->getWidth(), window->getHeight());
+    window->setVisible(true);
+    window->runModalLoop();
+    window.reset();
+    return dialog.burnSucceeded;
 }
 
 bool MainComponent::importAudioDisc(juce::File)

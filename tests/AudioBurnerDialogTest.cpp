@@ -1,0 +1,737 @@
+// The burn dialog over the real recording layer and virtual recorder
+// folders: layout and CD-TEXT, the display texts, the failure reports, and
+// whole burns of a finished project read back through libcdio.
+#include <cdio/cdio.h>
+#include <cdio/cdtext.h>
+
+#include "support/MainComponentFixture.h"
+#include "editor/CustomGridModel.h"
+#include "support/VirtualRecorder.h"
+
+#include "disckit/ICDIndexList.h"
+#include "disckit/ICDSession.h"
+#include "disckit/ICDText.h"
+#include "disckit/ICDTrack.h"
+#include "disckit/ICDTrackList.h"
+#include "disckit/IDevice.h"
+#include "disckit/Library.h"
+#include "recorder/AudioBurnerDialog.h"
+#include "recorder/AudioBurnerDialogWindow.h"
+#include "model/ISOfile.h"
+#include "recorder/BurnRenderer.h"
+
+namespace
+{
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 30000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    }
+    return true;
+}
+
+juce::String fromUTF16(const char16_t* text)
+{
+    return text == nullptr ? juce::String()
+                           : juce::String(juce::CharPointer_UTF16(
+                               reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(text)));
+}
+
+// The temporary files of the burn in the folder, sorted, separated by commas.
+juce::String tempFiles(const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles(juce::File::findFiles, false, "_temp*"))
+        names.add(f.getFileName());
+    names.sort(false);
+    return names.joinIntoString(",");
+}
+
+IndexItemPtr row(int track, int index, int start, int length, int indexOffset = 0)
+{
+    auto r = makeIndexItem();
+    r->track = track;
+    r->index = index;
+    r->start = CDDuration(start);
+    r->length = CDDuration(length);
+    r->indexOffset = indexOffset;
+    return r;
+}
+
+// Tests of the dialog own the recorder list: no real drive, only the given folders.
+struct BurnDialog : MainComponentFixture
+{
+    juce::File cache;
+
+    void SetUp() override
+    {
+        MainComponentFixture::SetUp();
+        disckit::Library::SetRealDrivesEnabled(false);
+        disckit::Library::SetVirtualDriveFolders({});
+        cache = TestEnvironment::freshFolder("burn-cache");
+    }
+
+    void TearDown() override
+    {
+        disckit::Library::SetVirtualDriveFolders({});
+        MainComponentFixture::TearDown();
+    }
+
+    static void useDrives(const juce::Array<juce::File>& drives)
+    {
+        std::vector<std::string> paths;
+        for (const auto& d : drives)
+            paths.push_back(d.getFullPathName().toStdString());
+        disckit::Library::SetVirtualDriveFolders(paths);
+    }
+
+    std::unique_ptr<AudioBurnerDialog> makeDialog()
+    {
+        return std::make_unique<AudioBurnerDialog>(&cd(), cache);
+    }
+
+    // Two tracks with text, ISRCs and an MCN, finished into its DDP image set.
+    // With indexPoint, track 2 gets an index 2 one second after its index 1.
+    void finishedProject(bool text = true, bool indexPoint = false)
+    {
+        ASSERT_TRUE(import({ tone("one.wav", 44100 * 3 + 100), tone("two.wav", 44100 * 2 + 7) }, -1, text));
+        if (indexPoint)
+        {
+            auto track2 = cd().getItem(3);
+            ASSERT_EQ(track2->index, 1);
+            auto index2 = copyIndexItem(*track2);
+            index2->index = 2;
+            index2->indexOffset = 0;
+            index2->title = {};
+            index2->length = CDDuration(track2->length.getTimeInFrames() - 75);
+            index2->fileOffset = CDDuration(track2->fileOffset.getTimeInFrames() + 75);
+            track2->length = CDDuration(75);
+            track2->leftoverSamples = 0;
+            cd().items.add(index2);
+            main->gridModel->renumberItems();
+        }
+        cd().getItem(0)->isrc = "GBAAA2400001";
+        cd().getItem(2)->isrc = "GBAAA2400002";
+        if (text)
+        {
+            cd().discTitle = "Album";
+            cd().discPerformer = "Band";
+            cd().genre = 9;
+        }
+        cd().mcn = "4006381333931";
+        prompter.defaultAnswer = 0;
+        ASSERT_TRUE(main->finishProject()) << prompter.messages().joinIntoString("\n");
+        prompter.clear();
+        prompter.defaultAnswer = -1;
+    }
+
+    // Presses Start and waits for the job to end.
+    static void start(AudioBurnerDialog& dialog)
+    {
+        ASSERT_TRUE(dialog.startButton->isEnabled()) << dialog.statusEditor->getText();
+        dialog.buttonClicked(dialog.startButton.get());
+        ASSERT_TRUE(pumpUntil([&] { return dialog.idle && ! dialog.isThreadRunning(); }));
+        pumpUntil([] { return false; }, 50);  // the change message of a success
+    }
+
+    juce::File image() const { return main->workingFolder.getChildFile("IMAGE.DAT"); }
+};
+} // namespace
+
+//==============================================================================
+TEST_F(BurnDialog, LayoutAndCDTextOfTheWorkedExample)
+{
+    cd().items.clear();
+    cd().pregapItem->isrc = "GBAAA2400001";
+    auto r1 = row(1, 1, 150, 1000, 10);
+    r1->title = "T1";
+    r1->performer = "P1";
+    r1->songwriter = "S1";
+    r1->composer = "C1";
+    r1->arranger = "A1";
+    r1->message = "M1";
+    auto r2 = row(2, 0, 1160, 150);
+    r2->isrc = "GBAAA2400002";
+    auto r3 = row(2, 1, 1310, 2000);
+    r3->title = "T2";
+    auto r4 = row(2, 2, 3310, 500);
+    cd().items.addArray({ r1, r2, r3, r4 });
+
+    auto dialog = makeDialog();
+    auto* session = dialog->CreateAudioSession();
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->GetSessionType(), 0);
+    EXPECT_STREQ(session->GetMCN(), "");
+    auto* tracks = session->GetTracks();
+    ASSERT_EQ(tracks->GetCount(), 2);
+    struct Expected
+    {
+        int start, index1, end;
+        std::vector<int> indexes;
+        const char* isrc;
+    };
+    const Expected expected[] = { { 0, 0, 1009, {}, "GBAAA2400001" }, { 1010, 1160, 3659, { 2000 }, "GBAAA2400002" } };
+    for (int t = 0; t < 2; ++t)
+    {
+        auto* track = tracks->GetItem(t);
+        EXPECT_EQ(track->GetTrackType(), 0);
+        EXPECT_EQ(track->GetStart(), expected[t].start);
+        EXPECT_EQ(track->GetIndex1Start(), expected[t].index1);
+        EXPECT_EQ(track->GetIndex1End(), expected[t].end);
+        EXPECT_EQ(track->GetEnd(), expected[t].end);
+        EXPECT_STREQ(track->GetISRC(), expected[t].isrc);
+        std::vector<int> indexes;
+        for (int i = 0; i < track->GetIndexes()->GetCount(); ++i)
+            indexes.push_back(track->GetIndexes()->GetItem(i));
+        EXPECT_EQ(indexes, expected[t].indexes);
+        track->Release();
+    }
+    session->Release();
+
+    // Leftover samples on the last row: the last track ends one frame later.
+    r4->leftoverSamples = 300;
+    session = dialog->CreateAudioSession();
+    auto* last = session->GetTracks()->GetItem(1);
+    EXPECT_EQ(last->GetEnd(), 3660);
+    EXPECT_EQ(last->GetIndex1End(), 3660);
+    last->Release();
+    session->Release();
+
+    // CD-TEXT: ISRC items per track start, texts per index-1 row, the disc's items.
+    cd().language = 9;
+    auto* text = disckit::Library::CreateCDText();
+    dialog->SetCDText(text);
+    EXPECT_EQ(text->GetCodePage(), 1);
+    EXPECT_EQ(text->GetLanguage(), 9);
+    const struct
+    {
+        int pack, track;
+        const char* value;
+    } items[] = {
+        { 0x8E, 1, "GBAAA2400001" }, { 0x8E, 2, "GBAAA2400002" }, { 0x80, 1, "T1" }, { 0x81, 1, "P1" },
+        { 0x82, 1, "S1" },           { 0x83, 1, "C1" },           { 0x84, 1, "A1" }, { 0x85, 1, "M1" },
+        { 0x80, 2, "T2" },           { 0x81, 2, "" },             { 0x87, 0, "0" },  { 0x8E, 0, "" },
+        { 0x80, 0, "" },
+    };
+    for (const auto& i : items)
+        EXPECT_EQ(fromUTF16(text->GetItem(i.pack, i.track)), juce::String(i.value)) << std::hex << i.pack << " " << i.track;
+    text->Release();
+    dialog->SetCDText(nullptr);  // nothing happens
+}
+
+TEST_F(BurnDialog, DisplayTexts)
+{
+    // Medium states.
+    EXPECT_EQ(AudioBurnerDialog::mediumText(0, true, 1, 355500), "79 min free (a blank disc)");
+    EXPECT_EQ(AudioBurnerDialog::mediumText(0, true, 0, 0), "Insert a blank disc");
+    EXPECT_EQ(AudioBurnerDialog::mediumText(0, true, 1, 0), "Insert a blank disc");
+    EXPECT_EQ(AudioBurnerDialog::mediumText(0, false, 1, 2000000), "Wrong mediatype, insert a CD");
+    EXPECT_EQ(AudioBurnerDialog::mediumText(0x023A00, false, -1, 0), "No disc");
+
+    // Times, remaining time and speed.
+    EXPECT_EQ(AudioBurnerDialog::remainingText(0.4, 120000), "00:03:00");
+    EXPECT_EQ(AudioBurnerDialog::remainingText(0.0, 120000), "00:00:00");
+    EXPECT_EQ(AudioBurnerDialog::remainingText(0.0001, 10000000), "00:00:00");  // estimate beyond 10 hours
+    EXPECT_EQ(AudioBurnerDialog::timeText(25.0 * 3600000 + 61000), "01:01:01");
+    EXPECT_EQ(AudioBurnerDialog::speedText(7056, false), "40.0 x");
+    EXPECT_EQ(AudioBurnerDialog::speedText(2770, true), "2.0 x");
+
+    // Status tables.
+    const juce::StringArray audio { "Initializing...", "Initializing audio decoder...", "Initializing device...",
+                                    "Decoding audio...", "Writing...", "Writing lead-out...", "unexpected status" };
+    for (int s = 0; s < audio.size(); ++s)
+        EXPECT_EQ(AudioBurnerDialog::TranslateAudioCDStatus(s), audio[s]);
+    EXPECT_EQ(AudioBurnerDialog::TranslateAudioCDStatus(-1), "unexpected status");
+    const juce::StringArray data { "Building image header...", "Writing image header...", "Writing image...",
+                                   "Caching small files...", "Caching network files...", "Caching CDROM files...",
+                                   "Initializing and writing lead-in...", "Writing...",
+                                   "Writing lead-out and flushing cache...", "Unknown status..." };
+    for (int s = 0; s < data.size(); ++s)
+        EXPECT_EQ(AudioBurnerDialog::TranslateDataDiscStatus(s), data[s]);
+}
+
+TEST_F(BurnDialog, ControlsSizeAndMediumStatesOfVirtualRecorders)
+{
+    // One folder per medium state; the dialog shows each as its recorder is chosen.
+    const struct
+    {
+        const char* name;
+        const char* json;
+        const char* status;
+        bool start;
+    } cases[] = {
+        { "blank", R"({"medium":{"kind":"cd-r","blocks":355500,"state":"blank"}})", "79 min free (a blank disc)", true },
+        { "written", R"({"medium":{"kind":"cd-r","blocks":355500,"state":"closed"}})", "Insert a blank disc", false },
+        { "dvd", R"({"medium":{"kind":"dvd","blocks":2295104,"state":"blank"}})", "Wrong mediatype, insert a CD", false },
+        { "empty", R"({"medium":{"kind":"none"}})", "No disc", false },
+        { "open-tray", R"({"tray":"open"})", "No disc", false },
+    };
+    juce::Array<juce::File> drives;
+    for (const auto& c : cases)
+        drives.add(vrec::makeDrive(juce::String("burn-state-") + c.name,
+                                   juce::String(R"({"name":"Drive )") + c.name + "\"," + juce::String(c.json).substring(1)));
+    useDrives(drives);
+
+    auto dialog = makeDialog();
+    EXPECT_EQ(dialog->getWidth(), 430);
+    EXPECT_EQ(dialog->getHeight(), 344);
+    EXPECT_TRUE(prompter.shown.empty()) << prompter.messages().joinIntoString("\n");
+    ASSERT_EQ(dialog->deviceList->getNumItems(), (int) std::size(cases));
+    EXPECT_EQ(dialog->deviceList->getItemText(0), "(A:) - Drive blank");
+    EXPECT_EQ(dialog->deviceList->getItemText(1), "(B:) - Drive written");
+    EXPECT_EQ(dialog->speedDisplay->getText(), "0.0 x");
+    EXPECT_EQ(dialog->elapsedDisplay->getText(), "00:00:00");
+    EXPECT_EQ(dialog->startButton->getTooltip(), "Start burning");
+    EXPECT_EQ(dialog->exitButton->getTooltip(), "Exit this dialog");
+    EXPECT_TRUE(dialog->isTimerRunning());
+    EXPECT_EQ(dialog->getTimerInterval(), 5000);
+
+    for (int i = 0; i < (int) std::size(cases); ++i)
+    {
+        dialog->deviceList->setSelectedItemIndex(i, juce::dontSendNotification);
+        dialog->comboBoxChanged(dialog->deviceList.get());
+        EXPECT_EQ(dialog->statusEditor->getText(), cases[i].status) << cases[i].name;
+        EXPECT_EQ(dialog->startButton->isEnabled(), cases[i].start) << cases[i].name;
+        EXPECT_TRUE(dialog->exitButton->isEnabled());
+        EXPECT_TRUE(dialog->ejectButton->isEnabled());
+    }
+}
+
+TEST_F(BurnDialog, NoRecorderAndARecorderInUse)
+{
+    {
+        auto dialog = makeDialog();
+        EXPECT_EQ(prompter.messages(), juce::StringArray { "No CD/DVD/BD devices are available." });
+        EXPECT_EQ(prompter.titles(), juce::StringArray { "Error!" });
+        EXPECT_EQ(dialog->deviceList->getNumItems(), 0);
+        EXPECT_EQ(dialog->deviceList->getTextWhenNoChoicesAvailable(), "(no choices)");
+        EXPECT_FALSE(dialog->startButton->isEnabled());
+        EXPECT_TRUE(dialog->exitButton->isEnabled());
+        EXPECT_FALSE(dialog->isTimerRunning());
+    }
+    prompter.clear();
+
+    // Listed, but another program holds it: no exclusive open.
+    useDrives({ vrec::makeDrive("burn-in-use", R"({"faults":{"inUse":true}})") });
+    auto dialog = makeDialog();
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_EQ(dialog->deviceList->getNumItems(), 1);
+    EXPECT_EQ(dialog->device, nullptr);
+    EXPECT_EQ(dialog->statusEditor->getText(), "Invalid device index");
+    EXPECT_FALSE(dialog->startButton->isEnabled());
+}
+
+TEST_F(BurnDialog, TwoRecordersChoosingTheSecondReleasesTheFirst)
+{
+    const auto first = vrec::makeDrive("burn-first", R"({"name":"First","maxWriteKB":7056})");
+    const auto second = vrec::makeDrive(
+        "burn-second", R"({"name":"Second","maxWriteKB":1764,"medium":{"kind":"cd-rw","blocks":222750,"state":"blank"}})");
+    useDrives({ first, second });
+    auto dialog = makeDialog();
+    EXPECT_EQ(dialog->statusEditor->getText(), "79 min free (a blank disc)");
+    EXPECT_EQ(dialog->writeSpeed, 7056);
+
+    dialog->deviceList->setSelectedItemIndex(1, juce::dontSendNotification);
+    dialog->comboBoxChanged(dialog->deviceList.get());
+    EXPECT_EQ(dialog->statusEditor->getText(), "49 min free (a blank disc)");
+    EXPECT_EQ(dialog->writeSpeed, 1764);
+
+    // The first recorder is free again: another program could open it exclusively.
+    vrec::Opened other;
+    vrec::open(other, 0, true);
+    EXPECT_NE(other.device, nullptr);
+}
+
+//==============================================================================
+// The failure table: each case a recorder or a project that makes one box.
+TEST_F(BurnDialog, FailuresEachShowTheirBoxAndLeaveNoTemporaryFiles)
+{
+    finishedProject();
+    const struct
+    {
+        const char* name;
+        const char* json;
+        const char* title;
+        const char* message;  // empty: the layer's own text
+        bool audioKept;       // the rendered WAV is kept for the next Start
+    } cases[] = {
+        { "sao", R"({"faults":{"refuseSAO":true}})", "Error!", "SAO recording mode not supported by drive.", false },
+        { "errno", R"({"faults":{"failAtBlock":100,"errno":5}})", "Error!", "System Error: 0x000005", true },
+        { "sense", R"({"faults":{"failAtBlock":100,"sense":199680}})", "Error!", "IDevice Error: 0x030c00", true },
+        { "sense2", R"({"faults":{"failAtBlock":10,"sense":336896}})", "Error!", "IDevice Error: 0x052400", true },
+        { "short", R"({"faults":{"shortWrite":true}})", "Error!", "", true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto drive = vrec::makeDrive(juce::String("burn-fail-") + c.name, c.json);
+        useDrives({ drive });
+        prompter.clear();
+        {
+            auto dialog = makeDialog();
+            start(*dialog);
+            ASSERT_EQ(prompter.shown.size(), 1u) << prompter.messages().joinIntoString("\n");
+            EXPECT_EQ(prompter.shown[0].title, c.title);
+            EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::warning);
+            if (*c.message != 0)
+                EXPECT_EQ(prompter.shown[0].message, c.message);
+            else
+                EXPECT_TRUE(prompter.shown[0].message.isNotEmpty());
+            EXPECT_FALSE(dialog->burnSucceeded);
+            EXPECT_FALSE(dialog->closeRequested);
+            EXPECT_EQ(dialog->audioCD != nullptr, c.audioKept);
+            EXPECT_EQ(tempFiles(cache), juce::String(c.audioKept ? "_tempaudio.wav" : ""));
+        }
+        EXPECT_TRUE(tempFiles(cache).isEmpty());  // the dialog's end removes them
+    }
+}
+
+TEST_F(BurnDialog, SourceThatCannotBeReadIsRefusedWithItsNameAndNothingIsWritten)
+{
+    finishedProject();
+    const auto drive = vrec::makeDrive("burn-missing");
+    useDrives({ drive });
+    // The finished image loses its end: the last track's audio is missing.
+    {
+        juce::FileOutputStream shorten(image());
+        ASSERT_TRUE(shorten.openedOk());
+        shorten.setPosition(image().getSize() / 2);
+        shorten.truncate();
+    }
+    auto dialog = makeDialog();
+    start(*dialog);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].title, "Error!");
+    EXPECT_TRUE(prompter.shown[0].message.contains(image().getFullPathName())) << prompter.shown[0].message;
+    EXPECT_TRUE(tempFiles(cache).isEmpty());
+    EXPECT_FALSE(drive.getChildFile("disc.bin").exists());
+    EXPECT_EQ(dialog->audioCD, nullptr);
+
+    // A source gone altogether.
+    prompter.clear();
+    image().deleteFile();
+    dialog->UpdateDeviceInformation();  // the refresh enables Start again
+    start(*dialog);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_TRUE(prompter.shown[0].message.contains(image().getFullPathName())) << prompter.shown[0].message;
+    EXPECT_FALSE(drive.getChildFile("disc.bin").exists());
+}
+
+TEST_F(BurnDialog, StopDuringRenderingShowsUserAbortAndRendersAgainNextTime)
+{
+    finishedProject();
+    useDrives({ vrec::makeDrive("burn-stop-render") });
+    auto dialog = makeDialog();
+    // Exit before the first row is done: the render stops at its first check.
+    dialog->signalThreadShouldExit();
+    EXPECT_FALSE(dialog->doBurn());
+    EXPECT_EQ(prompter.titles(), juce::StringArray { "Ready!" });
+    EXPECT_EQ(prompter.messages(), juce::StringArray { "User abort." });
+    EXPECT_TRUE(tempFiles(cache).isEmpty());
+    EXPECT_EQ(dialog->audioCD, nullptr);
+
+    prompter.clear();
+    start(*dialog);
+    EXPECT_EQ(prompter.titles(), juce::StringArray { "Test CD is ready!" });
+    EXPECT_TRUE(dialog->burnSucceeded);
+}
+
+TEST_F(BurnDialog, StopDuringWritingShowsTheLayersTextAndKeepsTheDialogOpen)
+{
+    finishedProject();
+    const auto drive = vrec::makeDrive("burn-stop-write", R"({"writeKBps":700})");
+    useDrives({ drive });
+    auto dialog = makeDialog();
+    dialog->buttonClicked(dialog->startButton.get());
+    ASSERT_TRUE(pumpUntil([&] { return dialog->statusEditor->getText() == "Writing..." && dialog->progress > 0.05; }));
+    EXPECT_FALSE(dialog->startButton->isEnabled());
+    EXPECT_TRUE(dialog->exitButton->isEnabled());
+    EXPECT_NE(dialog->elapsedDisplay->getText(), "");
+    EXPECT_TRUE(dialog->speedDisplay->getText().endsWith(" x"));
+    dialog->buttonClicked(dialog->exitButton.get());
+    ASSERT_TRUE(pumpUntil([&] { return dialog->idle && ! dialog->isThreadRunning(); }));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].title, "Error!");
+    EXPECT_NE(prompter.shown[0].message, "User abort.");
+    EXPECT_TRUE(prompter.shown[0].message.isNotEmpty());
+    EXPECT_FALSE(dialog->burnSucceeded);
+    EXPECT_FALSE(dialog->closeRequested);
+    EXPECT_TRUE(dialog->isTimerRunning());
+}
+
+TEST_F(BurnDialog, SecondStartAfterAFailedWriteReusesTheRenderedWav)
+{
+    finishedProject();
+    const auto drive = vrec::makeDrive("burn-retry", R"({"faults":{"failAtBlock":50,"errno":5}})");
+    useDrives({ drive });
+    auto dialog = makeDialog();
+    start(*dialog);
+    EXPECT_EQ(prompter.messages(), juce::StringArray { "System Error: 0x000005" });
+    ASSERT_TRUE(dialog->tempWavFile().existsAsFile());
+
+    // A new blank and no fault; the sources are gone, so only the kept WAV can be written.
+    vrec::makeDrive("burn-retry");
+    image().deleteFile();
+    prompter.clear();
+    dialog->UpdateDeviceInformation();
+    start(*dialog);
+    EXPECT_EQ(prompter.titles(), juce::StringArray { "Test CD is ready!" }) << prompter.messages().joinIntoString("\n");
+    EXPECT_TRUE(dialog->burnSucceeded);
+    EXPECT_TRUE(drive.getChildFile("disc.bin").existsAsFile());
+}
+
+//==============================================================================
+TEST_F(BurnDialog, BurntDiscEqualsTheFinishedImageAndReadsBackThroughLibcdio)
+{
+    finishedProject(true, true);
+    ASSERT_EQ(cd().getItemSize(), 5);
+    ASSERT_EQ(cd().getItem(4)->index, 2);
+    const auto drive = vrec::makeDrive("burn-whole");
+    useDrives({ drive });
+    auto dialog = makeDialog();
+    EXPECT_TRUE(dialog->writeCDText);
+    start(*dialog);
+    ASSERT_EQ(prompter.titles(), juce::StringArray { "Test CD is ready!" }) << prompter.messages().joinIntoString("\n");
+    EXPECT_EQ(prompter.shown[0].message,
+              "Before proceeding to Step 3, Upload, please listen through the entire test CD carefully.");
+    EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::info);
+    EXPECT_TRUE(dialog->burnSucceeded);
+    EXPECT_TRUE(dialog->closeRequested);  // closes itself after the box
+
+    // The bin is the image from its frame 150 on, byte for byte.
+    juce::MemoryBlock disc, master;
+    ASSERT_TRUE(drive.getChildFile("disc.bin").loadFileAsData(disc));
+    ASSERT_TRUE(image().loadFileAsData(master));
+    ASSERT_EQ(disc.getSize() + 150 * 2352, master.getSize());
+    EXPECT_EQ(memcmp(disc.getData(), (const char*) master.getData() + 150 * 2352, disc.getSize()), 0);
+
+    // Track starts, pregaps, ISRCs, MCN and CD-TEXT through libcdio.
+    CdIo_t* p = cdio_open(drive.getChildFile("disc.cue").getFullPathName().toRawUTF8(), DRIVER_BINCUE);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(cdio_get_num_tracks(p), 2);
+    const auto track2 = cd().getItem(3);  // track 2's index-1 row
+    const auto pause2 = cd().getItem(2);
+    ASSERT_EQ(track2->track, 2);
+    ASSERT_EQ(track2->index, 1);
+    EXPECT_EQ(cdio_get_track_lsn(p, 1), 0);
+    EXPECT_EQ(cdio_get_track_lsn(p, 2), track2->start.getTimeInFrames() - 150);
+    EXPECT_EQ(cdio_get_track_pregap_lsn(p, 2), pause2->start.getTimeInFrames() - 150);
+    const char* isrcs[] = { "GBAAA2400001", "GBAAA2400002" };
+    for (int t = 1; t <= 2; ++t)
+    {
+        char* isrc = cdio_get_track_isrc(p, (track_t) t);
+        ASSERT_NE(isrc, nullptr);
+        EXPECT_STREQ(isrc, isrcs[t - 1]);
+        cdio_free(isrc);
+    }
+    char* mcn = cdio_get_mcn(p);
+    ASSERT_NE(mcn, nullptr);
+    EXPECT_STREQ(mcn, "4006381333931");
+    cdio_free(mcn);
+    cdtext_t* text = cdio_get_cdtext(p);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(cdtext_get_const(text, CDTEXT_FIELD_TITLE, 0), "Album");
+    EXPECT_STREQ(cdtext_get_const(text, CDTEXT_FIELD_PERFORMER, 0), "Band");
+    EXPECT_STREQ(cdtext_get_const(text, CDTEXT_FIELD_TITLE, 1), cd().getItem(1)->title.toRawUTF8());
+    EXPECT_STREQ(cdtext_get_const(text, CDTEXT_FIELD_TITLE, 2), track2->title.toRawUTF8());
+    EXPECT_STREQ(cdtext_get_const(text, CDTEXT_FIELD_ISRC, 2), "GBAAA2400002");
+    EXPECT_STREQ(cdtext_get_const(text, CDTEXT_FIELD_UPC_EAN, 0), "4006381333931");
+    EXPECT_EQ((int) cdtext_get_genre(text), 9);
+    cdio_destroy(p);
+
+    // The index point, which cue readers drop, through cdrdao on the TOC.
+    const auto toc = vrec::run({ "cdrdao", "show-toc", drive.getChildFile("disc.toc").getFullPathName() });
+    EXPECT_EQ(toc.exitCode, 0) << toc.output;
+    const int index2 = cd().getItem(4)->start.getTimeInFrames() - 150;
+    EXPECT_TRUE(toc.output.contains("INDEX  2 ")) << toc.output;
+    EXPECT_TRUE(toc.output.contains("(" + juce::String(index2).paddedLeft(' ', 6) + ")")) << index2 << "\n" << toc.output;
+
+    // The disc is closed and the tray open; the temporary WAV goes with the dialog.
+    const auto manifest = juce::JSON::parse(drive.getChildFile("manifest.json"));
+    EXPECT_TRUE((bool) manifest["sessions"][0]["closed"]);
+    EXPECT_EQ(tempFiles(cache), "_tempaudio.wav");
+    dialog.reset();
+    EXPECT_TRUE(tempFiles(cache).isEmpty());
+}
+
+TEST_F(BurnDialog, NoCDTextWithoutAnyTextEvenOnARecorderThatWritesIt)
+{
+    finishedProject(false);
+    const auto drive = vrec::makeDrive("burn-no-text");
+    useDrives({ drive });
+    auto dialog = makeDialog();
+    EXPECT_FALSE(dialog->writeCDText);
+    start(*dialog);
+    ASSERT_TRUE(dialog->burnSucceeded) << prompter.messages().joinIntoString("\n");
+    EXPECT_FALSE(drive.getChildFile("disc.cdt").exists());
+    EXPECT_FALSE(drive.getChildFile("disc.cue").loadFileAsString().contains("CDTEXTFILE"));
+}
+
+//==============================================================================
+TEST(BurnRendererTest, PadsTheLastFrameAndDithersOtherWordLengths)
+{
+    const auto folder = TestEnvironment::freshFolder("burn-render");
+    // A mono 24-bit source: both channels equal, 16 bits; the last row ends 300 samples into a frame.
+    ToneFiles::Spec spec;
+    spec.channels = 1;
+    spec.bits = 24;
+    spec.samples = 588 * 10 + 300;
+    const auto source = ToneFiles::write(folder.getChildFile("mono.wav"), spec);
+    IndexItemList rows;
+    auto r = row(1, 1, 150, 10);
+    r->leftoverSamples = 300;
+    r->fileDir = folder.getFullPathName();
+    r->fileName = "mono.wav";
+    rows.add(r);
+    Dither dither;
+    BurnRenderer renderer(rows, dither);
+    const auto wav = folder.getChildFile("_tempaudio.wav");
+    ASSERT_EQ(renderer.render(wav), BurnRenderer::Result::done) << renderer.errorText;
+    EXPECT_EQ(wav.getSize(), 44 + 11 * 2352);
+    EXPECT_EQ(BurnRenderer::audioBytes(rows), 11 * 2352);
+
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader(format.createReaderFor(new juce::FileInputStream(wav), true));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->numChannels, 2u);
+    EXPECT_EQ(reader->bitsPerSample, 16u);
+    EXPECT_EQ(reader->lengthInSamples, 588 * 11);
+    const auto samples = ToneFiles::read16(*reader, 0, 588 * 11);
+    EXPECT_EQ(samples[0], samples[1]);
+    for (int i = 588 * 10 + 300; i < 588 * 11; ++i)
+        ASSERT_EQ(samples[0][(size_t) i], 0) << i;  // 288 samples of silence
+    int differing = 0;
+    for (int i = 0; i < 588 * 10 + 300; ++i)
+        differing += std::abs(samples[0][(size_t) i] - ToneFiles::value(i, 0)) > 1;
+    EXPECT_EQ(differing, 0);
+}
+
+//==============================================================================
+namespace
+{
+// A finished Enhanced CD: the audio of finishedProject and an ISO volume made
+// by genisoimage as the data session.
+struct EnhancedBurn : BurnDialog
+{
+    void SetUp() override
+    {
+        BurnDialog::SetUp();
+        auto content = TestEnvironment::freshFolder("burn-iso-content");
+        content.getChildFile("readme.txt").replaceWithText("hello from the data session");
+        const auto iso = folder.getChildFile("data.iso");
+        const auto made = vrec::run({ "genisoimage", "-quiet", "-J", "-o", iso.getFullPathName(),
+                                      content.getFullPathName() });
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+        cd().leadOutItem->length = CDDuration(11400);
+        cd().dataLeadInItem->length = CDDuration(6750);
+        auto gap = row(0, 0, 0, 150);
+        auto volume = row(0, 1, 0, (int) (iso.getSize() / 2048));
+        volume->fileDir = iso.getParentDirectory().getFullPathName();
+        volume->fileName = iso.getFileName();
+        cd().dataItems.add(gap);
+        cd().dataItems.add(volume);
+        finishedProject();
+        ASSERT_EQ(cd().dataItems.size(), 2);
+    }
+};
+}
+
+TEST_F(EnhancedBurn, WritesTheAudioSessionOpenThenTheRelocatedImage)
+{
+    const auto drive = vrec::makeDrive("burn-enhanced");
+    useDrives({ drive });
+    auto dialog = makeDialog();
+    start(*dialog);
+    ASSERT_EQ(prompter.titles(), juce::StringArray { "Test CD is ready!" }) << prompter.messages().joinIntoString("\n");
+    EXPECT_EQ(tempFiles(cache), juce::String::formatted("_tempaudio.wav,_tempiso%02d_data.iso", cd().dataItems[1]->track));
+
+    const auto manifest = juce::JSON::parse(drive.getChildFile("manifest.json"));
+    const auto& sessions = manifest["sessions"];
+    ASSERT_EQ(sessions.size(), 2) << juce::JSON::toString(manifest);
+    EXPECT_EQ(sessions[0]["type"].toString(), "audio");
+    EXPECT_FALSE((bool) sessions[0]["closed"]);
+    EXPECT_EQ(sessions[1]["type"].toString(), "data");
+    EXPECT_TRUE((bool) sessions[1]["closed"]);
+    const int start = (int) sessions[1]["start"];
+    EXPECT_EQ(start, (int) sessions[0]["leadout"] + 11400);
+
+    // The image was moved to its session's start and reads back there.
+    const auto written = drive.getChildFile("session2.iso");
+    EXPECT_EQ(ISOfile(written.getFullPathName()).getISOoffset(), (juce::int64) start * 2048);
+    const auto listed = vrec::run({ "isoinfo", "-i", written.getFullPathName(), "-N", juce::String(start), "-J",
+                                    "-x", "/readme.txt" });
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_EQ(listed.output, "hello from the data session");
+
+    dialog.reset();
+    EXPECT_TRUE(tempFiles(cache).isEmpty());
+}
+
+TEST_F(EnhancedBurn, NoTrackAtOnceAfterTheAudioSession)
+{
+    const auto drive = vrec::makeDrive("burn-no-tao", R"({"faults":{"refuseTAO":true}})");
+    useDrives({ drive });
+    auto dialog = makeDialog();
+    start(*dialog);
+    EXPECT_EQ(prompter.messages(), juce::StringArray { "TAO recording mode not supported by drive." });
+    EXPECT_EQ(prompter.titles(), juce::StringArray { "Error!" });
+    EXPECT_FALSE(dialog->burnSucceeded);
+    EXPECT_EQ(dialog->dataDisc, nullptr);
+    // The audio session is on the disc, left open for the data session.
+    const auto manifest = juce::JSON::parse(drive.getChildFile("manifest.json"));
+    ASSERT_EQ(manifest["sessions"].size(), 1);
+    EXPECT_FALSE((bool) manifest["sessions"][0]["closed"]);
+}
+
+//==============================================================================
+TEST_F(BurnDialog, EraseOnlyForRewritableMedia)
+{
+    const auto rw = vrec::makeDrive("burn-erase-rw", R"({"medium":{"kind":"cd-rw","state":"closed"}})");
+    const auto r = vrec::makeDrive("burn-erase-r", R"({"medium":{"kind":"cd-r","state":"closed"}})");
+    useDrives({ rw, r });
+    auto dialog = makeDialog();
+    EXPECT_EQ(dialog->statusEditor->getText(), "Insert a blank disc");
+    EXPECT_TRUE(dialog->quickErase);
+    dialog->doErase();
+    EXPECT_TRUE(prompter.shown.empty()) << prompter.messages().joinIntoString("\n");
+    dialog->UpdateDeviceInformation();
+    EXPECT_TRUE(dialog->statusEditor->getText().endsWith("min free (a blank disc)")) << dialog->statusEditor->getText();
+
+    dialog->deviceList->setSelectedItemIndex(1, juce::dontSendNotification);
+    dialog->comboBoxChanged(dialog->deviceList.get());
+    dialog->doErase();
+    EXPECT_EQ(prompter.messages(), juce::StringArray { "Erasing is supported only for CD-RW and DVD-RW media." });
+    EXPECT_EQ(prompter.titles(), juce::StringArray { "Error!" });
+    EXPECT_EQ(dialog->statusEditor->getText(), "Erasing. Please wait...");
+}
+
+TEST_F(BurnDialog, WindowClosesOnlyWhileTheDialogIsIdle)
+{
+    useDrives({ vrec::makeDrive("burn-window") });
+    auto dialog = makeDialog();
+    AudioBurnerDialogWindow window("Burn CD", juce::Colour(0xFFF0F0F0), true);
+    window.setSize(430, 440);
+    window.setContentNonOwned(dialog.get(), true);
+    window.setVisible(true);
+    EXPECT_EQ(window.getContentComponent(), dialog.get());
+    EXPECT_EQ(dialog->getHeight(), 344);
+
+    dialog->idle = false;  // a job runs
+    window.closeButtonPressed();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.escapeKeyPressed());
+    EXPECT_TRUE(window.isVisible());
+    dialog->idle = true;
+    window.closeButtonPressed();
+    EXPECT_FALSE(window.isVisible());
+
+    // Exit while idle closes too.
+    window.setVisible(true);
+    dialog->buttonClicked(dialog->exitButton.get());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(dialog->closeRequested);
+}

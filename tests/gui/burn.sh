@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# "Burn Test CD" in the real program onto a virtual recorder: Step 1 loads two
+# WAV files, Step 2 finishes the project and opens the "Burn CD" dialog,
+# Start writes the disc, the "Test CD is ready!" box closes the dialog. The
+# recorder's disc must equal the finished DDP image from its frame 150 on,
+# and no temporary file of the burn may stay in the cache folder.
+set -euo pipefail
+PROGRAM="$1"
+ARTIFACTS="$2"
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+SERVERS="$HERE/../servers"
+source "$HERE/guilib.sh"
+
+OUT="$ARTIFACTS/burn"
+gui_prepare "$OUT"
+AUDIO="$OUT/audio"
+DRIVE="$OUT/recorder"
+mkdir -p "$AUDIO" "$DRIVE"
+step() { echo "burn: $*"; }
+
+# The client area of a decorated window as the X server places it
+# (xdotool's geometry of a reparented window is off by the frame).
+client_origin() {  # window -> CX CY
+  local info
+  info=$(xwininfo -id "$1")
+  CX=$(echo "$info" | sed -n 's/.*Absolute upper-left X: *\(-\?[0-9]*\).*/\1/p')
+  CY=$(echo "$info" | sed -n 's/.*Absolute upper-left Y: *\(-\?[0-9]*\).*/\1/p')
+}
+client_click() {  # window x y
+  client_origin "$1"
+  xdotool mousemove $((CX + $2)) $((CY + $3)) click 1
+  sleep 0.3
+}
+client_crop() {  # window x y width height file
+  client_origin "$1"
+  import -window root -crop "$4x$5+$((CX + $2))+$((CY + $3))" +repage "$6"
+}
+
+# ---- fixtures: two short WAV files and a virtual recorder with a blank CD-R --
+sox -n -r 44100 -b 16 -c 2 "$AUDIO/01 First.wav" synth 3.3 sine 440 sine 660 gain -6 \
+  || gui_fail "sox could not make the first file"
+sox -n -r 44100 -b 24 -c 1 "$AUDIO/02 Second.wav" synth 2.71 sine 330 gain -6 \
+  || gui_fail "sox could not make the second file"
+cat >"$DRIVE/drive.json" <<'JSON'
+{"name":"Virtual Writer","write":true,"read":true,"cdtext":true,"sao":true,"tao":true,
+ "medium":{"kind":"cd-r","blocks":359849,"state":"blank"},"maxWriteKB":7056,"maxReadKB":7056,
+ "bufferBytes":2097152,"writeKBps":180,"tray":"closed"}
+JSON
+
+# Step 1 needs the customer's identifiers checked by the web service.
+python3 - "$OUT/reply.json" <<'PY'
+import json, sys
+inner = ("<ProjectInfo><CustomerID>C-7</CustomerID><ProjectID>P-9</ProjectID>"
+         "<FTPServer>127.0.0.1</FTPServer><FTPUser>u</FTPUser><FTPPassword>p</FTPPassword>"
+         "<RemoteDir>r</RemoteDir><isMultiDisc>false</isMultiDisc><Success>ok</Success></ProjectInfo>")
+json.dump({"inner": inner}, open(sys.argv[1], "w"))
+PY
+gui_start_server web "$SERVERS/web_service.py" --reply "$OUT/reply.json" --log "$OUT/web.log" --lifetime 200
+WEB_PORT="$SERVER_PORT"
+
+gui_write_settings \
+  "webServiceBase=http://127.0.0.1:$WEB_PORT/zqmutilities/ZQMService.asmx/" \
+  "virtualDrives=$DRIVE" "realDrives=0" \
+  "preroll=10" "indexoffset=10" "defaultpause=150" "timedisplay=1"
+export PLINDOR_REAL_DRIVES=0
+
+# ---- start-up ----------------------------------------------------------------
+# The program runs once per machine: a start while another test's instance
+# runs ends at once, so it is tried again for a while.
+for attempt in $(seq 1 40); do
+  gui_launch "$PROGRAM" "$AUDIO"
+  sleep 1.5
+  kill -0 "$GUI_PID" 2>/dev/null && break
+  wait "$GUI_PID" 2>/dev/null || true
+  GUI_PID=""
+  step "another instance of the program is running; starting again"
+  sleep 2
+done
+[ -n "$GUI_PID" ] || gui_fail "the program did not stay running"
+splash=$(gui_wait_window "^Zelvo Plindor$" 489 340)
+gui_click_until_gone "$splash" 244 305
+question=$(gui_wait_window "^Master Type$")
+gui_click_button "$question" "Individual Files"
+main=$(gui_wait_window "^Zelvo Plindor$" 921 610)
+sleep 0.5
+STEP_X=831; STEP1_Y=42; STEP2_Y=92
+BAD='^(Error!|Warning!|Canceled!|Ready!|Error)$'
+
+# ---- Step 1: identifiers and the two files -----------------------------------
+step "Step 1"
+client=$(gui_click_until_window "$main" $STEP_X $STEP1_Y "^Client Information$")
+sleep 0.5
+gui_click_in "$client" 218 140
+gui_type "C-7"
+gui_click_in "$client" 218 189
+gui_type "P-9"
+gui_key_until_gone "$client" Return
+important=$(gui_wait_window_unless "^Important!$" "$BAD" 30)
+gui_key_until_gone "$important" Escape
+spacing=$(gui_wait_window "^Track spacing$")
+sleep 0.3
+gui_click_button "$spacing" "Ok"
+chooser=$(gui_wait_window "^Open one or more files...$")
+sleep 0.5
+gui_click_in "$chooser" 266 61
+xdotool key ctrl+a
+gui_type "$AUDIO"
+xdotool key Return
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$chooser")"
+for attempt in 1 2 3 4 5; do
+  gui_click_in "$chooser" 94 93
+  xdotool key shift+End
+  sleep 0.3
+  gui_click_in "$chooser" $((WIDTH - 57)) $((HEIGHT - 24))   # Open
+  sleep 0.5
+  gui_is_visible "$chooser" || break
+done
+gui_is_visible "$chooser" && gui_fail "the file chooser did not take the files"
+cdtext=$(gui_wait_window_unless "^CD-Text$" "$BAD" 20)
+gui_key_until_gone "$cdtext" Return   # Yes: the file names become the titles
+order=$(gui_wait_window "^Song Order$")
+gui_key_until_gone "$order" Escape
+sleep 0.5
+
+# ---- Step 2: finish and burn ---------------------------------------------------
+step "Step 2"
+burn=$(gui_click_until_window "$main" $STEP_X $STEP2_Y "^Burn CD$")
+sleep 0.8
+gui_screenshot "$OUT/01-burn-dialog.png"
+gui_assert_size "$burn" 430 344
+# The Start button is the dialog's green (ARGB FF00863E) and enabled for the blank.
+client_crop "$burn" 0 0 430 344 "$OUT/01-dialog-only.png"
+green=$(convert "$OUT/01-dialog-only.png" -format %c histogram:info:- | grep -i "#00863E" | sed 's/^ *\([0-9]*\):.*/\1/')
+[ "${green:-0}" -gt 2000 ] || gui_fail "the Start button is not green (${green:-0} green pixels)"
+client_crop "$burn" 24 100 382 24 "$OUT/02-status.png"
+
+# Start: the job has begun once the button is no longer the enabled green.
+started=""
+for _ in 1 2 3 4 5; do
+  client_click "$burn" 99 308   # Start
+  xdotool mousemove 5 5          # no hover colour on the button
+  sleep 0.4
+  client_crop "$burn" 24 296 150 24 "$OUT/start-button.png"
+  left=$(convert "$OUT/start-button.png" -format %c histogram:info:- | grep -ci "#00863E" || true)
+  if [ "$left" = 0 ]; then started=1; break; fi
+done
+[ -n "$started" ] || gui_fail "Start did not begin the burn"
+gui_screenshot "$OUT/03-writing.png"
+# While the job runs, Escape and the window's close button do nothing.
+xdotool windowactivate "$burn" 2>/dev/null || true
+xdotool key Escape
+gui_close "$burn"
+sleep 0.3
+gui_is_visible "$burn" || gui_fail "the Burn CD window closed while the job ran"
+ready=$(gui_wait_window_unless "^Test CD is ready!$" "$BAD" 60)
+sleep 0.3
+gui_screenshot "$OUT/04-ready.png"
+gui_key_until_gone "$ready" Return
+gui_wait_gone "$burn" 10   # a successful burn closes the dialog by itself
+sleep 0.3
+gui_screenshot "$OUT/05-after.png"
+
+# ---- the disc, the master and the cache folder ---------------------------------
+step "checking the disc"
+CACHE="$GUI_HOME/.cache/Zelvo_Plindor"
+[ "$(stat -c %a "$CACHE")" = 700 ] || gui_fail "the cache folder is not private: $(stat -c %a "$CACHE")"
+leftover=$(find "$CACHE" -maxdepth 1 -name '_temp*' | head -n 1)
+[ -z "$leftover" ] || gui_fail "temporary file left behind: $leftover"
+image=$(find "$CACHE" -mindepth 2 -maxdepth 2 -name IMAGE.DAT | head -n 1)
+[ -n "$image" ] || gui_fail "no finished image in $CACHE"
+[ -f "$DRIVE/disc.bin" ] || gui_fail "the recorder holds no disc.bin: $(ls "$DRIVE")"
+cmp <(tail -c +$((150 * 2352 + 1)) "$image") "$DRIVE/disc.bin" \
+  || gui_fail "disc.bin differs from the finished image after its frame 150"
+grep -q 'TRACK 02 AUDIO' "$DRIVE/disc.cue" || gui_fail "the disc has no track 2: $(cat "$DRIVE/disc.cue")"
+grep -q 'CDTEXTFILE' "$DRIVE/disc.cue" || gui_fail "the disc has no CD-TEXT: $(cat "$DRIVE/disc.cue")"
+echo "burn: passed"
