@@ -19,6 +19,8 @@
 #include "playback/PlaylistBuilder.h"
 #include "recorder/AudioBurnerDialog.h"
 #include "recorder/AudioBurnerDialogWindow.h"
+#include "recorder/RipperDialog.h"
+#include "recorder/RipperDialogWindow.h"
 #include "upload/FtpUploader.h"
 #include "upload/Md5ListCheck.h"
 #include "upload/TransferProgressWindow.h"
@@ -501,10 +503,25 @@ bool MainComponent::exportAudioDisc()
     return dialog.burnSucceeded;
 }
 
-bool MainComponent::importAudioDisc(juce::File)
+bool MainComponent::importAudioDisc(juce::File folder)
 {
     newProject();
-    return false;
+    RipperDialog dialog(&cdItem, folder.getFullPathName());
+    {
+        RipperDialogWindow window("Copy CD", juce::Colour(0xFFF0F0F0), true);
+        window.setSize(430, 440);
+        window.setContentNonOwned(&dialog, true);
+        window.centreAroundComponent(this, window.getWidth(), window.getHeight());
+        window.setVisible(true);
+        window.runModalLoop();
+    }
+    const bool copied = dialog.ripSucceeded;
+    gridModel->renumberItems();
+    gridModel->updateContent();
+    setHeader(cdItem.getItemSize() > 1);
+    updateCDTextDisplay(false);
+    preparePlaylist();
+    return copied;
 }
 
 void MainComponent::buttonClicked(juce::Button* button)

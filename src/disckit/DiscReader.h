@@ -1,11 +1,14 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "DiscToc.h"
 #include "ReadBuffer.h"
 
 namespace disckit
 {
+class DiscMedium;
 class ICDSession;
 class ICDText;
 class IDeviceCallback;
@@ -13,6 +16,11 @@ class IDeviceCallback;
 // The reading side of a drive: the session information, the session layout
 // with index points, ISRCs and MCN, audio blocks and CD-TEXT. A device's
 // reading operations forward to it one to one.
+//
+// A real drive and a virtual recorder are read by the same code: the
+// layout's pregaps and index points come from a bisection over the Q
+// sub-channel, which a real drive reads from the disc and a virtual one
+// answers from its cue sheet and manifest.
 class DiscReader
 {
 public:
@@ -36,7 +44,15 @@ public:
     int GetLastSystemError() const;
 
 private:
+    DiscMedium& medium() const;
+    bool readToc();
+    void takeFailure();
+    void setError(int code) { lastError = code; lastSystemError = 0; }
+
     Source source;
+    mutable std::unique_ptr<DiscMedium> disc;
+    DiscToc toc;
+    bool haveToc = false;
     int lastError = 0;
     int lastSystemError = 0;
 };

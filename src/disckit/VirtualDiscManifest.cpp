@@ -1,0 +1,143 @@
+#include "VirtualDiscManifest.h"
+
+namespace disckit
+{
+namespace
+{
+bool readInt(const juce::var& object, const char* name, int& out, int lo, int hi)
+{
+    const auto v = object.getProperty(name, juce::var());
+    if (! (v.isInt() || v.isInt64() || v.isDouble()))
+        return false;
+    const double d = (double) v;
+    if (d < lo || d > hi || d != (double) (juce::int64) d)
+        return false;
+    out = (int) d;
+    return true;
+}
+}
+
+bool VirtualDiscManifest::load(const juce::File& file)
+{
+    if (! file.existsAsFile())
+    {
+        error = "missing";
+        return false;
+    }
+    if (file.getSize() > 1024 * 1024)
+    {
+        error = "too large";
+        return false;
+    }
+    return parse(file.loadFileAsString());
+}
+
+bool VirtualDiscManifest::parse(const juce::String& json)
+{
+    sessions.clear();
+    mcn.clear();
+    error.clear();
+
+    // The framework's parser overflows on numbers of many digits: no address
+    // needs more than a few, so longer runs of digits refuse the file.
+    int digits = 0;
+    for (auto p = json.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        digits = juce::CharacterFunctions::isDigit(*p) ? digits + 1 : 0;
+        if (digits > 15)
+        {
+            error = "a number too long";
+            return false;
+        }
+    }
+
+    juce::var root;
+    if (json.length() > 1024 * 1024 || ! juce::JSON::parse(json, root).wasOk() || ! root.isObject())
+    {
+        error = "not a JSON object";
+        return false;
+    }
+    const auto mcnVar = root.getProperty("mcn", juce::var());
+    if (mcnVar.isString())
+        mcn = mcnVar.toString().substring(0, 13).toStdString();
+
+    const auto* list = root.getProperty("sessions", juce::var()).getArray();
+    if (list == nullptr || list->isEmpty() || list->size() > 99)
+    {
+        error = "no sessions";
+        return false;
+    }
+    int lastEnd = -1, lastTrack = 0;
+    for (const auto& s : *list)
+    {
+        Session session;
+        if (! readInt(s, "number", session.number, 1, 99) || session.number != (int) sessions.size() + 1
+            || ! readInt(s, "start", session.start, 0, maxBlocks) || ! readInt(s, "leadout", session.leadout, 0, maxBlocks)
+            || session.leadout < session.start || session.start <= lastEnd)
+        {
+            error = "session " + juce::String((int) sessions.size() + 1) + " has bad numbers";
+            return false;
+        }
+        session.audio = s.getProperty("type", "audio").toString() != "data";
+        session.closed = (bool) s.getProperty("closed", true);
+
+        if (const auto* tracks = s.getProperty("tracks", juce::var()).getArray())
+        {
+            if (tracks->size() > 99)
+            {
+                error = "too many tracks";
+                return false;
+            }
+            int prevEnd = session.start - 1;
+            for (const auto& t : *tracks)
+            {
+                Track track;
+                if (! readInt(t, "number", track.number, 1, 99) || track.number <= lastTrack
+                    || ! readInt(t, "start", track.start, 0, maxBlocks) || ! readInt(t, "index1", track.index1, 0, maxBlocks)
+                    || ! readInt(t, "end", track.end, 0, maxBlocks) || track.start <= prevEnd
+                    || track.index1 < track.start || track.end < track.index1 || track.end >= session.leadout)
+                {
+                    error = "track " + juce::String((int) session.tracks.size() + 1) + " of session "
+                            + juce::String(session.number) + " has bad addresses";
+                    return false;
+                }
+                if (const auto* idx = t.getProperty("indexes", juce::var()).getArray())
+                {
+                    int prev = track.index1;
+                    for (const auto& v : *idx)
+                    {
+                        int at = 0;
+                        if (track.indexes.size() >= 98 || ! (v.isInt() || v.isInt64() || v.isDouble())
+                            || (double) v <= prev || (double) v > track.end)
+                        {
+                            error = "track " + juce::String(track.number) + " has bad index points";
+                            return false;
+                        }
+                        at = (int) (double) v;
+                        track.indexes.push_back(at);
+                        prev = at;
+                    }
+                }
+                const auto isrc = t.getProperty("isrc", juce::var());
+                if (isrc.isString())
+                    track.isrc = isrc.toString().substring(0, 12).toStdString();
+                prevEnd = track.end;
+                lastTrack = track.number;
+                session.tracks.push_back(std::move(track));
+            }
+        }
+        lastEnd = session.leadout;
+        sessions.push_back(std::move(session));
+    }
+    return true;
+}
+
+const VirtualDiscManifest::Track* VirtualDiscManifest::findTrack(int number) const
+{
+    for (const auto& s : sessions)
+        for (const auto& t : s.tracks)
+            if (t.number == number)
+                return &t;
+    return nullptr;
+}
+}

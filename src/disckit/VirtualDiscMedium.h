@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+
+#include <juce_core/juce_core.h>
+
+#include "DiscMedium.h"
+#include "VirtualDiscManifest.h"
+
+typedef struct _CdIo CdIo_t;
+
+namespace disckit
+{
+// The disc in a virtual recorder's folder, read as a drive reads a disc:
+// TOC, codes and audio through libcdio's cue image driver on disc.cue, the
+// raw CD-TEXT packs from disc.cdt, and the Q sub-channel made from the cue
+// (index 0 and 1) and manifest.json (index 2 and up, sessions).
+//
+// drive.json may add, for reading: "readKBps" (simulated read speed, 0 or
+// absent = as fast as possible) and under "faults" "failReadAtBlock" (an LBA
+// that cannot be read) with "readSense" (0xKKAAQQ, default 0x031100) or
+// "readErrno" (0 = not given).
+class VirtualDiscMedium : public DiscMedium
+{
+public:
+    explicit VirtualDiscMedium(const juce::File& driveFolder);
+    ~VirtualDiscMedium() override;
+
+    bool readToc(DiscToc& toc) override;
+    bool readSubQ(int lba, SubQ& q) override;
+    bool readMcn(std::string& mcn) override;
+    bool readIsrc(int track, std::string& isrc) override;
+    bool readCDTextPacks(std::vector<uint8_t>& packs) override;
+    bool cdTextSupported() override;
+    bool readAudio(int lba, int count, uint8_t* out) override;
+
+private:
+    bool open();
+    void loadDriveSettings();
+
+    juce::File folder;
+    CdIo_t* cdio = nullptr;
+    bool opened = false;
+    VirtualDiscManifest manifest;
+    bool haveManifest = false;
+    DiscToc toc;
+    std::vector<int> pregaps;  // per track of the cue: INDEX 00 address, or -1
+
+    int readKBps = 0;
+    int failReadAtBlock = -1;
+    int readSense = 0x031100;
+    int readErrno = 0;
+    bool cdText = true;
+    double readStartMs = 0;
+    juce::int64 bytesSinceStart = 0;
+};
+}
