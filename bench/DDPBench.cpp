@@ -1,156 +1,183 @@
-// Writes an 80-minute project as a DDP image set (write, digests, read-back)
-// from generated 16-bit and 24-bit WAV sources, and compares the time with
-// the floor: copying the same source bytes into one file plus md5sum of it.
-// Needs a display (the export runs behind its progress window): run it
-// through bench/ddp_bench.sh.
+// The finish of an 80-minute project (20 tracks of 4 minutes behind pauses and
+// index offsets, sources in the page cache), with 16-bit and with 24-bit
+// sources, against the floor F1:
+//
+//   cat <the 20 sources> > floor.bin && md5sum <a cached copy of the image the finish writes>
+//
+// that is, reading the sources and storing their bytes once, plus one MD5
+// pass over as many bytes as the finish's audio image holds (its own bytes).
+// The program side is the finish's model path as the export worker runs it:
+// DDPWriter::write (audio image, control files, MD5 list), "Filetype.txt",
+// and the read-back of the set (DDPReader::read). Paired rounds in
+// alternating order; min and median of the ratios; then the peak memory of
+// a process that runs one finish. Runs without a display.
+//
+//   DDPBench [16|24 ...]         PLINDOR_BENCH_ROUNDS (default 7),
+//                                PLINDOR_BENCH_KEEP=1 keeps the generated sources.
 
-#include <sys/resource.h>
+#include "BenchSupport.h"
 
-#include "base/Prompter.h"
 #include "app/RunKey.h"
-#include "model/CDItem.h"
+#include "model/DDPReader.h"
+#include "model/DDPWriter.h"
 
 namespace
 {
-// Answers nothing, prints every box.
-struct PrintingPrompter : Prompter
-{
-    Reply show(const Request& r) override
-    {
-        std::printf("box: %s: %s\n", r.title.toRawUTF8(), r.message.toRawUTF8());
-        return {};
-    }
-    juce::Array<juce::File> chooseFilesToOpen(const juce::String&, const juce::File&, const juce::String&) override
-    {
-        return {};
-    }
-    juce::File chooseFileToSave(const juce::String&, const juce::String&) override { return {}; }
-};
-
 constexpr int tracks = 20;
-constexpr int trackFrames = 4 * 4500;  // 4 minutes: 20 tracks make 80 minutes
 
-juce::Array<juce::File> makeSources(const juce::File& folder, int bits)
+juce::File workFolder()
 {
-    juce::Array<juce::File> files;
-    juce::WavAudioFormat wav;
-    juce::Random random(bits);
-    std::vector<int> l(1 << 16), r(1 << 16);
-    for (int t = 0; t < tracks; ++t)
-    {
-        auto f = folder.getChildFile("track" + juce::String(t) + "-" + juce::String(bits) + ".wav");
-        files.add(f);
-        if (f.existsAsFile())
-            continue;
-        std::unique_ptr<juce::AudioFormatWriter> w(
-            wav.createWriterFor(new juce::FileOutputStream(f), 44100.0, 2, bits, {}, 0));
-        const juce::int64 total = (juce::int64) trackFrames * 588;
-        for (juce::int64 done = 0; done < total;)
-        {
-            const int n = (int) std::min<juce::int64>((juce::int64) l.size(), total - done);
-            for (int i = 0; i < n; ++i)
-            {
-                l[(size_t) i] = random.nextInt() & ~0xff;
-                r[(size_t) i] = random.nextInt() & ~0xff;
-            }
-            const int* chans[] = { l.data(), r.data() };
-            w->write(chans, n);
-            done += n;
-        }
-    }
-    return files;
+    return juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("plindor-ddp-bench");
 }
 
-double seconds(std::function<bool()> f, bool& ok)
-{
-    const auto t0 = juce::Time::getMillisecondCounterHiRes();
-    ok = f();
-    return (juce::Time::getMillisecondCounterHiRes() - t0) / 1000.0;
-}
-
-bool run(const juce::String& command)
-{
-    juce::ChildProcess p;
-    if (! p.start(juce::StringArray { "/bin/sh", "-c", command }))
-        return false;
-    p.readAllProcessOutput();
-    return p.getExitCode() == 0;
-}
-
-double floorTime(const juce::Array<juce::File>& files, const juce::File& out)
-{
-    juce::String cmd = "cat";
-    for (auto& f : files)
-        cmd << " '" << f.getFullPathName() << "'";
-    cmd << " > '" << out.getFullPathName() << "' && md5sum '" << out.getFullPathName() << "' > /dev/null";
-    bool ok = false;
-    const double t = seconds([&] { return run(cmd); }, ok);
-    out.deleteFile();
-    return ok ? t : -1.0;
-}
-
-double finishTime(const juce::Array<juce::File>& files, const juce::File& set, juce::BlowFish& cipher)
+// One finish into `set`; its time in seconds, or -1 when it failed.
+double finish(const juce::Array<juce::File>& files, const juce::File& set, const juce::BlowFish& cipher)
 {
     CDItem cd;
-    int T = 150;
-    for (auto& f : files)
+    bench::fillProject(cd, files);
+    set.deleteRecursively();
+    bench::dropDirtyPages();
+
+    const double t0 = bench::now();
+    DDPWriter writer(cd, set, false, cipher);
+    if (! writer.write())
     {
-        auto row = makeIndexItem();
-        row->track = cd.items.size() + 1;
-        row->index = 1;
-        row->length = CDDuration(trackFrames);
-        row->fileDir = f.getParentDirectory().getFullPathName();
-        row->fileName = f.getFileName();
-        row->start = CDDuration(T);
-        T += trackFrames;
-        cd.items.add(row);
+        std::printf("  finish failed: %s\n", writer.errorText.toRawUTF8());
+        return -1.0;
     }
-    cd.leadOutItem->start = CDDuration(T);
-    cd.finalLeadOutItem->start = CDDuration(T);
-    set.deleteRecursively();
-    set.createDirectory();
-    bool ok = false;
-    const double t = seconds([&] {
-        if (! cd.exportDDP(set.getFullPathName(), false, &cipher, Prompter::get()))
-            return false;
-        CDItem back;
-        return back.importDDP(set, &cipher, Prompter::get()) && back.items.size() == tracks;
-    }, ok);
-    set.deleteRecursively();
-    return ok ? t : -1.0;
-}
+    {
+        juce::FileOutputStream out(set.getChildFile("Filetype.txt"), 32768);
+        if (! out.openedOk() || ! out.writeText("Mastertype: Audio CD", false, false, nullptr))
+            return -1.0;
+    }
+    const auto back = DDPReader::read(set, cipher);
+    const double t = bench::now() - t0;
+    if (! back.ok || back.items.size() != cd.items.size())
+    {
+        std::printf("  read-back failed: %s\n", back.errorText().toRawUTF8());
+        return -1.0;
+    }
+    return t;
 }
 
-int main()
+int peakChild(int bits)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    PrintingPrompter prompter;
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    bench::describeScreenWithoutDisplay();
+    bench::PrintingPrompter prompter;
     Prompter::install(&prompter);
     auto cipher = RunKey::makeCipher(RunKey::make());
-    auto work = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("plindor-ddp-bench");
+    const auto files = bench::makeSources(workFolder(), tracks, bits);
+    const auto set = workFolder().getChildFile("peak-set");
+    const bool ok = finish(files, set, *cipher) > 0;
+    set.deleteRecursively();
+    Prompter::install(nullptr);
+    return ok ? 0 : 1;
+}
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && juce::String(argv[1]) == "--one-finish")
+        return peakChild(juce::String(argv[2]).getIntValue());
+
+    std::vector<int> depths;
+    for (int i = 1; i < argc; ++i)
+        depths.push_back(juce::String(argv[i]).getIntValue());
+    if (depths.empty())
+        depths = { 16, 24 };
+
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    bench::describeScreenWithoutDisplay();
+    bench::PrintingPrompter prompter;
+    Prompter::install(&prompter);
+    auto cipher = RunKey::makeCipher(RunKey::make());
+    const auto work = workFolder();
     work.createDirectory();
+    const int rounds = bench::roundsFromEnvironment(7);
+    const auto self = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
+
+    std::printf("DDP finish benchmark: %d tracks x 4 min (80 min), pauses of 2 s, index offsets of 10 frames, "
+                "%d paired rounds, %d cores, load %.1f at start\n",
+                tracks, rounds, juce::SystemStats::getNumCpus(), bench::loadAverage());
 
     int failures = 0;
-    for (int bits : { 16, 24 })
+    for (int bits : depths)
     {
-        const auto files = makeSources(work, bits);
-        const double goal = bits == 16 ? 1.3 : 2.5;
-        // Warm the page cache once, then time each side.
-        floorTime(files, work.getChildFile("floor.bin"));
-        const double floor = floorTime(files, work.getChildFile("floor.bin"));
-        const double finish = finishTime(files, work.getChildFile("set"), *cipher);
-        if (floor <= 0 || finish <= 0)
+        const auto files = bench::makeSources(work, tracks, bits);
+        const auto set = work.getChildFile("set");
+        const auto floorOut = work.getChildFile("floor.bin");
+        const auto imageCopy = work.getChildFile("image-copy.dat");
+
+        // Warm-up: the sources go into the page cache, and the image written
+        // gives the floor's MD5 input (the output's own bytes, cached).
+        if (finish(files, set, *cipher) <= 0)
         {
-            std::printf("%d-bit: FAILED (floor %.2f s, finish %.2f s)\n", bits, floor, finish);
             ++failures;
             continue;
         }
-        std::printf("%d-bit 80-minute finish: %.2f s, floor (cat + md5sum): %.2f s, ratio %.2fx (goal %.1fx)\n",
-                    bits, finish, floor, finish / floor, goal);
+        imageCopy.deleteFile();
+        set.getChildFile("IMAGE.DAT").copyFileTo(imageCopy);
+        set.deleteRecursively();
+
+        std::string cat = "cat";
+        juce::int64 sourceBytes = 0;
+        for (auto& f : files)
+        {
+            cat += " " + bench::quoted(f);
+            sourceBytes += f.getSize();
+        }
+        const std::string floorCommand =
+            cat + " > " + bench::quoted(floorOut) + " && md5sum " + bench::quoted(imageCopy) + " > /dev/null";
+        bench::runShell(floorCommand);
+
+        std::printf("\n%d-bit sources (%.1f MB), audio image %.1f MB\n", bits, sourceBytes / 1e6,
+                    imageCopy.getSize() / 1e6);
+        std::printf("  baseline F1: cat <the %d sources> > floor.bin && md5sum <cached copy of the image, %.1f MB>\n",
+                    tracks, imageCopy.getSize() / 1e6);
+        std::printf("  program: DDPWriter::write + Filetype.txt + DDPReader::read\n");
+
+        bench::Pairs pairs;
+        const bool ok = bench::runPairs(
+            rounds, pairs,
+            [&] {
+                floorOut.deleteFile();
+                bench::dropDirtyPages();
+                const double t0 = bench::now();
+                const int code = bench::runShell(floorCommand);
+                const double t = bench::now() - t0;
+                return code == 0 ? t : -1.0;
+            },
+            [&] {
+                const double t = finish(files, set, *cipher);
+                set.deleteRecursively();
+                return t;
+            });
+        floorOut.deleteFile();
+        imageCopy.deleteFile();
+        if (! ok)
+        {
+            ++failures;
+            continue;
+        }
+        const auto ratios = pairs.ratios();
+        std::printf("  %d-bit finish / F1: min %.2fx, median %.2fx (goal <= %.1fx); F1 median %.2f s, finish median %.2f s\n",
+                    bits, *std::min_element(ratios.begin(), ratios.end()), bench::Pairs::median(ratios),
+                    bits == 16 ? 1.3 : 1.6, bench::Pairs::median(pairs.baseline), bench::Pairs::median(pairs.program));
+
+        long peak = 0;
+        const std::string child = bench::quoted(self) + " --one-finish " + std::to_string(bits);
+        if (bench::runShell(child, &peak) != 0)
+        {
+            std::printf("  peak memory: FAILED\n");
+            ++failures;
+        }
+        else
+            std::printf("  peak memory of a process running one %d-bit finish: %.1f MB (goal < 150 MB)\n", bits,
+                        peak / 1048576.0);
+        std::fflush(stdout);
     }
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak memory: %.1f MB (goal < 150 MB)\n", usage.ru_maxrss / 1024.0);
+
     Prompter::install(nullptr);
     if (std::getenv("PLINDOR_BENCH_KEEP") == nullptr)
         work.deleteRecursively();

@@ -3,17 +3,6 @@
 namespace
 {
 inline uint32_t rotl(uint32_t x, int c) { return (x << c) | (x >> (32 - c)); }
-
-constexpr uint32_t K[64] = {
-    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
-    0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
-    0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
-    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
-    0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
-    0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
-    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
-    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391
-};
 }
 
 DDPDigest::DDPDigest()
@@ -24,8 +13,13 @@ DDPDigest::DDPDigest()
     state[3] = 0x10325476;
 }
 
-#define DDP_MD5_STEP(f, a, b, c, d, i, g, s) \
-    a = b + rotl(a + (f) + K[i] + w[g], s);
+// The 64 steps written out, so every index, constant and rotation is known
+// to the compiler. G adds its two halves instead of or-ing them (they never
+// share a bit), which lets the part that does not wait for b start earlier.
+#define DDP_MD5_F(a, b, c, d, x, k, s) a = b + rotl(a + (d ^ (b & (c ^ d))) + x + k, s)
+#define DDP_MD5_G(a, b, c, d, x, k, s) a = b + rotl(a + ((~d & c) + (d & b)) + x + k, s)
+#define DDP_MD5_H(a, b, c, d, x, k, s) a = b + rotl(a + (b ^ c ^ d) + x + k, s)
+#define DDP_MD5_I(a, b, c, d, x, k, s) a = b + rotl(a + (c ^ (b | ~d)) + x + k, s)
 
 void DDPDigest::transform(const uint8_t* block)
 {
@@ -36,34 +30,70 @@ void DDPDigest::transform(const uint8_t* block)
 
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
 
-    for (int i = 0; i < 16; i += 4)
-    {
-        DDP_MD5_STEP((d ^ (b & (c ^ d))), a, b, c, d, i, i, 7)
-        DDP_MD5_STEP((c ^ (a & (b ^ c))), d, a, b, c, i + 1, i + 1, 12)
-        DDP_MD5_STEP((b ^ (d & (a ^ b))), c, d, a, b, i + 2, i + 2, 17)
-        DDP_MD5_STEP((a ^ (c & (d ^ a))), b, c, d, a, i + 3, i + 3, 22)
-    }
-    for (int i = 16; i < 32; i += 4)
-    {
-        DDP_MD5_STEP((c ^ (d & (b ^ c))), a, b, c, d, i, (5 * i + 1) % 16, 5)
-        DDP_MD5_STEP((b ^ (c & (a ^ b))), d, a, b, c, i + 1, (5 * (i + 1) + 1) % 16, 9)
-        DDP_MD5_STEP((a ^ (b & (d ^ a))), c, d, a, b, i + 2, (5 * (i + 2) + 1) % 16, 14)
-        DDP_MD5_STEP((d ^ (a & (c ^ d))), b, c, d, a, i + 3, (5 * (i + 3) + 1) % 16, 20)
-    }
-    for (int i = 32; i < 48; i += 4)
-    {
-        DDP_MD5_STEP((b ^ c ^ d), a, b, c, d, i, (3 * i + 5) % 16, 4)
-        DDP_MD5_STEP((a ^ b ^ c), d, a, b, c, i + 1, (3 * (i + 1) + 5) % 16, 11)
-        DDP_MD5_STEP((d ^ a ^ b), c, d, a, b, i + 2, (3 * (i + 2) + 5) % 16, 16)
-        DDP_MD5_STEP((c ^ d ^ a), b, c, d, a, i + 3, (3 * (i + 3) + 5) % 16, 23)
-    }
-    for (int i = 48; i < 64; i += 4)
-    {
-        DDP_MD5_STEP((c ^ (b | ~d)), a, b, c, d, i, (7 * i) % 16, 6)
-        DDP_MD5_STEP((b ^ (a | ~c)), d, a, b, c, i + 1, (7 * (i + 1)) % 16, 10)
-        DDP_MD5_STEP((a ^ (d | ~b)), c, d, a, b, i + 2, (7 * (i + 2)) % 16, 15)
-        DDP_MD5_STEP((d ^ (c | ~a)), b, c, d, a, i + 3, (7 * (i + 3)) % 16, 21)
-    }
+    DDP_MD5_F(a, b, c, d, w[0], 0xd76aa478u, 7);
+    DDP_MD5_F(d, a, b, c, w[1], 0xe8c7b756u, 12);
+    DDP_MD5_F(c, d, a, b, w[2], 0x242070dbu, 17);
+    DDP_MD5_F(b, c, d, a, w[3], 0xc1bdceeeu, 22);
+    DDP_MD5_F(a, b, c, d, w[4], 0xf57c0fafu, 7);
+    DDP_MD5_F(d, a, b, c, w[5], 0x4787c62au, 12);
+    DDP_MD5_F(c, d, a, b, w[6], 0xa8304613u, 17);
+    DDP_MD5_F(b, c, d, a, w[7], 0xfd469501u, 22);
+    DDP_MD5_F(a, b, c, d, w[8], 0x698098d8u, 7);
+    DDP_MD5_F(d, a, b, c, w[9], 0x8b44f7afu, 12);
+    DDP_MD5_F(c, d, a, b, w[10], 0xffff5bb1u, 17);
+    DDP_MD5_F(b, c, d, a, w[11], 0x895cd7beu, 22);
+    DDP_MD5_F(a, b, c, d, w[12], 0x6b901122u, 7);
+    DDP_MD5_F(d, a, b, c, w[13], 0xfd987193u, 12);
+    DDP_MD5_F(c, d, a, b, w[14], 0xa679438eu, 17);
+    DDP_MD5_F(b, c, d, a, w[15], 0x49b40821u, 22);
+    DDP_MD5_G(a, b, c, d, w[1], 0xf61e2562u, 5);
+    DDP_MD5_G(d, a, b, c, w[6], 0xc040b340u, 9);
+    DDP_MD5_G(c, d, a, b, w[11], 0x265e5a51u, 14);
+    DDP_MD5_G(b, c, d, a, w[0], 0xe9b6c7aau, 20);
+    DDP_MD5_G(a, b, c, d, w[5], 0xd62f105du, 5);
+    DDP_MD5_G(d, a, b, c, w[10], 0x02441453u, 9);
+    DDP_MD5_G(c, d, a, b, w[15], 0xd8a1e681u, 14);
+    DDP_MD5_G(b, c, d, a, w[4], 0xe7d3fbc8u, 20);
+    DDP_MD5_G(a, b, c, d, w[9], 0x21e1cde6u, 5);
+    DDP_MD5_G(d, a, b, c, w[14], 0xc33707d6u, 9);
+    DDP_MD5_G(c, d, a, b, w[3], 0xf4d50d87u, 14);
+    DDP_MD5_G(b, c, d, a, w[8], 0x455a14edu, 20);
+    DDP_MD5_G(a, b, c, d, w[13], 0xa9e3e905u, 5);
+    DDP_MD5_G(d, a, b, c, w[2], 0xfcefa3f8u, 9);
+    DDP_MD5_G(c, d, a, b, w[7], 0x676f02d9u, 14);
+    DDP_MD5_G(b, c, d, a, w[12], 0x8d2a4c8au, 20);
+    DDP_MD5_H(a, b, c, d, w[5], 0xfffa3942u, 4);
+    DDP_MD5_H(d, a, b, c, w[8], 0x8771f681u, 11);
+    DDP_MD5_H(c, d, a, b, w[11], 0x6d9d6122u, 16);
+    DDP_MD5_H(b, c, d, a, w[14], 0xfde5380cu, 23);
+    DDP_MD5_H(a, b, c, d, w[1], 0xa4beea44u, 4);
+    DDP_MD5_H(d, a, b, c, w[4], 0x4bdecfa9u, 11);
+    DDP_MD5_H(c, d, a, b, w[7], 0xf6bb4b60u, 16);
+    DDP_MD5_H(b, c, d, a, w[10], 0xbebfbc70u, 23);
+    DDP_MD5_H(a, b, c, d, w[13], 0x289b7ec6u, 4);
+    DDP_MD5_H(d, a, b, c, w[0], 0xeaa127fau, 11);
+    DDP_MD5_H(c, d, a, b, w[3], 0xd4ef3085u, 16);
+    DDP_MD5_H(b, c, d, a, w[6], 0x04881d05u, 23);
+    DDP_MD5_H(a, b, c, d, w[9], 0xd9d4d039u, 4);
+    DDP_MD5_H(d, a, b, c, w[12], 0xe6db99e5u, 11);
+    DDP_MD5_H(c, d, a, b, w[15], 0x1fa27cf8u, 16);
+    DDP_MD5_H(b, c, d, a, w[2], 0xc4ac5665u, 23);
+    DDP_MD5_I(a, b, c, d, w[0], 0xf4292244u, 6);
+    DDP_MD5_I(d, a, b, c, w[7], 0x432aff97u, 10);
+    DDP_MD5_I(c, d, a, b, w[14], 0xab9423a7u, 15);
+    DDP_MD5_I(b, c, d, a, w[5], 0xfc93a039u, 21);
+    DDP_MD5_I(a, b, c, d, w[12], 0x655b59c3u, 6);
+    DDP_MD5_I(d, a, b, c, w[3], 0x8f0ccc92u, 10);
+    DDP_MD5_I(c, d, a, b, w[10], 0xffeff47du, 15);
+    DDP_MD5_I(b, c, d, a, w[1], 0x85845dd1u, 21);
+    DDP_MD5_I(a, b, c, d, w[8], 0x6fa87e4fu, 6);
+    DDP_MD5_I(d, a, b, c, w[15], 0xfe2ce6e0u, 10);
+    DDP_MD5_I(c, d, a, b, w[6], 0xa3014314u, 15);
+    DDP_MD5_I(b, c, d, a, w[13], 0x4e0811a1u, 21);
+    DDP_MD5_I(a, b, c, d, w[4], 0xf7537e82u, 6);
+    DDP_MD5_I(d, a, b, c, w[11], 0xbd3af235u, 10);
+    DDP_MD5_I(c, d, a, b, w[2], 0x2ad7d2bbu, 15);
+    DDP_MD5_I(b, c, d, a, w[9], 0xeb86d391u, 21);
 
     state[0] += a;
     state[1] += b;
@@ -71,7 +101,10 @@ void DDPDigest::transform(const uint8_t* block)
     state[3] += d;
 }
 
-#undef DDP_MD5_STEP
+#undef DDP_MD5_F
+#undef DDP_MD5_G
+#undef DDP_MD5_H
+#undef DDP_MD5_I
 
 void DDPDigest::update(const void* data, size_t size)
 {

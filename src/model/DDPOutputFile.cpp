@@ -8,34 +8,45 @@ DDPOutputFile::DDPOutputFile(const juce::File& file, bool takeDigest) : withDige
 {
     fd = ::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     failed = fd < 0;
-    buffers[0].malloc(bufferSize);
+    buffers[0].data.malloc(bufferSize);
     if (withDigest && fd >= 0)
     {
-        buffers[1].malloc(bufferSize);
-        helper = std::thread([this] { helperLoop(); });
+        for (int i = 1; i < ringSize; ++i)
+            buffers[i].data.malloc(bufferSize);
+        digester = std::thread([this] { digestLoop(); });
+        storer = std::thread([this] { storeLoop(); });
     }
 }
 
 DDPOutputFile::~DDPOutputFile()
 {
-    if (helper.joinable())
-    {
-        {
-            std::lock_guard<std::mutex> l(lock);
-            quit = true;
-        }
-        changed.notify_all();
-        helper.join();
-    }
+    stopHelpers();
     if (fd >= 0)
         ::close(fd);
 }
 
+void DDPOutputFile::stopHelpers()
+{
+    {
+        std::lock_guard<std::mutex> l(lock);
+        quit = true;
+    }
+    changed.notify_all();
+    if (digester.joinable())
+        digester.join();
+    if (storer.joinable())
+        storer.join();
+}
+
 bool DDPOutputFile::store(const char* p, size_t left)
 {
+    // Stored in pieces of 128 KB: larger writes make the kernel allocate
+    // large page-cache folios, which on some systems costs several times the
+    // copy itself.
+    constexpr size_t piece = 128 * 1024;
     while (left > 0)
     {
-        const auto n = ::write(fd, p, left);
+        const auto n = ::write(fd, p, std::min(left, piece));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -46,60 +57,71 @@ bool DDPOutputFile::store(const char* p, size_t left)
     return true;
 }
 
-void DDPOutputFile::helperLoop()
+void DDPOutputFile::digestLoop()
 {
     std::unique_lock<std::mutex> l(lock);
     for (;;)
     {
-        changed.wait(l, [this] { return quit || handed != nullptr; });
-        if (handed == nullptr)
+        changed.wait(l, [this] { return quit || digested < handed; });
+        if (quit)
             return;
-        const char* data = handed;
-        const size_t size = handedSize;
+        const auto& b = buffers[digested % ringSize];
         l.unlock();
-        digest.update(data, size);
-        const bool ok = store(data, size);
+        digest.update(b.data.get(), b.size);
         l.lock();
-        helperFailed = helperFailed || ! ok;
-        handed = nullptr;
+        ++digested;
         changed.notify_all();
     }
 }
 
-void DDPOutputFile::waitForHelper()
+void DDPOutputFile::storeLoop()
 {
     std::unique_lock<std::mutex> l(lock);
-    changed.wait(l, [this] { return handed == nullptr; });
-    if (helperFailed)
-        failed = true;
+    for (;;)
+    {
+        changed.wait(l, [this] { return quit || stored < handed; });
+        if (quit)
+            return;
+        const auto& b = buffers[stored % ringSize];
+        l.unlock();
+        // After a failed store the rest is only counted, so the caller
+        // never waits for a buffer that will not come back.
+        if (! storeFailed.load() && ! store(b.data.get(), b.size))
+            storeFailed = true;
+        l.lock();
+        ++stored;
+        changed.notify_all();
+    }
 }
 
-bool DDPOutputFile::flush()
+bool DDPOutputFile::waitForFreeBuffer()
+{
+    std::unique_lock<std::mutex> l(lock);
+    changed.wait(l, [this] { return handed - std::min(digested, stored) < (juce::uint64) ringSize; });
+    if (storeFailed.load())
+        failed = true;
+    return ! failed;
+}
+
+bool DDPOutputFile::handOver()
 {
     if (buffered == 0)
         return ! failed;
-    if (helper.joinable())
+    if (! digester.joinable())
     {
-        waitForHelper();
-        if (failed)
-            return false;
-        {
-            std::lock_guard<std::mutex> l(lock);
-            handed = buffers[current].get();
-            handedSize = buffered;
-        }
-        changed.notify_all();
-        current ^= 1;
+        const bool ok = store(buffers[0].data.get(), buffered);
         buffered = 0;
-        return true;
+        failed = failed || ! ok;
+        return ok;
     }
-    if (! store(buffers[0].get(), buffered))
     {
-        failed = true;
-        return false;
+        std::lock_guard<std::mutex> l(lock);
+        buffers[handed % ringSize].size = buffered;
+        ++handed;
     }
+    changed.notify_all();
     buffered = 0;
-    return true;
+    return ! storeFailed.load();
 }
 
 bool DDPOutputFile::writeBuffered(const void* data, size_t size)
@@ -107,13 +129,19 @@ bool DDPOutputFile::writeBuffered(const void* data, size_t size)
     auto* p = static_cast<const char*>(data);
     while (size > 0)
     {
+        if (buffered == 0 && digester.joinable() && ! waitForFreeBuffer())
+            return false;
+        char* target = buffers[digester.joinable() ? handed % ringSize : 0].data.get();
         const size_t take = std::min(size, bufferSize - buffered);
-        memcpy(buffers[current].get() + buffered, p, take);
+        memcpy(target + buffered, p, take);
         buffered += take;
         p += take;
         size -= take;
-        if (buffered == bufferSize && ! flush())
+        if (buffered == bufferSize && ! handOver())
+        {
+            failed = true;
             return false;
+        }
     }
     return true;
 }
@@ -122,7 +150,7 @@ bool DDPOutputFile::write(const void* data, size_t size)
 {
     if (failed)
         return false;
-    if (withDigest && ! helper.joinable())
+    if (withDigest && ! digester.joinable())
         digest.update(data, size);
     if (! writeBuffered(data, size))
         return false;
@@ -147,12 +175,19 @@ bool DDPOutputFile::close()
 {
     if (fd < 0)
         return false;
-    const bool flushed = ! failed && flush();
-    if (helper.joinable())
-        waitForHelper();
+    bool ok = ! failed && handOver();
+    if (digester.joinable())
+    {
+        {
+            std::unique_lock<std::mutex> l(lock);
+            changed.wait(l, [this] { return digested == handed && stored == handed; });
+        }
+        stopHelpers();
+        ok = ok && ! storeFailed.load();
+    }
     const bool closed = ::close(fd) == 0;
     fd = -1;
-    failed = failed || ! flushed || ! closed;
+    failed = failed || ! ok || ! closed;
     return ! failed;
 }
 

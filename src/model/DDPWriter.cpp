@@ -10,6 +10,12 @@
 #include "SourceIntegrity.h"
 #include "SourceReader.h"
 #include "TextRules.h"
+#include "WavDataChunk.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -23,12 +29,132 @@ juce::String rowName(const IndexItem& row)
 }
 }
 
+// The second stage of the audio image: turns the blocks that the writer's
+// thread has read from the sources into 16-bit little-endian samples (packing
+// 16-bit sources, dithering all others) and hands them to the image file, on
+// a thread of its own, so that reading, converting, digesting and storing all
+// run at once. A few blocks in flight bound the memory; they are converted in
+// the order they were read, with the same blocks as a single thread would use,
+// so the dither draws the same values and the image is the same.
 struct DDPWriter::Conversion
 {
-    juce::HeapBlock<int> left { (size_t) blockSamples }, right { (size_t) blockSamples };
-    juce::AudioBuffer<float> floats { 2, blockSamples };
+    struct Block
+    {
+        enum class Kind { zeros, sixteenBit, converted, storedSixteenBit, storedTwentyFourBit };
+        Kind kind = Kind::zeros;
+        juce::int64 zeroBytes = 0;
+        int frames = 0;
+        juce::HeapBlock<int> left { (size_t) blockSamples }, right { (size_t) blockSamples };
+        juce::AudioBuffer<float> floats { 2, blockSamples };
+        juce::HeapBlock<uint8_t> stored { (size_t) blockSamples * 6 };  // stereo frames as a WAV file holds them
+    };
+    static constexpr int blockCount = 4;
+
+    Block blocks[blockCount];
     juce::HeapBlock<int16_t> pcm { (size_t) blockSamples * 2 };  // 16-bit little-endian stereo
     Dither dither;
+
+    std::mutex lock;
+    std::condition_variable changed;
+    juce::uint64 posted = 0, converted = 0;
+    bool quit = false;
+    std::atomic<bool> writeFailed { false };
+    std::thread worker;
+    DDPOutputFile* out = nullptr;
+
+    ~Conversion() { stop(); }
+
+    void start(DDPOutputFile& file)
+    {
+        stop();
+        out = &file;
+        posted = converted = 0;
+        quit = false;
+        writeFailed = false;
+        worker = std::thread([this] { run(); });
+    }
+
+    // The next free block for the reading side; it waits while all are in use.
+    Block& next()
+    {
+        std::unique_lock<std::mutex> l(lock);
+        changed.wait(l, [this] { return posted - converted < (juce::uint64) blockCount; });
+        return blocks[posted % blockCount];
+    }
+
+    // Hands the block from next() over; false once a write has failed.
+    bool post()
+    {
+        {
+            std::lock_guard<std::mutex> l(lock);
+            ++posted;
+        }
+        changed.notify_all();
+        return ! writeFailed.load();
+    }
+
+    // Waits until every posted block is in the file; false when a write failed.
+    bool drain()
+    {
+        std::unique_lock<std::mutex> l(lock);
+        changed.wait(l, [this] { return converted == posted; });
+        return ! writeFailed.load();
+    }
+
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> l(lock);
+            quit = true;
+        }
+        changed.notify_all();
+        if (worker.joinable())
+            worker.join();
+    }
+
+    void run()
+    {
+        std::unique_lock<std::mutex> l(lock);
+        for (;;)
+        {
+            changed.wait(l, [this] { return quit || converted < posted; });
+            if (quit)
+                return;
+            auto& b = blocks[converted % blockCount];
+            l.unlock();
+            if (! writeFailed.load() && ! convert(b))
+                writeFailed = true;
+            l.lock();
+            ++converted;
+            changed.notify_all();
+        }
+    }
+
+    bool convert(Block& b)
+    {
+        if (b.kind == Block::Kind::zeros)
+            return out->writeZeros(b.zeroBytes);
+        if (b.kind == Block::Kind::storedSixteenBit)
+            return out->write(b.stored.get(), (size_t) b.frames * bytesPerSample);
+        if (b.kind == Block::Kind::storedTwentyFourBit)
+            dither.applyToInt16LEFrom24(b.stored.get(), b.frames, 1, pcm.get());
+        else if (b.kind == Block::Kind::sixteenBit)
+            packSixteenBit(b.left.get(), b.right.get(), pcm.get(), b.frames);
+        else
+            dither.applyToInt16LE(b.floats, b.frames, 1, pcm.get());
+        return out->write(pcm.get(), (size_t) b.frames * bytesPerSample);
+    }
+
+    // 16-bit samples as the framework's readers give them (in the upper half
+    // of 32-bit integers), interleaved as 16-bit little-endian stereo.
+    static void packSixteenBit(const int* __restrict l, const int* __restrict r, int16_t* __restrict dest, int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            dest[2 * i] = (int16_t) juce::ByteOrder::swapIfBigEndian((uint16_t) (l[i] >> 16));
+            dest[2 * i + 1] = (int16_t) juce::ByteOrder::swapIfBigEndian((uint16_t) (r[i] >> 16));
+        }
+    }
 };
 
 DDPWriter::DDPWriter(CDItem& p, const juce::File& f, bool cdText, const juce::BlowFish& c)
@@ -232,6 +358,16 @@ void DDPWriter::writeAudioImage()
     if (! image->openedOk())
         fail("Error creating file.");
 
+    // The conversion stage runs until the image is complete; on any failure
+    // it ends here, before the image file goes.
+    conversion->start(*image);
+    struct StopConversion
+    {
+        Conversion& c;
+        ~StopConversion() { c.stop(); }
+    } stopConversion { *conversion };
+    queuedBytes = 0;
+
     const int n = project.items.size();
     const int lastTrack = project.items.getLast()->track;
     const int steps = lastTrack + (hasDataSession ? 1 : 0);
@@ -249,7 +385,7 @@ void DDPWriter::writeAudioImage()
             // The image must hold exactly what the disc times say lies before
             // this row, or every PQ entry after it would point elsewhere.
             const juce::int64 expected = (juce::int64) row->start.getTimeInFrames() * samplesPerFrame + carry;
-            if (image->getBytesWritten() / bytesPerSample != expected)
+            if (queuedBytes / bytesPerSample != expected)
                 fail("The disc times of " + rowName(*row) + " are out of date; the image cannot be written.");
 
             const juce::int64 count = (juce::int64) row->length.getTimeInFrames() * samplesPerFrame
@@ -259,26 +395,26 @@ void DDPWriter::writeAudioImage()
 
             if (! row->hasFile())
             {
-                if (! image->writeZeros(count * bytesPerSample))
-                    fail("Error writing data.");
+                queueZeros(count * bytesPerSample);
             }
             else
             {
-                if (! image->writeZeros((juce::int64) row->indexOffset * samplesPerFrame * bytesPerSample))
-                    fail("Error writing data.");
+                queueZeros((juce::int64) row->indexOffset * samplesPerFrame * bytesPerSample);
                 writeRowAudio(*row, count);
             }
             carry = row->leftoverSamples;
 
-            if (p == n && row->leftoverSamples >= 1 && row->leftoverSamples <= 587
-                && ! image->writeZeros((juce::int64) (samplesPerFrame - row->leftoverSamples) * bytesPerSample))
-                fail("Error writing data.");
+            if (p == n && row->leftoverSamples >= 1 && row->leftoverSamples <= 587)
+                queueZeros((juce::int64) (samplesPerFrame - row->leftoverSamples) * bytesPerSample);
             checkStop();
         }
     }
 
+    if (! conversion->drain())
+        fail("Error writing data.");
+    conversion->stop();
     const auto written = image->getBytesWritten();
-    if (! image->close())
+    if (written != queuedBytes || ! image->close())
         fail("Error writing data.");
     imageDigest = image->getDigest();
     image.reset();
@@ -320,36 +456,80 @@ void DDPWriter::writeRowAudio(const IndexItem& row, juce::int64 count)
     };
 
     auto& c = *conversion;
+    using Kind = Conversion::Block::Kind;
     const bool sixteenBit = reader->bitsPerSample == 16 && ! reader->usesFloatingPointData;
+
+    // Stereo 16- and 24-bit WAV files and the program's own images are read
+    // as stored, past the decoder: the same samples, without converting them
+    // to 32 bits and back. Anything unusual goes through the decoder.
+    WavDataChunk stored;
+    std::unique_ptr<juce::FileInputStream> direct;
+    const auto kind = SourceReader::kindOf(file);
+    if (reader->numChannels == 2 && ! reader->usesFloatingPointData
+        && (reader->bitsPerSample == 16 || reader->bitsPerSample == 24))
+    {
+        bool located = false;
+        if (kind == SourceReader::Kind::wav)
+            located = WavDataChunk::locate(file, stored) && stored.channels == 2
+                   && stored.bitsPerSample == (int) reader->bitsPerSample;
+        else if (kind == SourceReader::Kind::ddpImage && sixteenBit)
+        {
+            stored.channels = 2;
+            stored.bitsPerSample = 16;
+            stored.offset = 0;
+            stored.bytes = file.getSize() - file.getSize() % 4;
+            located = true;
+        }
+        if (located && stored.frames() == reader->lengthInSamples)
+        {
+            direct = std::make_unique<juce::FileInputStream>(file);
+            if (! direct->openedOk() || ! direct->setPosition(stored.offset + first * stored.bytesPerFrame()))
+                direct.reset();
+        }
+    }
+
     for (juce::int64 done = 0; done < count;)
     {
         const int chunk = (int) std::min<juce::int64>(blockSamples, count - done);
-        if (sixteenBit)
+        auto& block = c.next();
+        block.frames = chunk;
+        if (direct != nullptr)
         {
-            int* channels[2] = { c.left.get(), c.right.get() };
+            block.kind = sixteenBit ? Kind::storedSixteenBit : Kind::storedTwentyFourBit;
+            const int bytes = chunk * stored.bytesPerFrame();
+            if (direct->read(block.stored.get(), bytes) != bytes)
+                fail("Error opening file " + row.fileName + ".");
+        }
+        else if (sixteenBit)
+        {
+            block.kind = Kind::sixteenBit;
+            int* channels[2] = { block.left.get(), block.right.get() };
             checkRead(reader->read(channels, 2, first + done, chunk, true));
-            auto* out = reinterpret_cast<uint8_t*>(c.pcm.get());
-            for (int i = 0; i < chunk; ++i)
-            {
-                const auto l = (uint16_t) (channels[0][i] >> 16), r = (uint16_t) (channels[1][i] >> 16);
-                out[4 * i] = (uint8_t) l;
-                out[4 * i + 1] = (uint8_t) (l >> 8);
-                out[4 * i + 2] = (uint8_t) r;
-                out[4 * i + 3] = (uint8_t) (r >> 8);
-            }
         }
         else
         {
-            c.floats.clear();
-            checkRead(reader->read(&c.floats, 0, chunk, first + done, true, true));
-            juce::AudioBuffer<float> view(c.floats.getArrayOfWritePointers(), 2, chunk);
-            applyDither(&view, 1, 0, 1, c.dither);
-            Dither::toInt16LE(view, 0, chunk, c.pcm.get());
+            block.kind = Kind::converted;
+            block.floats.clear(0, chunk);
+            checkRead(reader->read(&block.floats, 0, chunk, first + done, true, true));
         }
-        if (! image->write(c.pcm.get(), (size_t) chunk * bytesPerSample))
+        if (! c.post())
             fail("Error writing data.");
+        queuedBytes += (juce::int64) chunk * bytesPerSample;
         done += chunk;
     }
+}
+
+void DDPWriter::queueZeros(juce::int64 bytes)
+{
+    if (bytes <= 0)
+        return;
+    auto& block = conversion->next();
+    block.kind = Conversion::Block::Kind::zeros;
+    block.zeroBytes = bytes;
+    block.frames = 0;
+    if (! conversion->post())
+        fail("Error writing data.");
+    queuedBytes += bytes;
 }
 
 void DDPWriter::copyISOVolume(const IndexItem& row, DDPOutputFile& out)

@@ -14,7 +14,9 @@ class DDPOutputFile;
 // Writes a project as a DDP 2.00 image set into a folder: the audio image,
 // the data image of a data session, PQDESCR, CDTEXT.BIN, DDPMS, DDPID (the
 // three control files enciphered with the lent cipher) and the MD5 list.
-// Audio is streamed in small blocks and digested while it is written.
+// Audio is streamed in small blocks: the sources are read on the calling
+// thread, converted to 16 bits on a second one, and digested and stored by
+// the image file's own helpers, all at the same time.
 //
 // The write either produces the complete set or fails with errorText set and
 // leaves none of the set's files behind (the folder itself is removed when
@@ -49,6 +51,8 @@ private:
     juce::MemoryBlock buildPQ();
     void writeAudioImage();
     void writeRowAudio(const IndexItem& row, juce::int64 frames);
+    // Silence of the audio image, after everything queued before it.
+    void queueZeros(juce::int64 bytes);
     void writeDataImage();
     void copyISOVolume(const IndexItem& row, class DDPOutputFile& out);
     void writeControlFile(const juce::String& name, juce::MemoryBlock plain);
@@ -70,6 +74,7 @@ private:
     juce::String imageName;
     juce::String imageDigest, dataDigest;
     juce::int64 imageFrames = 0, dataSectors = 0, dataStart = 0;
+    juce::int64 queuedBytes = 0;  // bytes of the audio image handed to the conversion stage
 
     struct Conversion;
     std::unique_ptr<Conversion> conversion;

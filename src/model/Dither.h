@@ -28,6 +28,16 @@ public:
     // is when no shaped error is pending.
     void apply(juce::AudioBuffer<float>& buffer, int dither, int shaping, int wordLength) noexcept;
 
+    // apply(buffer, dither, 0, 1) on the first numSamples frames followed by
+    // toInt16LE of the result, in one pass: the same bytes and the same state
+    // as those two calls, but the buffer itself is left as it is.
+    void applyToInt16LE(const juce::AudioBuffer<float>& buffer, int numSamples, int dither, void* dest) noexcept;
+
+    // applyToInt16LE for interleaved 24-bit little-endian stereo frames as a
+    // WAV file stores them, without the detour through floats: each sample v
+    // is the float v x 2^-23, exactly, so the bytes and the state are the same.
+    void applyToInt16LEFrom24(const uint8_t* frames, int numSamples, int dither, void* dest) noexcept;
+
     // Clears the error feedback and the last random values and restarts the
     // random source from its seed.
     void reset() noexcept;
@@ -42,7 +52,20 @@ public:
     static void toInt16LE(const juce::AudioBuffer<float>& buffer, int start, int numSamples, void* dest) noexcept;
 
 private:
+    static constexpr uint64_t golden = 0x9E3779B97F4A7C15ull;
+    // splitmix64's output function.
+    static inline uint64_t mix(uint64_t z) noexcept
+    {
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
     uint64_t nextRandom() noexcept;
+    // The dither of n frames (at most 1024, filling 1024 entries) for each
+    // channel (zero for dither 0), drawn in the order of the per-sample loop.
+    void drawDither(int dither, int32_t mask, int n, int32_t* left, int32_t* right) noexcept;
+    // apply() without noise shaping, channel by channel.
+    void applyUnshaped(float* const* channel, int n, int dither, int32_t mask) noexcept;
 
     uint64_t seed;
     uint64_t randomState;

@@ -7,7 +7,7 @@
 // What the user sees of a running network request or check: a status text, a
 // progress value and a way to cancel. The program shows a modal window
 // (TransferProgressWindow); tests install a scripted one. Every call comes
-// from the message thread.
+// from the message thread, but workEnded.
 class TransferMonitor
 {
 public:
@@ -25,6 +25,10 @@ public:
 
     // Takes the window off the screen after a cancel, before the abort box.
     virtual void hide() = 0;
+
+    // Called from the worker's thread the moment the work has ended, so the
+    // waiting run() polls at once instead of at its next tick. Any thread.
+    virtual void workEnded() {}
 };
 
 // Makes the monitor for one request: its window title and first message.

@@ -13,7 +13,6 @@ TransferProgressWindow::TransferProgressWindow(const juce::String& title, const 
 
 TransferProgressWindow::~TransferProgressWindow()
 {
-    stopTimer();
     if (slot != nullptr)
         *slot = nullptr;
 }
@@ -23,32 +22,28 @@ void TransferProgressWindow::setStatus(const juce::String& text)
     window->setMessage(text);
 }
 
-int TransferProgressWindow::run(const Poll& poll)
-{
-    currentPoll = poll;
-    startTimer(50);
-    const int result = window->runModalLoop();
-    stopTimer();
-    currentPoll = nullptr;
-    return result;
-}
-
 void TransferProgressWindow::hide()
 {
     window->setVisible(false);
 }
 
-void TransferProgressWindow::timerCallback()
+void TransferProgressWindow::waitBegins()
 {
-    if (currentPoll == nullptr)
-        return;
-    double shown = progressValue;
-    int result = 0;
-    const bool ended = currentPoll(shown, result);
-    progressValue = shown;
-    if (ended && window->isCurrentlyModal(false))
-    {
-        stopTimer();
+    focusBefore = juce::Component::getCurrentlyFocusedComponent();
+    if (! window->isCurrentlyModal(false))
+        window->enterModalState(true);
+}
+
+bool TransferProgressWindow::mayWait()
+{
+    // "Cancel" and Escape end the modal state (with 0); nothing else does.
+    return window->isCurrentlyModal(false);
+}
+
+void TransferProgressWindow::waitEnds(int result)
+{
+    if (window->isCurrentlyModal(false))
         window->exitModalState(result);
-    }
+    if (focusBefore != nullptr && focusBefore->isShowing())
+        focusBefore->grabKeyboardFocus();
 }

@@ -2,13 +2,14 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "TransferMonitor.h"
+#include "MessageLoopMonitor.h"
 
 // The modal progress window of a network request or a check: an alert window
 // with a status message, a progress bar and a "Cancel" button (also Escape).
-// A timer on the message thread polls the work for its end and its progress,
-// so the worker never touches the window.
-class TransferProgressWindow : public TransferMonitor, private juce::Timer
+// While it is modal the message loop runs (MessageLoopMonitor): the worker's
+// end closes it at once, progress is polled on a tick, and the worker never
+// touches the window.
+class TransferProgressWindow : public MessageLoopMonitor
 {
 public:
     // progressValue is the double the bar shows; windowSlot (may be null) holds
@@ -18,18 +19,20 @@ public:
     ~TransferProgressWindow() override;
 
     void setStatus(const juce::String& text) override;
-    int run(const Poll& poll) override;
     void hide() override;
 
     juce::AlertWindow& getWindow() { return *window; }
 
 private:
-    void timerCallback() override;
+    void waitBegins() override;
+    bool mayWait() override;
+    void showProgress(double value) override { progressValue = value; }
+    void waitEnds(int result) override;
 
     std::unique_ptr<juce::AlertWindow> window;
     double& progressValue;
     juce::AlertWindow** slot;
-    Poll currentPoll;
+    juce::Component::SafePointer<juce::Component> focusBefore;
 
     JUCE_DECLARE_NON_COPYABLE(TransferProgressWindow)
 };

@@ -51,13 +51,18 @@ void TransferSession::setStatus(const juce::String& status)
 int TransferSession::perform(juce::InputStream* source, juce::OutputStream* sink)
 {
     jassert(wrapper != nullptr);
-    wrapper->waitForThreadToExit(-1);
+    wrapper->waitForTransferEnd();
     wrapper->uploadSource = source;
     wrapper->downloadSink = sink;
+    measuredSource = nullptr;
     // After a failure the connection's state (its current folder above all)
     // can't be trusted: the next transfer logs in afresh.
     wrapper->setOption(CURLOPT_FRESH_CONNECT, lastFailed ? 1L : 0L);
-    outcome = 0;
+    {
+        std::lock_guard<std::mutex> l(endLock);
+        outcome = 0;
+    }
+    waitingMonitor = monitor.get();
     wrapper->startTransfer();
 
     int result = 0;
@@ -71,7 +76,8 @@ int TransferSession::perform(juce::InputStream* source, juce::OutputStream* sink
     }
     else
     {
-        wrapper->waitForThreadToExit(-1);
+        std::unique_lock<std::mutex> l(endLock);
+        ended.wait(l, [this] { return outcome.load() != 0; });
         result = outcome.load();
     }
 
@@ -83,7 +89,9 @@ int TransferSession::perform(juce::InputStream* source, juce::OutputStream* sink
         if (monitor != nullptr)
             monitor->hide();
     }
-    wrapper->waitForThreadToExit(-1);
+    // The transfer's thread is done with the monitor once the transfer has ended.
+    wrapper->waitForTransferEnd();
+    waitingMonitor = nullptr;
     wrapper->uploadSource = nullptr;
     wrapper->downloadSink = nullptr;
     lastFailed = result != 1;
@@ -103,7 +111,14 @@ void TransferSession::transferStart()
 
 void TransferSession::transferEnd(bool error)
 {
-    outcome = error ? -1 : 1;
+    {
+        std::lock_guard<std::mutex> l(endLock);
+        outcome = error ? -1 : 1;
+    }
+    ended.notify_all();
+    // The waiting window hears of the end now, not at its next tick.
+    if (auto* m = waitingMonitor.load())
+        m->workEnded();
 }
 
 int TransferSession::progress(void* w, double dltotal, double dlnow, double ultotal, double ulnow)
@@ -117,7 +132,7 @@ int TransferSession::progress(void* w, double dltotal, double dlnow, double ulto
         value = dlnow / dltotal;
     else if (auto* source = wr->uploadSource.load(); source != nullptr)
     {
-        const auto total = source->getTotalLength();
+        const auto total = lengthOf(source);
         if (total > 0)
             value = (double) source->getPosition() / (double) total;
     }
@@ -152,12 +167,24 @@ size_t TransferSession::header(void* data, size_t size, size_t nmemb, void* w)
     return n;
 }
 
+juce::int64 TransferSession::lengthOf(juce::InputStream* source)
+{
+    // A file stream asks the file system for its length on every call; the
+    // callbacks run for every chunk, so the length is asked once per source.
+    if (source != measuredSource)
+    {
+        measuredSource = source;
+        measuredLength = source->getTotalLength();
+    }
+    return measuredLength;
+}
+
 size_t TransferSession::read(void* buffer, size_t size, size_t nmemb, void* w)
 {
     if (cancelled.load())
         return CURL_READFUNC_ABORT;
     auto* source = static_cast<cURLWrapper*>(w)->uploadSource.load();
-    if (source == nullptr || source->getTotalLength() <= 0)
+    if (source == nullptr || lengthOf(source) <= 0)
         return 0;
     const size_t n = size * nmemb;
     if (n == 0)

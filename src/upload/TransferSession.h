@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "TransferMonitor.h"
 #include "cURLListener.h"
@@ -68,6 +70,15 @@ private:
     bool lastFailed = false;
     std::atomic<bool> cancelled { false };
     std::atomic<int> outcome { 0 };  // 0 running, 1 done, -1 failed
+    std::mutex endLock;
+    std::condition_variable ended;   // told when outcome is set
+    // The monitor waiting in perform(), told of the end by the transfer's thread.
+    std::atomic<TransferMonitor*> waitingMonitor { nullptr };
+    // The upload source's length, for the transfer's thread only (perform
+    // forgets it before each transfer).
+    juce::int64 lengthOf(juce::InputStream* source);
+    juce::InputStream* measuredSource = nullptr;
+    juce::int64 measuredLength = 0;
     std::atomic<double> progressValue { 0.0 };
 
     JUCE_DECLARE_NON_COPYABLE(TransferSession)

@@ -1,6 +1,7 @@
 #include "cURLWrapper.h"
 
 #include <mutex>
+#include <thread>
 
 namespace
 {
@@ -9,6 +10,7 @@ std::once_flag globalInitFlag;
 
 cURLWrapper::cURLWrapper(bool sync) : juce::Thread("cURL thread"), synchronous(sync)
 {
+    transferFinished.signal();
 }
 
 cURLWrapper::~cURLWrapper()
@@ -126,8 +128,13 @@ bool cURLWrapper::startTransfer()
     if (! synchronous)
     {
         // Every call gives exactly one run: a run still finishing ends first.
-        waitForThreadToExit(-1);
-        startThread();
+        waitForTransferEnd();
+        transferFinished.reset();
+        if (! startThread())
+        {
+            transferFinished.signal();
+            return false;
+        }
         return true;
     }
 
@@ -140,8 +147,23 @@ bool cURLWrapper::startTransfer()
     return lastCode.load() == CURLE_OK;
 }
 
+void cURLWrapper::waitForTransferEnd()
+{
+    transferFinished.wait(-1);
+    // The thread signals as the last thing it does; what is left of it ends
+    // within microseconds.
+    while (isThreadRunning())
+        std::this_thread::yield();
+}
+
 void cURLWrapper::run()
 {
+    struct SignalEnd
+    {
+        juce::WaitableEvent& e;
+        ~SignalEnd() { e.signal(); }
+    } signalEnd { transferFinished };
+
     if (synchronous)
     {
         setError(CURLE_FAILED_INIT, "CURL is not in ASYNC mode");

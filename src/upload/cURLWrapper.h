@@ -43,6 +43,10 @@ public:
     // performs it on the calling thread and returns whether it succeeded.
     bool startTransfer();
 
+    // Waits until the transfer started last has ended and its thread is gone,
+    // woken by the thread itself rather than by polling.
+    void waitForTransferEnd();
+
     void run() override;
 
     static juce::String getVersion();
@@ -73,6 +77,7 @@ private:
     std::atomic<CURLcode> lastCode { CURLE_OK };
     juce::Array<cURLListener*> listeners;
     bool synchronous;
+    juce::WaitableEvent transferFinished { true };  // manual reset; set while no transfer runs
 
     JUCE_DECLARE_NON_COPYABLE(cURLWrapper)
 };
