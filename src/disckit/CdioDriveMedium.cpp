@@ -1,5 +1,6 @@
 #include "CdioDriveMedium.h"
 
+#include "CdioCodes.h"
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -201,11 +202,7 @@ bool CdioDriveMedium::readMcn(std::string& mcn)
     mcn.clear();
     if (! open())
         return false;
-    if (char* text = cdio_get_mcn(cdio))
-    {
-        mcn.assign(text, strnlen(text, 13));
-        cdio_free(text);
-    }
+    mcn = CdioCodes::mcn(cdio);
     return true;
 }
 
@@ -214,11 +211,7 @@ bool CdioDriveMedium::readIsrc(int track, std::string& isrc)
     isrc.clear();
     if (! open())
         return false;
-    if (char* text = cdio_get_track_isrc(cdio, (track_t) track))
-    {
-        isrc.assign(text, strnlen(text, 12));
-        cdio_free(text);
-    }
+    isrc = CdioCodes::isrc(cdio, track);
     return true;
 }
 

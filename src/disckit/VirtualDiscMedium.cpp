@@ -1,5 +1,6 @@
 #include "VirtualDiscMedium.h"
 
+#include "CdioCodes.h"
 #include <cerrno>
 #include <cstring>
 
@@ -198,11 +199,7 @@ bool VirtualDiscMedium::readMcn(std::string& mcn)
     mcn.clear();
     if (! open())
         return false;
-    if (char* text = cdio_get_mcn(cdio))
-    {
-        mcn.assign(text, strnlen(text, 13));
-        cdio_free(text);
-    }
+    mcn = CdioCodes::mcn(cdio);
     return true;
 }
 
@@ -211,11 +208,7 @@ bool VirtualDiscMedium::readIsrc(int track, std::string& isrc)
     isrc.clear();
     if (! open())
         return false;
-    if (char* text = cdio_get_track_isrc(cdio, (track_t) track))
-    {
-        isrc.assign(text, strnlen(text, 12));
-        cdio_free(text);
-    }
+    isrc = CdioCodes::isrc(cdio, track);
     return true;
 }
 
