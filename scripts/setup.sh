@@ -10,7 +10,7 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils openbox wmctrl imagemagick fonts-dejavu-core
   python3 python3-pyftpdlib sox genisoimage xorriso libcdio-dev libiso9660-dev libburn-dev
   libcdio-paranoia-dev libcdio-cdda-dev libcdio-utils cdrdao
-  clang-14 libclang-rt-14-dev flac
+  clang-14 libclang-rt-14-dev flac gdb
 )
 
 missing=()

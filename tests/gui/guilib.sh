@@ -161,7 +161,22 @@ gui_wait_exit() {
     kill -0 "$GUI_PID" 2>/dev/null || { GUI_STATUS=0; wait "$GUI_PID" || GUI_STATUS=$?; GUI_PID=""; return 0; }
     sleep 0.1
   done
+  gui_report_state
   gui_fail "the program did not quit"
+}
+
+# What a hung or stuck program shows: its visible windows and where each of
+# its threads stands (printed with the failure, kept in the artifacts).
+gui_report_state() {
+  local id
+  echo "windows of the program:" >&2
+  for id in $(xdotool search --all --onlyvisible --pid "$GUI_PID" --name "." 2>/dev/null); do
+    echo "  $id '$(xdotool getwindowname "$id" 2>/dev/null)'" >&2
+  done
+  if command -v gdb >/dev/null 2>&1; then
+    timeout 60 gdb -p "$GUI_PID" -batch -ex "thread apply all bt 25" >"${GUI_ART:-/tmp}/threads.txt" 2>&1 || true
+    grep -E '^(Thread|#)' "${GUI_ART:-/tmp}/threads.txt" | head -n 150 >&2 || true
+  fi
 }
 
 gui_is_visible() {  # window
