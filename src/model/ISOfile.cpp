@@ -478,12 +478,13 @@ juce::int64 ISOfile::getPrimVDpos()
 
     // A type byte of 1 and "CD001" at any 16-byte boundary, read in large
     // sequential chunks.
-    std::vector<uint8_t> buffer((size_t) copyChunk + 8);
+    // Left uninitialised: only what the reads fill is looked at.
+    juce::HeapBlock<uint8_t> buffer((size_t) copyChunk + 8);
     juce::int64 base = 0;  // file position of buffer[0]
     int held = 0;
     for (;;)
     {
-        const int got = in.read(buffer.data() + held, copyChunk);
+        const int got = in.read(buffer.get() + held, copyChunk);
         if (got < 0)
             break;
         held += got;
@@ -494,7 +495,7 @@ juce::int64 ISOfile::getPrimVDpos()
             break;
         // Keep the last bytes, which may begin a descriptor that the next chunk completes.
         const int keep = std::min(held, 5);
-        std::memmove(buffer.data(), buffer.data() + held - keep, (size_t) keep);
+        std::memmove(buffer.get(), buffer.get() + held - keep, (size_t) keep);
         base += held - keep;
         held = keep;
     }
@@ -587,16 +588,16 @@ bool ISOfile::writeISO(juce::String destination, juce::int64 sourceOffset)
         ok = out.openedOk();
         if (! ok)
             problem = "The data image " + targetName + " can't be opened for writing.";
-        std::vector<char> chunk((size_t) copyChunk);
+        juce::HeapBlock<char> chunk((size_t) copyChunk);
         for (juce::int64 remaining = copySize; ok && remaining > 0;)
         {
             const int count = (int) std::min<juce::int64>(remaining, copyChunk);
-            if (! readFully(in, chunk.data(), count))
+            if (! readFully(in, chunk.get(), count))
             {
                 ok = false;
                 problem = "The ISO image " + quotedName() + " can't be read.";
             }
-            else if (! out.write(chunk.data(), (size_t) count))
+            else if (! out.write(chunk.get(), (size_t) count))
             {
                 ok = false;
                 problem = "The data image " + targetName + " can't be written.";
