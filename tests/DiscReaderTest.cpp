@@ -241,6 +241,17 @@ TEST_F(DiscReaderTest, NoMediumNoCDTextAndNoDisc)
     EXPECT_EQ(empty.GetLastError(), SenseNoMedium);
 }
 
+TEST_F(DiscReaderTest, ADiscWhoseCDTextFileIsTooShortIsRefused)
+{
+    disc.tracks = { { 0, 100 } };
+    reader();
+    folder.getChildFile("disc.cdt").replaceWithData("\x80\x00", 2);
+    DiscReader r({ true, folder.getFullPathName().toStdString() });
+    unsigned char info[16];
+    EXPECT_FALSE(r.ReadSessionInfo(info));
+    EXPECT_EQ(r.GetLastError(), SenseIncompatibleMedium);
+}
+
 // The bisection on its own: every change found, with few reads, on a disc
 // of 20 tracks whose Q sub-channel is made up.
 TEST(SubchannelScanTest, FindsEveryPregapAndIndexPoint)

@@ -72,6 +72,15 @@ bool VirtualDiscMedium::open()
         return false;
     }
 
+    // libcdio's cue reader refuses a CD-TEXT file of under 5 bytes but loses
+    // its open stream when it does: refuse such a disc before it gets there.
+    const auto packs = folder.getChildFile("disc.cdt");
+    if (packs.existsAsFile() && packs.getSize() < 5)
+    {
+        failSense(senseIncompatible);
+        return false;
+    }
+
     cdio_log_set_handler(quietLog);
     cdio = cdio_open(cue.getFullPathName().toRawUTF8(), DRIVER_BINCUE);
     if (cdio == nullptr)
