@@ -7,6 +7,7 @@
 #include "lookandfeel/KorvaneLookAndFeel.h"
 #include "lookandfeel/SplashDialog.h"
 #include "lookandfeel/WebPageLauncher.h"
+#include "support/RecordingPrompter.h"
 
 using juce::Colour;
 
@@ -312,4 +313,40 @@ TEST(Panels, AboutLayoutAndYear)
             differing += image.getPixelAt(24 + x, 41 + y) != logo.getPixelAt(x, y) ? 1 : 0;
     EXPECT_EQ(differing, 0);
     EXPECT_EQ(image.getPixelAt(10, 10), juce::Colours::white);
+}
+
+// Every link of the panels, and the logo, goes through the program's own
+// launcher: with no browser to start, each click says so in a box.
+TEST(Panels, LinksSayWhenNoBrowserCanBeStarted)
+{
+    const juce::String path = juce::SystemStats::getEnvironmentVariable("PATH", {});
+    const auto empty = juce::File::createTempFile("no-browser");
+    ASSERT_TRUE(empty.createDirectory());
+    ::setenv("PATH", empty.getFullPathName().toRawUTF8(), 1);
+
+    RecordingPrompter prompts;
+    SplashDialog splash;
+    AboutDialog about { juce::URL("https://www.korvane.example/") };
+    auto splashLinks = childrenOf<juce::HyperlinkButton>(splash);
+    auto aboutLinks = childrenOf<juce::HyperlinkButton>(about);
+    auto logos = childrenOf<HyperlinkImage>(splash);
+    ASSERT_EQ(splashLinks.size(), 1u);
+    ASSERT_EQ(aboutLinks.size(), 1u);
+    ASSERT_EQ(logos.size(), 1u);
+
+    prompts.acknowledge(3);
+    splashLinks[0]->triggerClick();
+    aboutLinks[0]->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    const juce::MouseEvent click(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 0.0f, logos[0], logos[0], juce::Time::getCurrentTime(), {},
+                                 juce::Time::getCurrentTime(), 1, false);
+    logos[0]->mouseDown(click);
+
+    ::setenv("PATH", path.toRawUTF8(), 1);
+    empty.deleteRecursively();
+    const auto page = SplashDialog::masteringPage().toString(true);
+    const juce::String none = "No web browser could be started for this page:\n";
+    EXPECT_EQ(prompts.titles(), juce::StringArray("Error!", "Error!", "Error!"));
+    EXPECT_EQ(prompts.messages(), juce::StringArray(none + page, none + "https://www.korvane.example/", none + page));
 }

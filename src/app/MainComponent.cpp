@@ -14,6 +14,7 @@
 #include "editor/DiscFields.h"
 #include "editor/TrackOperations.h"
 #include "lookandfeel/AboutDialog.h"
+#include "lookandfeel/WebLinkButton.h"
 #include "lookandfeel/WebPageLauncher.h"
 #include "model/RawAudioFormat.h"
 #include "playback/PlayPosition.h"
@@ -87,7 +88,7 @@ MainComponent::MainComponent(MainWindow* window) : mainWindow(window)
     addAndMakeVisible(*poweredByLabel);
 
     const juce::String makerPage = StoredSettings::getMakerPage();
-    infoLink = std::make_unique<juce::HyperlinkButton>("click here for more information", juce::URL(makerPage));
+    infoLink = std::make_unique<WebLinkButton>("click here for more information", juce::URL(makerPage));
     infoLink->setFont(poweredByLabel->getFont(), false, juce::Justification::centredLeft);
     infoLink->setWantsKeyboardFocus(false);
     addChildComponent(*infoLink);
@@ -639,27 +640,18 @@ bool MainComponent::perform(const juce::ApplicationCommandTarget::InvocationInfo
             storeAudioDeviceState();
             return true;
         }
-        case instructionsCommand: openHelpPage(StoredSettings::getHelpPage()); return true;
+        case instructionsCommand: WebPageLauncher::openOrReport(juce::URL(StoredSettings::getHelpPage())); return true;
         case aboutCommand:
         {
             AboutDialog about { juce::URL(StoredSettings::getMakerPage()) };
             juce::DialogWindow::showModalDialog("About", &about, this, dialogBackground, true, false);
             return true;
         }
-        case techSupportCommand: openHelpPage(StoredSettings::getSupportPage()); return true;
+        case techSupportCommand: WebPageLauncher::openOrReport(juce::URL(StoredSettings::getSupportPage())); return true;
         case undoCommand: undoManager.undo(); return true;
         case redoCommand: undoManager.redo(); return true;
         default: return false;
     }
-}
-
-// A malformed address opens nothing and says nothing; a page that no browser
-// could be started for is reported.
-void MainComponent::openHelpPage(const juce::String& address)
-{
-    const juce::URL url(address);
-    if (WebPageLauncher::isWellFormed(url) && ! WebPageLauncher::open(url))
-        Prompter::get().error("No web browser could be started for this page:\n" + address);
 }
 
 void MainComponent::storeAudioDeviceState()

@@ -63,7 +63,6 @@ public:
     void getCommandInfo(juce::CommandID, juce::ApplicationCommandInfo&) override;
     bool perform(const juce::ApplicationCommandTarget::InvocationInfo&) override;
     void storeAudioDeviceState();  // after the Audio Settings dialog: kept and saved at once
-    void openHelpPage(const juce::String& address);
 
     void buttonClicked(juce::Button*) override;
     // Disc fields: live checks while typing, commit when a field is left.

@@ -2,6 +2,8 @@
 
 #include <BinaryData.h>
 
+#include "WebLinkButton.h"
+
 namespace
 {
 juce::String applicationName()
@@ -42,7 +44,7 @@ AboutDialog::AboutDialog(const juce::URL& makerPage)
     versionLabel = makeLabel(*this, applicationName() + " Version " + applicationVersion(), false);
     copyrightLabel = makeLabel(*this, copyrightLine(juce::Time::getCurrentTime().getYear()), false);
 
-    makerLink = std::make_unique<juce::HyperlinkButton>(makerName(), makerPage);
+    makerLink = std::make_unique<WebLinkButton>(makerName(), makerPage);
     makerLink->setFont(juce::Font(15.0f, juce::Font::plain), false, juce::Justification::centred);
     addAndMakeVisible(*makerLink);
 

@@ -11,5 +11,5 @@ HyperlinkImage::HyperlinkImage(juce::String name, juce::URL address)
 
 void HyperlinkImage::mouseDown(const juce::MouseEvent&)
 {
-    WebPageLauncher::open(url);
+    WebPageLauncher::openOrReport(url);
 }

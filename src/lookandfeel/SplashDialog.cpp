@@ -3,6 +3,7 @@
 #include <BinaryData.h>
 
 #include "HyperlinkImage.h"
+#include "WebLinkButton.h"
 
 juce::URL SplashDialog::masteringPage()
 {
@@ -30,7 +31,7 @@ SplashDialog::SplashDialog()
 
     const juce::String linkText = "Quennick Dorrel Mastering";
     const juce::URL page = masteringPage();
-    mastererLink = std::make_unique<juce::HyperlinkButton>(linkText, page);
+    mastererLink = std::make_unique<WebLinkButton>(linkText, page);
     mastererLink->setFont(presentationLabel->getFont(), false, juce::Justification::centred);
     if (linkText.isNotEmpty() && page.toString(false).isNotEmpty())
         addAndMakeVisible(*mastererLink);

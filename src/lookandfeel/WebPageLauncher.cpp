@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "base/Prompter.h"
+
 namespace
 {
 WebPageLauncher::Handler& handler()
@@ -29,6 +31,12 @@ bool WebPageLauncher::open(const juce::URL& url)
         return true;
     }
     return launchBrowser(url.toString(true));
+}
+
+void WebPageLauncher::openOrReport(const juce::URL& url)
+{
+    if (isWellFormed(url) && ! open(url))
+        Prompter::get().error("No web browser could be started for this page:\n" + url.toString(true));
 }
 
 // The desktop's opener first, then the usual browser names. Each is started

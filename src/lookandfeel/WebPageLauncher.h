@@ -15,6 +15,10 @@ public:
     // the page was handed on, false also when no browser could be started.
     static bool open(const juce::URL& url);
 
+    // Opens a well-formed address, and says so in a box when no browser
+    // could be started; a malformed one opens nothing and says nothing.
+    static void openOrReport(const juce::URL& url);
+
     // A web address: http or https with a host and no blanks. (The
     // framework's own check only asks for a non-empty text.)
     static bool isWellFormed(const juce::URL& url);
