@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ChooserStart.h"
+#include "ExposeNudger.h"
 
 namespace
 {
@@ -93,6 +94,7 @@ Prompter::Reply AlertPrompter::show(const Request& request)
     Reply reply;
     reply.button = box.runModalLoop() - 1;
     box.setVisible(false);
+    ExposeNudger::afterWindowClosed();
 
     int sliderIndex = 0;
     for (const auto& f : request.fields)

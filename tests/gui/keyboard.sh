@@ -2,7 +2,8 @@
 # The keyboard where a person puts it: Return leaves the start-up panel;
 # Return does not answer the "Master Type" question; "Client Information"
 # opens with the typing going into "Customer ID#"; a clicked step button does
-# not keep the focus, so a stray Return runs nothing.
+# not keep the focus, so a stray Return runs nothing; a box closed as the
+# next one opens leaves no picture of itself behind.
 set -euo pipefail
 PROGRAM="$1"
 ARTIFACTS="$2"
@@ -52,8 +53,24 @@ gui_key_until_gone "$client" Return
 important=$(gui_wait_window_unless "^Important!$" '^(Error!|Warning!|Canceled!)$' 30)
 grep -q 'VerifyUser?customerID=C7X&projectID=Q12 ' "$OUT/web.log" \
   || gui_fail "the typed identifiers did not reach the fields: $(cat "$OUT/web.log")"
+eval "$(xdotool getwindowgeometry --shell "$important")"
+IMP_X=$X; IMP_Y=$Y; IMP_H=$HEIGHT
 gui_key_until_gone "$important" Return
 spacing=$(gui_wait_window "^Track spacing$")
+# The box closed just before is gone from the screen at once, though the
+# next one opened straight after it: the strip it covered left of the new
+# box shows none of its light grey.
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$spacing")"
+if [ "$X" -gt $((IMP_X + 8)) ]; then
+  import -window root -crop "$((X - IMP_X - 4))x$((IMP_H - 20))+$((IMP_X + 2))+$((IMP_Y + 10))" +repage "$OUT/closed-box-strip.png"
+  grey=$(convert "$OUT/closed-box-strip.png" -fill black +opaque "#EDEDED" -fill white -opaque "#EDEDED" \
+           -colorspace gray -format '%[fx:int(mean*w*h)]' info:)
+  if [ "$grey" -gt 20 ]; then
+    gui_screenshot "$OUT/closed-box-stays.png"
+    gui_fail "the closed \"Important!\" box stays on the screen ($grey of its pixels)"
+  fi
+fi
 gui_key_until_gone "$spacing" Escape
 
 # The step button clicked last has no focus: Return in the main window
