@@ -161,9 +161,11 @@ void TableEditor::mouseDrag(const juce::MouseEvent& e)
 
     dragging = true;
     // The table's own drag: the rows' picture keeps its place under the
-    // pointer (where the press was) instead of being centred on it.
+    // pointer instead of being centred on it. The table takes the picture's
+    // offset from the event's position, so it is given the press: the drag
+    // begins a few pixels of movement later, which would shift the picture.
     if (juce::DragAndDropContainer::findParentDragContainerFor(this) != nullptr)
-        grid->startDragAndDrop(e, selected, description, true);
+        grid->startDragAndDrop(e.withNewPosition(e.mouseDownPosition), selected, description, true);
 }
 
 void TableEditor::paint(juce::Graphics& g)

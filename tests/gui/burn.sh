@@ -65,63 +65,19 @@ gui_write_settings \
 export PLINDOR_REAL_DRIVES=0
 
 # ---- start-up ----------------------------------------------------------------
-# The program runs once per machine: a start while another test's instance
-# runs ends at once, so it is tried again for a while.
-for attempt in $(seq 1 40); do
-  gui_launch "$PROGRAM" "$AUDIO"
-  sleep 1.5
-  kill -0 "$GUI_PID" 2>/dev/null && break
-  wait "$GUI_PID" 2>/dev/null || true
-  GUI_PID=""
-  step "another instance of the program is running; starting again"
-  sleep 2
-done
-[ -n "$GUI_PID" ] || gui_fail "the program did not stay running"
+gui_launch "$PROGRAM" "$AUDIO"
 splash=$(gui_wait_window "^Zelvo Plindor$" 489 340)
 gui_click_until_gone "$splash" 244 305
 question=$(gui_wait_window "^Master Type$")
 gui_click_button "$question" "Individual Files"
 main=$(gui_wait_window "^Zelvo Plindor$" 921 610)
 sleep 0.5
-STEP_X=831; STEP1_Y=42; STEP2_Y=92
+STEP_X=831; STEP2_Y=92
 BAD='^(Error!|Warning!|Canceled!|Ready!|Error)$'
 
 # ---- Step 1: identifiers and the two files -----------------------------------
 step "Step 1"
-client=$(gui_click_until_window "$main" $STEP_X $STEP1_Y "^Client Information$")
-sleep 0.5
-gui_click_in "$client" 218 140
-gui_type "C-7"
-gui_click_in "$client" 218 189
-gui_type "P-9"
-gui_key_until_gone "$client" Return
-important=$(gui_wait_window_unless "^Important!$" "$BAD" 30)
-gui_key_until_gone "$important" Escape
-spacing=$(gui_wait_window "^Track spacing$")
-sleep 0.3
-gui_click_button "$spacing" "Ok"
-chooser=$(gui_wait_window "^Open one or more files...$")
-sleep 0.5
-gui_click_in "$chooser" 266 61
-xdotool key ctrl+a
-gui_type "$AUDIO"
-xdotool key Return
-sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$chooser")"
-for attempt in 1 2 3 4 5; do
-  gui_click_in "$chooser" 94 93
-  xdotool key shift+End
-  sleep 0.3
-  gui_click_in "$chooser" $((WIDTH - 57)) $((HEIGHT - 24))   # Open
-  sleep 0.5
-  gui_is_visible "$chooser" || break
-done
-gui_is_visible "$chooser" && gui_fail "the file chooser did not take the files"
-cdtext=$(gui_wait_window_unless "^CD-Text$" "$BAD" 20)
-gui_key_until_gone "$cdtext" Return   # Yes: the file names become the titles
-order=$(gui_wait_window "^Song Order$")
-gui_key_until_gone "$order" Escape
-sleep 0.5
+gui_step1_load_folder "$main" "$AUDIO" "C-7" "P-9"
 
 # ---- Step 2: finish and burn ---------------------------------------------------
 step "Step 2"

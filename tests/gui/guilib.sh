@@ -123,11 +123,13 @@ gui_click_in() {  # window x y (relative)
 # Clicks until the window has gone (a click that arrives before the window
 # takes input is lost).
 gui_click_until_gone() {  # window x y
-  for _ in $(seq 1 20); do
-    xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
-    xdotool search --onlyvisible --pid "$GUI_PID" --name "." 2>/dev/null | grep -qx "$1" || return 0
+  for _ in $(seq 1 8); do
+    gui_is_visible "$1" || return 0
     gui_click_in "$1" "$2" "$3"
-    sleep 0.2
+    for _ in $(seq 1 20); do
+      gui_is_visible "$1" || return 0
+      sleep 0.1
+    done
   done
   gui_fail "window $1 did not close"
 }
@@ -186,13 +188,18 @@ gui_is_visible() {  # window
 
 # Gives the window the keyboard focus and presses the key until the window
 # has gone (a key that arrives before the window takes input is lost).
+# A key is pressed again only when the window is still there 2 s later: one
+# pressed again sooner would land in the box that opens after it.
 gui_key_until_gone() {  # window key
-  for _ in $(seq 1 20); do
+  for _ in $(seq 1 8); do
     gui_is_visible "$1" || return 0
     xdotool windowactivate "$1" 2>/dev/null || xdotool windowfocus "$1" 2>/dev/null || true
     sleep 0.1
     xdotool key "$2"
-    sleep 0.3
+    for _ in $(seq 1 20); do
+      sleep 0.1
+      gui_is_visible "$1" || return 0
+    done
   done
   gui_fail "window $1 ($(xdotool getwindowname "$1" 2>/dev/null)) did not close on $2"
 }
@@ -254,4 +261,49 @@ gui_click_until_window() {  # window x y pattern
     done
   done
   gui_fail "no window '$4' appeared after clicking"
+}
+
+# Step 1 as a customer does it, from the main window: the identifiers (the
+# test's web service accepts them), the "Important!" note, the spacing, every
+# file of a folder in the file chooser, file names as CD-Text titles, the
+# order kept. Error boxes on the way fail the test.
+gui_step1_load_folder() {  # main-window folder customer project
+  local bad='^(Error!|Warning!|Canceled!|Ready!|Error)$' client important spacing chooser cdtext order attempt
+  client=$(gui_click_until_window "$1" 831 42 "^Client Information$")
+  sleep 0.5
+  gui_click_in "$client" 218 140
+  gui_type "$3"
+  gui_click_in "$client" 218 189
+  gui_type "$4"
+  gui_key_until_gone "$client" Return
+  important=$(gui_wait_window_unless "^Important!$" "$bad" 30)
+  gui_key_until_gone "$important" Escape
+  spacing=$(gui_wait_window "^Track spacing$")
+  sleep 0.3
+  gui_click_button "$spacing" "Ok"
+  chooser=$(gui_wait_window "^Open one or more files...$")
+  sleep 0.5
+  # JUCE's own chooser: with several files allowed its "file:" box is
+  # read-only, so the folder goes into the path box above the list, then the
+  # list's rows are selected (first row, Shift+End) and "Open" is pressed.
+  gui_click_in "$chooser" 266 61
+  xdotool key ctrl+a
+  gui_type "$2"
+  xdotool key Return
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$chooser")"
+  for attempt in 1 2 3 4 5; do
+    gui_click_in "$chooser" 94 93
+    xdotool key shift+End
+    sleep 0.3
+    gui_click_in "$chooser" $((WIDTH - 57)) $((HEIGHT - 24))   # Open
+    sleep 0.5
+    gui_is_visible "$chooser" || break
+  done
+  gui_is_visible "$chooser" && gui_fail "the file chooser did not take the files"
+  cdtext=$(gui_wait_window_unless "^CD-Text$" "$bad" 20)
+  gui_key_until_gone "$cdtext" Return   # Yes: the file names become the titles
+  order=$(gui_wait_window "^Song Order$")
+  gui_key_until_gone "$order" Escape
+  sleep 0.5
 }

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Dragging a row of the track table: while the button is held, the row's
+# picture follows the pointer from where it was grabbed, whole and in its
+# place relative to the pointer; dropping it lower down moves the track.
+set -euo pipefail
+PROGRAM="$1"
+ARTIFACTS="$2"
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+SERVERS="$HERE/../servers"
+source "$HERE/guilib.sh"
+
+OUT="$ARTIFACTS/drag"
+gui_prepare "$OUT"
+AUDIO="$OUT/audio"
+mkdir -p "$AUDIO"
+for n in 1 2 3; do
+  sox -n -r 44100 -b 16 -c 2 "$AUDIO/0$n Song $n.wav" synth $((n + 2)) sine $((200 * n)) gain -9 \
+    || gui_fail "sox could not make file $n"
+done
+python3 - "$OUT/reply.json" <<'PY'
+import json, sys
+inner = ("<ProjectInfo><CustomerID>C-7</CustomerID><ProjectID>P-9</ProjectID>"
+         "<FTPServer>127.0.0.1</FTPServer><FTPUser>u</FTPUser><FTPPassword>p</FTPPassword>"
+         "<RemoteDir>r</RemoteDir><isMultiDisc>false</isMultiDisc><Success>ok</Success></ProjectInfo>")
+json.dump({"inner": inner}, open(sys.argv[1], "w"))
+PY
+gui_start_server web "$SERVERS/web_service.py" --reply "$OUT/reply.json" --log "$OUT/web.log" --lifetime 200
+gui_write_settings "webServiceBase=http://127.0.0.1:$SERVER_PORT/zqmutilities/ZQMService.asmx/" \
+  "preroll=10" "indexoffset=10" "defaultpause=150" "timedisplay=1"
+
+gui_launch "$PROGRAM" "$AUDIO"
+splash=$(gui_wait_window "^Zelvo Plindor$" 489 340)
+gui_click_until_gone "$splash" 244 305
+question=$(gui_wait_window "^Master Type$")
+gui_click_button "$question" "Individual Files"
+main=$(gui_wait_window "^Zelvo Plindor$" 921 610)
+sleep 0.5
+gui_step1_load_folder "$main" "$AUDIO" "C-7" "P-9"
+gui_screenshot "$OUT/01-loaded.png"
+
+# The table's rows are 22 pixels high from y = 33 of the window; the second
+# row is track 1's audio. The File Name cell is grabbed and carried down
+# three rows; the table area is compared before and during the drag.
+TABLE_X=0; TABLE_Y=30; TABLE_W=660; TABLE_H=300
+GRAB_X=160; GRAB_Y=66; DROP_Y=132
+gui_crop "$main" $TABLE_X $TABLE_Y $TABLE_W $TABLE_H "$OUT/table-before.png"
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool mousemove $((X + GRAB_X)) $((Y + GRAB_Y))
+sleep 0.3
+xdotool mousedown 1
+for dy in 4 8 16 24 32 44 56 $((DROP_Y - GRAB_Y)); do
+  xdotool mousemove $((X + GRAB_X)) $((Y + GRAB_Y + dy))
+  sleep 0.05
+done
+sleep 0.6
+gui_crop "$main" $TABLE_X $TABLE_Y $TABLE_W $TABLE_H "$OUT/table-dragging.png"
+gui_screenshot "$OUT/02-dragging.png"
+xdotool mouseup 1
+sleep 0.5
+gui_screenshot "$OUT/03-dropped.png"
+
+# Runs of the selection's blue down one pixel column (blue well above red;
+# the table's own lavender and greys are not), gaps of 3 pixels or less
+# (the row lines) joined: "top length" per line.
+blue_runs() {  # image x
+  convert "$1" -crop "1x$TABLE_H+$2+0" +repage txt:- | awk -F'[ ,:()]+' 'NR > 1 {
+      y = $2; r = $3; b = $5
+      if (b - r > 55) { if (top < 0 || y > last + 4) { if (top >= 0) print top, last - top + 1; top = y } last = y }
+    } BEGIN { top = -1 } END { if (top >= 0) print top, last - top + 1 }'
+}
+# The leftmost and rightmost blue pixel of one line of the image.
+blue_span() {  # image y
+  convert "$1" -crop "${TABLE_W}x1+0+$2" +repage txt:- | awk -F'[ ,:()]+' 'NR > 1 {
+      x = $1; r = $3; b = $5
+      if (b - r > 55) { if (first < 0) first = x; last = x }
+    } BEGIN { first = -1 } END { print first, last }'
+}
+
+# The grabbed track (its pause row and its audio row) stays selected where
+# it was; its picture, both rows, lies as far below as the pointer moved.
+runs=$(blue_runs "$OUT/table-dragging.png" 600)
+echo "blue runs: $(echo $runs)"
+[ "$(echo "$runs" | wc -l)" = 2 ] || gui_fail "expected the selected track and its picture, found blue runs: $(echo $runs)"
+read -r top1 len1 <<<"$(echo "$runs" | sed -n 1p)"
+read -r top2 len2 <<<"$(echo "$runs" | sed -n 2p)"
+moved=$((top2 - top1)); want=$((DROP_Y - GRAB_Y))
+[ "${moved#-}" -ge 0 ] && [ $((moved - want)) -le 2 ] && [ $((want - moved)) -le 2 ] \
+  || gui_fail "the picture is $moved pixels below the track; the pointer moved $want"
+[ $((len2 - len1)) -le 2 ] && [ $((len1 - len2)) -le 2 ] \
+  || gui_fail "the picture is $len2 pixels high; the track's rows are $len1"
+read -r left right <<<"$(blue_span "$OUT/table-dragging.png" $((top2 + len2 - 8)))"
+[ "$left" -ge 0 ] && [ "$left" -le 4 ] && [ "$right" -ge $((TABLE_W - 6)) ] \
+  || gui_fail "the picture spans x $left to $right, not the whole row (0 to $((TABLE_W - 1)))"
+
+# Dropped below the third track: track 2's file now comes first.
+gui_crop "$main" $TABLE_X $TABLE_Y $TABLE_W $TABLE_H "$OUT/table-dropped.png"
+convert "$OUT/table-before.png" -crop 100x20+112+71 +repage "$OUT/name-track2-before.png"
+convert "$OUT/table-dropped.png" -crop 100x20+112+27 +repage "$OUT/name-row2-dropped.png"
+[ "$(gui_pixels_differing "$OUT/name-track2-before.png" "$OUT/name-row2-dropped.png")" -lt 20 ] \
+  || gui_fail "the dropped track did not move: the first file is not track 2's"
+echo "drag: passed"
