@@ -10,6 +10,7 @@
 #include "disckit/ICDText.h"
 #include "disckit/ICDTrack.h"
 #include "disckit/ICDTrackList.h"
+#include "disckit/JsonFile.h"
 #include "disckit/IDeviceCallback.h"
 #include "disckit/KitTypes.h"
 #include "disckit/SubchannelScan.h"
@@ -398,7 +399,28 @@ TEST(VirtualDiscManifestTest, RefusesWhatMakesNoDisc)
         { "overlapping tracks", good.replace("\"start\": 100", "\"start\": 99") },
         { "a number too long", good.replace("\"leadout\": 300", "\"leadout\": 66666666666666666666666") },
         { "a fraction", good.replace("\"end\": 99", "\"end\": 99.5") },
+        { "an exponent too long", good.replace("\"indexes\": []", "\"indexes\": [2E3000000000]") },
     };
     for (const auto& [name, text] : bad)
         EXPECT_FALSE(m.parse(text)) << name;
+}
+
+// What the framework's JSON parser would overflow on never reaches it;
+// digits in quotes and short exponents do.
+TEST(JsonFileTest, NumbersTheParserCannotTakeAreRefused)
+{
+    const std::vector<std::pair<const char*, bool>> cases = {
+        { R"({"blocks": 359849, "rate": 1.5e+10, "small": 2E-3})", true },
+        { R"({"name": "Writer 12345678901234567890 e1234567"})", true },
+        { R"({"escaped": "a \" 1e99999 \" b", "n": 1})", true },
+        { R"({"n": 1234567890123456})", false },
+        { R"([2E3000000000])", false },
+        { R"({"n": -1.0e-1234})", false },
+        { R"({"n": 1.e99999})", false },
+    };
+    for (const auto& [text, safe] : cases)
+    {
+        EXPECT_EQ(JsonFile::numbersAreSafe(text), safe) << text;
+        EXPECT_EQ(JsonFile::parse(text).isVoid(), ! safe) << text;
+    }
 }

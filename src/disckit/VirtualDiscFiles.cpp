@@ -1,5 +1,7 @@
 #include "VirtualDiscFiles.h"
 
+#include "JsonFile.h"
+
 #include <cstdio>
 
 #include "SessionPlan.h"
@@ -167,7 +169,7 @@ juce::var VirtualDiscFiles::audioManifest(const SessionPlan& plan, int speedKB)
 juce::var VirtualDiscFiles::readManifest(const juce::File& folder)
 {
     const auto f = folder.getChildFile("manifest.json");
-    juce::var v = f.existsAsFile() ? juce::JSON::parse(f.loadFileAsString()) : juce::var();
+    juce::var v = JsonFile::load(f);
     if (! v.isObject())
         v = juce::var(new juce::DynamicObject());
     return v;

@@ -1,5 +1,7 @@
 #include "VirtualDiscManifest.h"
 
+#include "JsonFile.h"
+
 namespace disckit
 {
 namespace
@@ -38,21 +40,14 @@ bool VirtualDiscManifest::parse(const juce::String& json)
     mcn.clear();
     error.clear();
 
-    // The framework's parser overflows on numbers of many digits: no address
-    // needs more than a few, so longer runs of digits refuse the file.
-    int digits = 0;
-    for (auto p = json.getCharPointer(); ! p.isEmpty(); ++p)
+    if (! JsonFile::numbersAreSafe(json))
     {
-        digits = juce::CharacterFunctions::isDigit(*p) ? digits + 1 : 0;
-        if (digits > 15)
-        {
-            error = "a number too long";
-            return false;
-        }
+        error = "a number too long";
+        return false;
     }
 
-    juce::var root;
-    if (json.length() > 1024 * 1024 || ! juce::JSON::parse(json, root).wasOk() || ! root.isObject())
+    const juce::var root = JsonFile::parse(json);
+    if (! root.isObject())
     {
         error = "not a JSON object";
         return false;

@@ -1,5 +1,7 @@
 #include "VirtualDiscMedium.h"
 
+#include "JsonFile.h"
+
 #include "CdioCodes.h"
 #include <cerrno>
 #include <cstring>
@@ -39,9 +41,9 @@ VirtualDiscMedium::~VirtualDiscMedium()
 void VirtualDiscMedium::loadDriveSettings()
 {
     const auto json = folder.getChildFile("drive.json");
-    if (! json.existsAsFile() || json.getSize() > 1024 * 1024)
+    const auto drive = JsonFile::load(json);
+    if (! drive.isObject())
         return;
-    const auto drive = juce::JSON::parse(json.loadFileAsString());
     const auto cd = driveProperty(drive, "cdtext");
     if (! cd.isVoid())
         cdText = (bool) cd;
@@ -62,7 +64,7 @@ bool VirtualDiscMedium::open()
 
     // A drive with its tray open or without a written disc has nothing to read.
     const auto json = folder.getChildFile("drive.json");
-    const auto drive = json.getSize() <= 1024 * 1024 ? juce::JSON::parse(json) : juce::var();
+    const auto drive = JsonFile::load(json);
     const auto tray = drive.getProperty("tray", "closed").toString();
     const auto kind = drive.getProperty("medium", {}).getProperty("kind", "cd-r").toString();
     const auto cue = folder.getChildFile("disc.cue");

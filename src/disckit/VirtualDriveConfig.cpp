@@ -1,5 +1,7 @@
 #include "VirtualDriveConfig.h"
 
+#include "JsonFile.h"
+
 namespace disckit
 {
 namespace
@@ -59,7 +61,7 @@ VirtualDriveConfig VirtualDriveConfig::load(const juce::File& dir)
     VirtualDriveConfig c;
     c.folder = dir;
     const auto file = dir.getChildFile("drive.json");
-    c.raw = file.existsAsFile() ? juce::JSON::parse(file.loadFileAsString()) : juce::var();
+    c.raw = JsonFile::load(file);
     if (! c.raw.isObject())
         c.raw = juce::var(new juce::DynamicObject());
     const auto& r = c.raw;

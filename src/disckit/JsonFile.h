@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace disckit
+{
+// The virtual recorder's JSON files (the drive's settings, the disc's
+// manifest) are read as outside input. The framework's parser overflows on
+// numbers of many digits and on long exponents; no value of ours needs either,
+// so a text holding one is refused before the parser sees it.
+class JsonFile
+{
+public:
+    static constexpr juce::int64 maxBytes = 1024 * 1024;
+
+    // False for a number of more than 15 digits or an exponent of more than 3
+    // (texts in quotes are not numbers).
+    static bool numbersAreSafe(const juce::String& text);
+
+    // The parsed text; a void var for a text refused, or not JSON.
+    static juce::var parse(const juce::String& text);
+
+    // The parsed file; a void var for a missing, larger than maxBytes, refused
+    // or unreadable file.
+    static juce::var load(const juce::File& file);
+};
+} // namespace disckit
