@@ -8,7 +8,6 @@ set -euo pipefail
 PROGRAM="$1"
 ARTIFACTS="$2"
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-SERVERS="$HERE/../servers"
 source "$HERE/guilib.sh"
 
 OUT="$ARTIFACTS/burn"
@@ -48,15 +47,7 @@ cat >"$DRIVE/drive.json" <<'JSON'
 JSON
 
 # Step 1 needs the customer's identifiers checked by the web service.
-python3 - "$OUT/reply.json" <<'PY'
-import json, sys
-inner = ("<ProjectInfo><CustomerID>C-7</CustomerID><ProjectID>P-9</ProjectID>"
-         "<FTPServer>127.0.0.1</FTPServer><FTPUser>u</FTPUser><FTPPassword>p</FTPPassword>"
-         "<RemoteDir>r</RemoteDir><isMultiDisc>false</isMultiDisc><Success>ok</Success></ProjectInfo>")
-json.dump({"inner": inner}, open(sys.argv[1], "w"))
-PY
-gui_start_server web "$SERVERS/web_service.py" --reply "$OUT/reply.json" --log "$OUT/web.log" --lifetime 200
-WEB_PORT="$SERVER_PORT"
+gui_start_web_service u p r ok 200
 
 gui_write_settings \
   "webServiceBase=http://127.0.0.1:$WEB_PORT/zqmutilities/ZQMService.asmx/" \
@@ -66,12 +57,7 @@ export PLINDOR_REAL_DRIVES=0
 
 # ---- start-up ----------------------------------------------------------------
 gui_launch "$PROGRAM" "$AUDIO"
-splash=$(gui_wait_window "^Zelvo Plindor$" 489 340)
-gui_click_until_gone "$splash" 244 305
-question=$(gui_wait_window "^Master Type$")
-gui_click_button "$question" "Individual Files"
-main=$(gui_wait_window "^Zelvo Plindor$" 921 610)
-sleep 0.5
+main=$(gui_through_start "Individual Files")
 STEP_X=831; STEP2_Y=92
 BAD='^(Error!|Warning!|Canceled!|Ready!|Error)$'
 

@@ -35,17 +35,7 @@ REMOTE_DIR="proj-cd"
 gui_start_server ftp "$SERVERS/ftp_server.py" --root "$FTP_ROOT" --user "$FTP_USER" \
   --password "$FTP_PASSWORD" --log "$OUT/ftp.log" --lifetime 150
 FTP_PORT="$SERVER_PORT"
-python3 - "$OUT/reply.json" "$FTP_USER" "$FTP_PASSWORD" "$REMOTE_DIR" <<'PY'
-import json, sys
-user, password, remote = sys.argv[2:5]
-inner = ("<ProjectInfo><CustomerID>C-7</CustomerID><ProjectID>P-9</ProjectID>"
-         "<FTPServer>127.0.0.1</FTPServer><FTPUser>%s</FTPUser><FTPPassword>%s</FTPPassword>"
-         "<RemoteDir>%s</RemoteDir><isMultiDisc>false</isMultiDisc><Success>Received</Success></ProjectInfo>"
-         % (user, password, remote))
-json.dump({"inner": inner}, open(sys.argv[1], "w"))
-PY
-gui_start_server web "$SERVERS/web_service.py" --reply "$OUT/reply.json" --log "$OUT/web.log" --lifetime 150
-WEB_PORT="$SERVER_PORT"
+gui_start_web_service "$FTP_USER" "$FTP_PASSWORD" "$REMOTE_DIR" Received 150
 
 gui_write_settings \
   "webServiceBase=http://127.0.0.1:$WEB_PORT/zqmutilities/ZQMService.asmx/" \
@@ -56,12 +46,7 @@ gui_write_settings \
 
 # ---- start-up: master type "Audio CD" ------------------------------------------
 gui_launch "$PROGRAM" "$OUT"
-splash=$(gui_wait_window "^Zelvo Plindor$" 489 340)
-gui_click_until_gone "$splash" 244 305
-question=$(gui_wait_window "^Master Type$")
-gui_click_button "$question" "Audio CD"
-main=$(gui_wait_window "^Zelvo Plindor$" 921 610)
-sleep 0.5
+main=$(gui_through_start "Audio CD")
 STEP_X=831; STEP1_Y=42; STEP2_Y=92; STEP3_Y=142
 gui_crop "$main" 10 60 400 60 "$OUT/table-empty.png"
 gui_crop "$main" $((STEP_X - 50)) $((STEP3_Y - 9)) 100 18 "$OUT/step3-empty.png"

@@ -35,20 +35,7 @@ FTP_PORT="$SERVER_PORT"
 # One reply serves both calls: VerifyUser reads the account fields,
 # CreateActivities the Success element.
 SUCCESS_TEXT="Files received and tested"
-FTP_USER="$FTP_USER" FTP_PASSWORD="$FTP_PASSWORD" REMOTE_DIR="$REMOTE_DIR" SUCCESS_TEXT="$SUCCESS_TEXT" \
-  python3 - "$OUT/reply.json" <<'EOF'
-import json, os, sys
-from xml.sax.saxutils import escape
-e = lambda name: escape(os.environ[name])
-inner = ("<ProjectInfo><CustomerID>C-7</CustomerID><ProjectID>P-9</ProjectID>"
-         "<FTPServer>127.0.0.1</FTPServer><FTPUser>%s</FTPUser><FTPPassword>%s</FTPPassword>"
-         "<RemoteDir>%s</RemoteDir><isMultiDisc>false</isMultiDisc><Success>%s</Success></ProjectInfo>"
-         % (e("FTP_USER"), e("FTP_PASSWORD"), e("REMOTE_DIR"), e("SUCCESS_TEXT")))
-json.dump({"inner": inner}, open(sys.argv[1], "w"))
-EOF
-gui_start_server web "$SERVERS/web_service.py" --reply "$OUT/reply.json" --log "$OUT/web.log" --lifetime 150
-WEB_PORT="$SERVER_PORT"
-touch "$OUT/web.log"
+gui_start_web_service "$FTP_USER" "$FTP_PASSWORD" "$REMOTE_DIR" "$SUCCESS_TEXT" 150
 
 gui_write_settings \
   "webServiceBase=http://127.0.0.1:$WEB_PORT/zqmutilities/ZQMService.asmx/" \
@@ -59,12 +46,7 @@ gui_write_settings \
 # ---- start-up ----------------------------------------------------------------
 # The file chooser opens in the program's working folder: the audio folder.
 gui_launch "$PROGRAM" "$AUDIO"
-splash=$(gui_wait_window "^Zelvo Plindor$" 489 340)
-gui_click_until_gone "$splash" 244 305   # Continue (150 x 24, centred at the bottom)
-question=$(gui_wait_window "^Master Type$")
-gui_click_button "$question" "Individual Files"
-main=$(gui_wait_window "^Zelvo Plindor$" 921 610)
-sleep 0.5
+main=$(gui_through_start "Individual Files")
 gui_screenshot "$OUT/01-main.png"
 
 # The step buttons down the right-hand side and the table, relative to the
@@ -102,27 +84,7 @@ spacing=$(gui_wait_window "^Track spacing$")
 sleep 0.3
 gui_screenshot "$OUT/05-spacing.png"
 gui_click_button "$spacing" "Ok"
-chooser=$(gui_wait_window "^Open one or more files...$")
-sleep 0.5
-# JUCE's own chooser: with several files allowed its "file:" box is
-# read-only, so the folder goes into the path box above the list, then the
-# list's rows are selected (first row, Shift+End) and "Open" is pressed.
-gui_click_in "$chooser" 266 61
-xdotool key ctrl+a
-gui_type "$AUDIO"
-xdotool key Return
-sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$chooser")"
-for attempt in 1 2 3 4 5; do
-  gui_click_in "$chooser" 94 93
-  xdotool key shift+End
-  sleep 0.3
-  [ "$attempt" = 1 ] && gui_screenshot "$OUT/06-chooser.png"
-  gui_click_in "$chooser" $((WIDTH - 57)) $((HEIGHT - 24))   # Open
-  sleep 0.5
-  gui_is_visible "$chooser" || break
-done
-gui_is_visible "$chooser" && gui_fail "the file chooser did not take the files"
+gui_choose_all_files "$AUDIO"
 cdtext=$(gui_wait_window_unless "^CD-Text$" "$BAD" 20)
 gui_key_until_gone "$cdtext" Return   # Yes: the file names become the titles
 order=$(gui_wait_window "^Song Order$")

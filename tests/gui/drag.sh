@@ -6,7 +6,6 @@ set -euo pipefail
 PROGRAM="$1"
 ARTIFACTS="$2"
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-SERVERS="$HERE/../servers"
 source "$HERE/guilib.sh"
 
 OUT="$ARTIFACTS/drag"
@@ -17,24 +16,12 @@ for n in 1 2 3; do
   sox -n -r 44100 -b 16 -c 2 "$AUDIO/0$n Song $n.wav" synth $((n + 2)) sine $((200 * n)) gain -9 \
     || gui_fail "sox could not make file $n"
 done
-python3 - "$OUT/reply.json" <<'PY'
-import json, sys
-inner = ("<ProjectInfo><CustomerID>C-7</CustomerID><ProjectID>P-9</ProjectID>"
-         "<FTPServer>127.0.0.1</FTPServer><FTPUser>u</FTPUser><FTPPassword>p</FTPPassword>"
-         "<RemoteDir>r</RemoteDir><isMultiDisc>false</isMultiDisc><Success>ok</Success></ProjectInfo>")
-json.dump({"inner": inner}, open(sys.argv[1], "w"))
-PY
-gui_start_server web "$SERVERS/web_service.py" --reply "$OUT/reply.json" --log "$OUT/web.log" --lifetime 200
-gui_write_settings "webServiceBase=http://127.0.0.1:$SERVER_PORT/zqmutilities/ZQMService.asmx/" \
+gui_start_web_service u p r ok 200
+gui_write_settings "webServiceBase=http://127.0.0.1:$WEB_PORT/zqmutilities/ZQMService.asmx/" \
   "preroll=10" "indexoffset=10" "defaultpause=150" "timedisplay=1"
 
 gui_launch "$PROGRAM" "$AUDIO"
-splash=$(gui_wait_window "^Zelvo Plindor$" 489 340)
-gui_click_until_gone "$splash" 244 305
-question=$(gui_wait_window "^Master Type$")
-gui_click_button "$question" "Individual Files"
-main=$(gui_wait_window "^Zelvo Plindor$" 921 610)
-sleep 0.5
+main=$(gui_through_start "Individual Files")
 gui_step1_load_folder "$main" "$AUDIO" "C-7" "P-9"
 gui_screenshot "$OUT/01-loaded.png"
 

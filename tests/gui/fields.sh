@@ -9,12 +9,7 @@ source "$HERE/guilib.sh"
 
 OUT="$ARTIFACTS/fields"
 gui_start "$PROGRAM" "$OUT"
-splash=$(gui_wait_window "^Zelvo Plindor$" 489 340)
-gui_click_until_gone "$splash" 244 305   # Continue
-question=$(gui_wait_window "^Master Type$")
-gui_click_button "$question" "Individual Files"
-main=$(gui_wait_window "^Zelvo Plindor$" 921 610)
-sleep 0.5
+main=$(gui_through_start "Individual Files")
 
 # The "Album Title" field (120 x 24) as the pointer reaches it, and an area
 # around it that takes its outline whole.

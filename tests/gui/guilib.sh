@@ -57,6 +57,38 @@ gui_write_settings() {
   } >"$dir/Zelvo_Plindor.settings"
 }
 
+# From the start-up panel ("Continue") and the "Master Type" question (the
+# answer's button label) to the main window; prints the main window's id.
+gui_through_start() {  # master-type-button
+  local splash question
+  splash=$(gui_wait_window "^Zelvo Plindor$" 489 340)
+  gui_click_until_gone "$splash" 244 305   # Continue (150 x 24, centred at the bottom)
+  question=$(gui_wait_window "^Master Type$")
+  gui_click_button "$question" "$1"
+  gui_wait_window "^Zelvo Plindor$" 921 610
+  sleep 0.5
+}
+
+# Starts tests/servers/web_service.py with a reply that accepts the customer
+# C-7, project P-9, for the FTP account given (127.0.0.1) and the upload's
+# Success text; sets WEB_PORT. Its log is $GUI_ART/web.log.
+gui_start_web_service() {  # ftp-user ftp-password remote-dir success-text lifetime
+  python3 - "$GUI_ART/reply.json" "$1" "$2" "$3" "$4" <<'PY'
+import json, sys
+from xml.sax.saxutils import escape
+user, password, remote, success = (escape(a) for a in sys.argv[2:6])
+inner = ("<ProjectInfo><CustomerID>C-7</CustomerID><ProjectID>P-9</ProjectID>"
+         "<FTPServer>127.0.0.1</FTPServer><FTPUser>%s</FTPUser><FTPPassword>%s</FTPPassword>"
+         "<RemoteDir>%s</RemoteDir><isMultiDisc>false</isMultiDisc><Success>%s</Success></ProjectInfo>"
+         % (user, password, remote, success))
+json.dump({"inner": inner}, open(sys.argv[1], "w"))
+PY
+  gui_start_server web "$(dirname "${BASH_SOURCE[0]}")/../servers/web_service.py" --reply "$GUI_ART/reply.json" \
+    --log "$GUI_ART/web.log" --lifetime "$5"
+  WEB_PORT="$SERVER_PORT"
+  touch "$GUI_ART/web.log"
+}
+
 # Starts a test server of tests/servers (it prints "READY <port>" once it
 # listens) and sets SERVER_PORT. The server is ended when the script ends.
 gui_start_server() {  # log-name script args...
@@ -268,7 +300,7 @@ gui_click_until_window() {  # window x y pattern
 # file of a folder in the file chooser, file names as CD-Text titles, the
 # order kept. Error boxes on the way fail the test.
 gui_step1_load_folder() {  # main-window folder customer project
-  local bad='^(Error!|Warning!|Canceled!|Ready!|Error)$' client important spacing chooser cdtext order attempt
+  local bad='^(Error!|Warning!|Canceled!|Ready!|Error)$' client important spacing cdtext order
   client=$(gui_click_until_window "$1" 831 42 "^Client Information$")
   sleep 0.5
   gui_click_in "$client" 218 140
@@ -281,6 +313,17 @@ gui_step1_load_folder() {  # main-window folder customer project
   spacing=$(gui_wait_window "^Track spacing$")
   sleep 0.3
   gui_click_button "$spacing" "Ok"
+  gui_choose_all_files "$2"
+  cdtext=$(gui_wait_window_unless "^CD-Text$" "$bad" 20)
+  gui_key_until_gone "$cdtext" Return   # Yes: the file names become the titles
+  order=$(gui_wait_window "^Song Order$")
+  gui_key_until_gone "$order" Escape
+  sleep 0.5
+}
+
+# In the file chooser that Step 1 opens: every file of the folder, opened.
+gui_choose_all_files() {  # folder
+  local chooser attempt
   chooser=$(gui_wait_window "^Open one or more files...$")
   sleep 0.5
   # JUCE's own chooser: with several files allowed its "file:" box is
@@ -288,7 +331,7 @@ gui_step1_load_folder() {  # main-window folder customer project
   # list's rows are selected (first row, Shift+End) and "Open" is pressed.
   gui_click_in "$chooser" 266 61
   xdotool key ctrl+a
-  gui_type "$2"
+  gui_type "$1"
   xdotool key Return
   sleep 0.5
   eval "$(xdotool getwindowgeometry --shell "$chooser")"
@@ -296,14 +339,11 @@ gui_step1_load_folder() {  # main-window folder customer project
     gui_click_in "$chooser" 94 93
     xdotool key shift+End
     sleep 0.3
+    [ "$attempt" = 1 ] && gui_screenshot "$GUI_ART/chooser.png"
     gui_click_in "$chooser" $((WIDTH - 57)) $((HEIGHT - 24))   # Open
     sleep 0.5
     gui_is_visible "$chooser" || break
   done
   gui_is_visible "$chooser" && gui_fail "the file chooser did not take the files"
-  cdtext=$(gui_wait_window_unless "^CD-Text$" "$bad" 20)
-  gui_key_until_gone "$cdtext" Return   # Yes: the file names become the titles
-  order=$(gui_wait_window "^Song Order$")
-  gui_key_until_gone "$order" Escape
-  sleep 0.5
+  return 0
 }

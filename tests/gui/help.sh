@@ -30,12 +30,7 @@ program="$(realpath "$PROGRAM")"
 ( cd "$OUT" && exec env PATH="$BIN" HOME="$GUI_HOME" XDG_CONFIG_HOME="$GUI_HOME/.config" \
     XDG_CACHE_HOME="$GUI_HOME/.cache" "$program" ) >"$GUI_ART/program.log" 2>&1 &
 GUI_PID=$!
-splash=$(gui_wait_window "^Zelvo Plindor$" 489 340)
-gui_click_until_gone "$splash" 244 305   # Continue
-question=$(gui_wait_window "^Master Type$")
-gui_click_button "$question" "Individual Files"
-main=$(gui_wait_window "^Zelvo Plindor$" 921 610)
-sleep 0.5
+main=$(gui_through_start "Individual Files")
 
 # Help is the third menu of the bar; Instructions its first item.
 instructions() {
