@@ -545,15 +545,25 @@ Outcome RealDrive::writeAudio(const SessionPlan& plan, WriteMonitor& monitor)
         if (api.write_opts_set_leadin_text(job.opts, packs.data(), (int) (packs.size() / 18), 0) <= 0)
             return Outcome::code(ErrorCDText, "packs refused");
     }
+    return runJob(job.opts, job.disc, monitor, consumed, blockBytes, (uint64_t) total, 1);
+}
+
+// Checks a prepared job, writes it and follows it to its end. The progress
+// reported at the end counts `progressUnit` per block (1: blocks; the block
+// size: bytes).
+Outcome RealDrive::runJob(BurnApi::opts* opts, BurnApi::disc* disc, WriteMonitor& monitor,
+                          const std::atomic<uint64_t>& consumed, uint64_t blockBytes, uint64_t totalBlocks,
+                          uint64_t progressUnit)
+{
     char reasons[BURN_REASONS_LEN] = {};
-    if (api.precheck_write(job.opts, job.disc, reasons, 0) <= 0)
+    if (api.precheck_write(opts, disc, reasons, 0) <= 0)
         return Outcome::code(ErrorDriveRefused, reasons);
 
     api.drive_set_speed(drive, readSpeed, writeSpeed);
     currentSpeed = writeSpeed > 0 ? writeSpeed : api.drive_get_write_speed(drive);
     monitor.phase(WriteMonitor::leadIn);
-    api.disc_write(job.opts, job.disc);
-    const bool finished = follow(monitor, consumed, blockBytes, (uint64_t) total, false);
+    api.disc_write(opts, disc);
+    const bool finished = follow(monitor, consumed, blockBytes, totalBlocks, false);
     const bool well = api.drive_wrote_well(drive) > 0;
     written = (int64_t) (consumed.load() / blockBytes);
     if (! finished)
@@ -563,7 +573,7 @@ Outcome RealDrive::writeAudio(const SessionPlan& plan, WriteMonitor& monitor)
     }
     if (! well)
         return failureFromMessages("write failed");
-    monitor.progress((uint64_t) written, (uint64_t) total);
+    monitor.progress((uint64_t) written * progressUnit, totalBlocks * progressUnit);
     refresh();
     return Outcome::fine();
 }
@@ -615,26 +625,7 @@ Outcome RealDrive::writeData(const std::string& imagePath, int startLba, bool cl
     if (! added)
         return failureFromMessages("data track not accepted");
 
-    char reasons[BURN_REASONS_LEN] = {};
-    if (api.precheck_write(job.opts, job.disc, reasons, 0) <= 0)
-        return Outcome::code(ErrorDriveRefused, reasons);
-    api.drive_set_speed(drive, readSpeed, writeSpeed);
-    currentSpeed = writeSpeed > 0 ? writeSpeed : api.drive_get_write_speed(drive);
-    monitor.phase(WriteMonitor::leadIn);
-    api.disc_write(job.opts, job.disc);
-    const bool finished = follow(monitor, consumed, dataBlockBytes, total, false);
-    const bool well = api.drive_wrote_well(drive) > 0;
-    written = (int64_t) (consumed.load() / dataBlockBytes);
-    if (! finished)
-    {
-        dropMessages();
-        return Outcome::code(ErrorInterrupted);
-    }
-    if (! well)
-        return failureFromMessages("write failed");
-    monitor.progress((uint64_t) written * dataBlockBytes, total * dataBlockBytes);
-    refresh();
-    return Outcome::fine();
+    return runJob(job.opts, job.disc, monitor, consumed, dataBlockBytes, total, dataBlockBytes);
 }
 
 Outcome RealDrive::erase(bool quick, WriteMonitor& monitor)

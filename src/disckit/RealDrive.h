@@ -59,6 +59,9 @@ private:
     // Runs a started libburn job to its end: progress, cancel on request.
     bool follow(WriteMonitor& monitor, const std::atomic<uint64_t>& consumed, uint64_t blockSize,
                 uint64_t totalBlocks, bool erasing);
+    Outcome runJob(BurnApi::opts* opts, BurnApi::disc* disc, WriteMonitor& monitor,
+                   const std::atomic<uint64_t>& consumed, uint64_t blockBytes, uint64_t totalBlocks,
+                   uint64_t progressUnit);
     MediumState cdioMedium();
 
     const BurnApi& api;
