@@ -12,6 +12,7 @@
 #include "model/DDPRecords.h"
 #include "model/DDPWriter.h"
 #include "support/FlacFiles.h"
+#include "support/ProjectRows.h"
 #include "support/RecordingPrompter.h"
 #include "support/TestEnvironment.h"
 
@@ -40,22 +41,7 @@ juce::File makeWav(const juce::File& folder, const juce::String& name, int sampl
     return file;
 }
 
-IndexItemPtr row(int track, int index, int frames, int leftover = 0, const juce::File& file = {},
-                 const juce::String& isrc = {})
-{
-    auto r = makeIndexItem();
-    r->track = track;
-    r->index = index;
-    r->length = CDDuration(frames);
-    r->leftoverSamples = leftover;
-    if (file != juce::File())
-    {
-        r->fileDir = file.getParentDirectory().getFullPathName();
-        r->fileName = file.getFileName();
-    }
-    r->isrc = isrc;
-    return r;
-}
+using ProjectRows::row;
 
 // Rows for a whole file after a row that left `carry` samples.
 IndexItemPtr fileRow(int track, const juce::File& file, int samples, int carry, const juce::String& isrc = {})

@@ -12,6 +12,7 @@
 #include "model/CDItem.h"
 #include "model/DDPRecords.h"
 #include "model/Dither.h"
+#include "support/ProjectRows.h"
 #include "support/RecordingPrompter.h"
 #include "support/TestEnvironment.h"
 
@@ -56,20 +57,7 @@ juce::File makeSource(const juce::File& folder, const juce::String& name, int sa
     return file;
 }
 
-IndexItemPtr row(int track, int index, int frames, int leftover = 0, const juce::File& file = {})
-{
-    auto r = makeIndexItem();
-    r->track = track;
-    r->index = index;
-    r->length = CDDuration(frames);
-    r->leftoverSamples = leftover;
-    if (file != juce::File())
-    {
-        r->fileDir = file.getParentDirectory().getFullPathName();
-        r->fileName = file.getFileName();
-    }
-    return r;
-}
+using ProjectRows::row;
 
 struct Master : ::testing::Test
 {

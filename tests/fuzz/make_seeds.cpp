@@ -15,6 +15,7 @@
 #include "model/CDItem.h"
 #include "model/ControlFileCipher.h"
 #include "model/DDPWriter.h"
+#include "support/ProjectRows.h"
 
 namespace
 {
@@ -37,20 +38,7 @@ juce::File makeWav(const juce::File& file, int samples, int bits, int channels)
     return file;
 }
 
-IndexItemPtr row(int track, int index, int frames, int leftover = 0, const juce::File& file = {})
-{
-    auto r = makeIndexItem();
-    r->track = track;
-    r->index = index;
-    r->length = CDDuration(frames);
-    r->leftoverSamples = leftover;
-    if (file != juce::File())
-    {
-        r->fileDir = file.getParentDirectory().getFullPathName();
-        r->fileName = file.getFileName();
-    }
-    return r;
-}
+using ProjectRows::row;
 
 std::string plain(const juce::BlowFish& cipher, const juce::File& f)
 {
