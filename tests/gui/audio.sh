@@ -31,7 +31,6 @@ if xdotool search --all --onlyvisible --pid "$GUI_PID" --name '^Warning!$' >/dev
 fi
 gui_screenshot "$OUT/main.png"
 
-gui_close "$main"
-gui_wait_exit 20
+gui_close_and_wait "$main"
 [ "$GUI_STATUS" = 0 ] || gui_fail "the program ended with status $GUI_STATUS"
 echo "audio: passed"

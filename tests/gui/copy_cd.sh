@@ -139,6 +139,5 @@ sys.exit(1 if problems else 0)
 PY
 
 step "quitting"
-gui_close "$main"
-gui_wait_exit 20
+gui_close_and_wait "$main"
 echo "copy_cd: passed"

@@ -184,6 +184,5 @@ EOF
 
 # ---- quit: after an upload the close button asks nothing -------------------
 step "quitting"
-gui_close "$main"
-gui_wait_exit 20
+gui_close_and_wait "$main"
 echo "delivery: passed"

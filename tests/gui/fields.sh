@@ -48,6 +48,5 @@ xdotool key BackSpace
 expect_red none corrected
 gui_screenshot "$OUT/corrected.png"
 
-gui_close "$main"
-gui_wait_exit 20
+gui_close_and_wait "$main"
 echo "fields: passed"

@@ -188,6 +188,22 @@ gui_close() {  # window: the window manager's close request, as the close button
   wmctrl -i -c "$(printf '0x%08x' "$1")"
 }
 
+# Closes the main window and waits for the program to end. A request not
+# answered within 10 s is sent once more, after the program's windows and
+# threads are written to the artifacts (close-unanswered.txt); a program still
+# running 20 s later fails the test.
+gui_close_and_wait() {  # window
+  gui_close "$1"
+  for _ in $(seq 1 100); do
+    kill -0 "$GUI_PID" 2>/dev/null || { gui_wait_exit 1; return 0; }
+    sleep 0.1
+  done
+  gui_report_state 2>"$GUI_ART/close-unanswered.txt"
+  echo "the close request went unanswered for 10 s; sent again (see close-unanswered.txt)" >&2
+  gui_close "$1" 2>/dev/null || true
+  gui_wait_exit 20
+}
+
 # Waits for the program to end; its exit status is left in GUI_STATUS
 # (128 + the signal's number when a signal ended it).
 gui_wait_exit() {

@@ -61,6 +61,5 @@ fi
 [ "$(cat "$BIN/opened.log" 2>/dev/null)" = "$PAGE" ] \
   || gui_fail "the opener was given '$(cat "$BIN/opened.log" 2>/dev/null)', expected $PAGE"
 
-gui_close "$main"
-gui_wait_exit 20
+gui_close_and_wait "$main"
 echo "help: passed"

@@ -87,6 +87,5 @@ for name in "^Important!$" "^Client Information$" "^Track spacing$"; do
   fi
 done
 
-gui_close "$main"
-gui_wait_exit 20
+gui_close_and_wait "$main"
 echo "keyboard: passed"

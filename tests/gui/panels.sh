@@ -60,6 +60,5 @@ dark=$(convert "$OUT/about-texts.png" -colorspace gray -threshold 50% -negate -f
 gui_screenshot "$OUT/about.png"
 gui_key_until_gone "$about" Escape
 
-gui_close "$main"
-gui_wait_exit 20
+gui_close_and_wait "$main"
 echo "panels: passed"

@@ -21,8 +21,7 @@ main=$(gui_wait_window "^Zelvo Plindor$" 921 610)
 gui_assert_size "$main" 921 610
 gui_screenshot "$ARTIFACTS/smoke/main-window.png"
 
-gui_close "$main"
-gui_wait_exit 20
+gui_close_and_wait "$main"
 grep -q 'name="lastMainWindowPos" val="[0-9]' "$GUI_HOME/.config/Zelvo_Plindor/Zelvo_Plindor.settings" \
   || gui_fail "the window position was not stored"
 echo "smoke: passed"
