@@ -33,6 +33,9 @@ gui_prepare() {  # artifacts-folder
 gui_launch() {  # program [working-folder]
   local dir="${2:-$PWD}" program
   program="$(realpath "$1")"
+  # The pointer where an earlier test left it would hover over the new
+  # windows (tooltips, hover colours): it waits in the screen's corner.
+  xdotool mousemove 0 0 2>/dev/null || true
   ( cd "$dir" && HOME="$GUI_HOME" XDG_CONFIG_HOME="$GUI_HOME/.config" XDG_CACHE_HOME="$GUI_HOME/.cache" \
       exec "$program" ) >"$GUI_ART/${GUI_LOG:-program.log}" 2>&1 &
   GUI_PID=$!
