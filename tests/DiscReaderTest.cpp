@@ -424,3 +424,25 @@ TEST(JsonFileTest, NumbersTheParserCannotTakeAreRefused)
         EXPECT_EQ(JsonFile::parse(text).isVoid(), ! safe) << text;
     }
 }
+
+// Files: the framework's parser reads on past a zero byte and takes stray
+// bytes of broken UTF-8 for ASCII ("\xb3" for "3"), so such files are refused
+// whole.
+TEST(JsonFileTest, FilesWithZeroBytesOrBrokenUTF8AreRefused)
+{
+    const auto folder = TestEnvironment::freshFolder("json-file");
+    const auto file = folder.getChildFile("drive.json");
+    const std::vector<std::pair<std::string, bool>> cases = {
+        { std::string("{\"name\": \"Caf\xc3\xa9\", \"blocks\": 359849}"), true },
+        { std::string("{\"a\": 1}") + '\0' + "]", false },
+        { std::string("[-") + '\0' + std::string(40, '9') + "]", false },
+        { std::string("[1") + std::string(30, '\xb3') + "]", false },
+        { std::string("{\"name\": \"\xca\"}"), false },
+    };
+    for (const auto& [bytes, good] : cases)
+    {
+        ASSERT_TRUE(file.replaceWithData(bytes.data(), bytes.size()));
+        EXPECT_EQ(JsonFile::load(file).isVoid(), ! good) << juce::String::toHexString(bytes.data(), (int) bytes.size());
+    }
+    EXPECT_TRUE(JsonFile::load(folder.getChildFile("missing.json")).isVoid());
+}

@@ -1,5 +1,7 @@
 #include "JsonFile.h"
 
+#include <cstring>
+
 namespace disckit
 {
 bool JsonFile::numbersAreSafe(const juce::String& text)
@@ -53,10 +55,22 @@ juce::var JsonFile::parse(const juce::String& text)
     return result;
 }
 
+bool JsonFile::readText(const juce::File& file, juce::String& text)
+{
+    juce::MemoryBlock bytes;
+    if (! file.existsAsFile() || file.getSize() > maxBytes || ! file.loadFileAsData(bytes))
+        return false;
+    const auto* data = static_cast<const char*>(bytes.getData());
+    const auto size = (int) bytes.getSize();
+    if (std::memchr(data, 0, (size_t) size) != nullptr || ! juce::CharPointer_UTF8::isValidString(data, size))
+        return false;
+    text = juce::String::fromUTF8(data, size);
+    return true;
+}
+
 juce::var JsonFile::load(const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > maxBytes)
-        return {};
-    return parse(file.loadFileAsString());
+    juce::String text;
+    return readText(file, text) ? parse(text) : juce::var();
 }
 } // namespace disckit

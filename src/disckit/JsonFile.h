@@ -20,6 +20,12 @@ public:
     // The parsed text; a void var for a text refused, or not JSON.
     static juce::var parse(const juce::String& text);
 
+    // The file's text when it is at most maxBytes of valid UTF-8 without a
+    // zero byte. (The framework's string stops at a zero byte, but its JSON
+    // parser reads on past it, so what follows would go unchecked; and it
+    // decodes stray bytes of broken UTF-8 as ASCII, digits among them.)
+    static bool readText(const juce::File& file, juce::String& text);
+
     // The parsed file; a void var for a missing, larger than maxBytes, refused
     // or unreadable file.
     static juce::var load(const juce::File& file);

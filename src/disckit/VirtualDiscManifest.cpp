@@ -26,12 +26,13 @@ bool VirtualDiscManifest::load(const juce::File& file)
         error = "missing";
         return false;
     }
-    if (file.getSize() > 1024 * 1024)
+    juce::String text;
+    if (! JsonFile::readText(file, text))
     {
-        error = "too large";
+        error = "too large, or not UTF-8 text";
         return false;
     }
-    return parse(file.loadFileAsString());
+    return parse(text);
 }
 
 bool VirtualDiscManifest::parse(const juce::String& json)
