@@ -438,6 +438,7 @@ TEST(JsonFileTest, FilesWithZeroBytesOrBrokenUTF8AreRefused)
         { std::string("[-") + '\0' + std::string(40, '9') + "]", false },
         { std::string("[1") + std::string(30, '\xb3') + "]", false },
         { std::string("{\"name\": \"\xca\"}"), false },
+        { std::string(), false },
     };
     for (const auto& [bytes, good] : cases)
     {

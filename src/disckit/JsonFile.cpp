@@ -60,6 +60,9 @@ bool JsonFile::readText(const juce::File& file, juce::String& text)
     juce::MemoryBlock bytes;
     if (! file.existsAsFile() || file.getSize() > maxBytes || ! file.loadFileAsData(bytes))
         return false;
+    text = {};
+    if (bytes.isEmpty())
+        return true;
     const auto* data = static_cast<const char*>(bytes.getData());
     const auto size = (int) bytes.getSize();
     if (std::memchr(data, 0, (size_t) size) != nullptr || ! juce::CharPointer_UTF8::isValidString(data, size))
