@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "base/Prompter.h"
 #include "disckit/Library.h"
 #include "model/CDItem.h"
@@ -23,20 +24,6 @@
 
 namespace
 {
-struct PrintingPrompter : Prompter
-{
-    Reply show(const Request& r) override
-    {
-        std::printf("box: %s: %s\n", r.title.toRawUTF8(), r.message.toRawUTF8());
-        return {};
-    }
-    juce::Array<juce::File> chooseFilesToOpen(const juce::String&, const juce::File&, const juce::String&) override
-    {
-        return {};
-    }
-    juce::File chooseFileToSave(const juce::String&, const juce::String&) override { return {}; }
-};
-
 constexpr int tracks = 20;
 constexpr int trackBlocks = 4 * 4500;  // 20 tracks of 4 minutes: 80 minutes
 constexpr int blocks = tracks * trackBlocks;
@@ -131,7 +118,7 @@ int main()
 {
     XSetErrorHandler(ignoreXError);
     juce::ScopedJuceInitialiser_GUI juce;
-    PrintingPrompter prompter;
+    bench::PrintingPrompter prompter;
     Prompter::install(&prompter);
 
     const auto root = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("plindor-copy-bench");
