@@ -346,6 +346,30 @@ void KorvaneLookAndFeel::drawPopupMenuBackground(Graphics& g, int, int)
     g.fillAll(findColour(PopupMenu::backgroundColourId));
 }
 
+// Over a window with the system's title bar, a menu in a window of its own
+// closes as soon as it opens under many X window managers. The framework drops
+// a window's back buffer after three seconds without painting; the next paint
+// (the menu bar's highlight) moves the window onto its own position again, the
+// window manager answers with a synthetic ConfigureNotify, and the framework
+// takes any configure event of such a window for a drag of its title bar and
+// dismisses every menu open over it. A menu drawn inside the window is not
+// dismissed that way. Windows with a title bar of the framework's own get no
+// such event, and their menus keep windows of their own, so that a list is
+// not squeezed into a small dialog.
+Component* KorvaneLookAndFeel::getParentComponentForMenuOptions(const PopupMenu::Options& options)
+{
+    if (auto* parent = options.getParentComponent())
+        return parent;
+    if (auto* target = options.getTargetComponent())
+    {
+        auto* window = target->getTopLevelComponent();
+        if (auto* peer = window->getPeer())
+            if ((peer->getStyleFlags() & ComponentPeer::windowHasTitleBar) != 0)
+                return window;
+    }
+    return nullptr;
+}
+
 void KorvaneLookAndFeel::drawPopupMenuItem(Graphics& g, int width, int height, bool isSeparator, bool isActive,
                                            bool isHighlighted, bool isTicked, bool hasSubMenu, const String& text,
                                            const String& shortcutKeyText, Image* image, const Colour* textColour)

@@ -39,6 +39,9 @@ public:
     void drawTextEditorOutline(juce::Graphics&, int width, int height, juce::TextEditor&) override;
 
     void drawPopupMenuBackground(juce::Graphics&, int width, int height) override;
+    // Menus over a window with the system's title bar open inside that window,
+    // not as windows of their own; see the source for why.
+    juce::Component* getParentComponentForMenuOptions(const juce::PopupMenu::Options&) override;
     juce::Font getPopupMenuFont() override;
 
     void drawMenuBarBackground(juce::Graphics&, int width, int height, bool isMouseOverBar,
