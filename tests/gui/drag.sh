@@ -44,7 +44,6 @@ gui_crop "$main" $TABLE_X $TABLE_Y $TABLE_W $TABLE_H "$OUT/table-dragging.png"
 gui_screenshot "$OUT/02-dragging.png"
 xdotool mouseup 1
 sleep 0.5
-gui_screenshot "$OUT/03-dropped.png"
 
 # Runs of the selection's blue down one pixel column (blue well above red;
 # the table's own lavender and greys are not), gaps of 3 pixels or less
@@ -79,10 +78,15 @@ read -r left right <<<"$(blue_span "$OUT/table-dragging.png" $((top2 + len2 - 8)
 [ "$left" -ge 0 ] && [ "$left" -le 4 ] && [ "$right" -ge $((TABLE_W - 6)) ] \
   || gui_fail "the picture spans x $left to $right, not the whole row (0 to $((TABLE_W - 1)))"
 
-# Dropped below the third track: track 2's file now comes first.
-gui_crop "$main" $TABLE_X $TABLE_Y $TABLE_W $TABLE_H "$OUT/table-dropped.png"
+# Dropped below the third track: track 2's file now comes first (a loaded
+# machine may take a moment to show it).
 convert "$OUT/table-before.png" -crop 100x20+112+71 +repage "$OUT/name-track2-before.png"
-convert "$OUT/table-dropped.png" -crop 100x20+112+27 +repage "$OUT/name-row2-dropped.png"
-[ "$(gui_pixels_differing "$OUT/name-track2-before.png" "$OUT/name-row2-dropped.png")" -lt 20 ] \
-  || gui_fail "the dropped track did not move: the first file is not track 2's"
+for attempt in $(seq 1 20); do
+  gui_crop "$main" $TABLE_X $TABLE_Y $TABLE_W $TABLE_H "$OUT/table-dropped.png"
+  convert "$OUT/table-dropped.png" -crop 100x20+112+27 +repage "$OUT/name-row2-dropped.png"
+  [ "$(gui_pixels_differing "$OUT/name-track2-before.png" "$OUT/name-row2-dropped.png")" -lt 20 ] && break
+  [ "$attempt" = 20 ] && { gui_screenshot "$OUT/03-dropped.png"; gui_fail "the dropped track did not move: the first file is not track 2's"; }
+  sleep 0.3
+done
+gui_screenshot "$OUT/03-dropped.png"
 echo "drag: passed"
