@@ -377,7 +377,7 @@ TEST(CDTextPackReaderTest, TabsLengthsAndTrackNumbersFromTheDisc)
 }
 
 // manifest.json is outside input: what makes no disc is refused, and so are
-// numbers the framework's parser cannot hold.
+// numbers and nesting the framework's parser cannot take.
 TEST(VirtualDiscManifestTest, RefusesWhatMakesNoDisc)
 {
     const juce::String good = R"({"mcn": "4006381333931", "sessions": [{"number": 1, "type": "audio", "start": 0,
@@ -400,28 +400,42 @@ TEST(VirtualDiscManifestTest, RefusesWhatMakesNoDisc)
         { "a number too long", good.replace("\"leadout\": 300", "\"leadout\": 66666666666666666666666") },
         { "a fraction", good.replace("\"end\": 99", "\"end\": 99.5") },
         { "an exponent too long", good.replace("\"indexes\": []", "\"indexes\": [2E3000000000]") },
+        { "nested too deeply", good.replace("\"indexes\": []", "\"indexes\": " + juce::String::repeatedString("[", 5000)) },
     };
     for (const auto& [name, text] : bad)
         EXPECT_FALSE(m.parse(text)) << name;
 }
 
-// What the framework's JSON parser would overflow on never reaches it;
-// digits in quotes and short exponents do.
-TEST(JsonFileTest, NumbersTheParserCannotTakeAreRefused)
+// What the framework's JSON parser would overflow on never reaches it: long
+// numbers and exponents, and deep nesting (it recurses once per level);
+// digits and brackets in quotes, short exponents and our own depth do.
+TEST(JsonFileTest, TextsTheParserCannotTakeAreRefused)
 {
-    const std::vector<std::pair<const char*, bool>> cases = {
-        { R"({"blocks": 359849, "rate": 1.5e+10, "small": 2E-3})", true },
-        { R"({"name": "Writer 12345678901234567890 e1234567"})", true },
-        { R"({"escaped": "a \" 1e99999 \" b", "n": 1})", true },
-        { R"({"n": 1234567890123456})", false },
-        { R"([2E3000000000])", false },
-        { R"({"n": -1.0e-1234})", false },
-        { R"({"n": 1.e99999})", false },
+    using R = JsonFile::Refusal;
+    const auto nested = [](int levels) {
+        return std::string((size_t) levels, '[') + std::string((size_t) levels, ']');
     };
-    for (const auto& [text, safe] : cases)
+    const std::vector<std::pair<std::string, R>> cases = {
+        { R"({"blocks": 359849, "rate": 1.5e+10, "small": 2E-3})", R::none },
+        { R"({"name": "Writer 12345678901234567890 e1234567"})", R::none },
+        { R"({"escaped": "a \" 1e99999 \" b", "n": 1})", R::none },
+        { R"({"n": 1234567890123456})", R::longNumber },
+        { R"([2E3000000000])", R::longNumber },
+        { R"({"n": -1.0e-1234})", R::longNumber },
+        { R"({"n": 1.e99999})", R::longNumber },
+        { R"({"sessions": [{"tracks": [{"indexes": [150, 300]}]}]})", R::none },
+        { R"({"name": ")" + std::string(5000, '[') + R"("})", R::none },
+        { nested(JsonFile::maxDepth), R::none },
+        { nested(JsonFile::maxDepth + 1), R::deepNesting },
+        { std::string(20000, '['), R::deepNesting },
+        { "[" + std::string(40, '{') + "]", R::deepNesting },
+    };
+    for (const auto& [text, refusal] : cases)
     {
-        EXPECT_EQ(JsonFile::numbersAreSafe(text), safe) << text;
-        EXPECT_EQ(JsonFile::parse(text).isVoid(), ! safe) << text;
+        const juce::String json(text.c_str());
+        EXPECT_EQ(JsonFile::check(json), refusal) << text.substr(0, 80);
+        if (refusal != R::none)
+            EXPECT_TRUE(JsonFile::parse(json).isVoid()) << text.substr(0, 80);
     }
 }
 

@@ -4,9 +4,10 @@
 
 namespace disckit
 {
-bool JsonFile::numbersAreSafe(const juce::String& text)
+JsonFile::Refusal JsonFile::check(const juce::String& text)
 {
     bool inString = false, escaped = false;
+    int depth = 0;
     int digits = 0;
     int exponentDigits = -1;  // counting the digits of an exponent when >= 0
     juce::juce_wchar previous = 0;
@@ -26,30 +27,39 @@ bool JsonFile::numbersAreSafe(const juce::String& text)
         {
             inString = true;
         }
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maxDepth)
+                return Refusal::deepNesting;
+        }
+        else if (c == ']' || c == '}')
+        {
+            --depth;
+        }
 
         const bool digit = juce::CharacterFunctions::isDigit(c);
         digits = digit && ! inString ? digits + 1 : 0;
         if (digits > 15)
-            return false;
+            return Refusal::longNumber;
 
         if (! inString && (c == 'e' || c == 'E') && (juce::CharacterFunctions::isDigit(previous) || previous == '.'))
             exponentDigits = 0;
         else if (exponentDigits >= 0 && digit)
         {
             if (++exponentDigits > 3)
-                return false;
+                return Refusal::longNumber;
         }
         else if (exponentDigits >= 0 && ! ((c == '+' || c == '-') && (previous == 'e' || previous == 'E')))
             exponentDigits = -1;
         previous = c;
     }
-    return true;
+    return Refusal::none;
 }
 
 juce::var JsonFile::parse(const juce::String& text)
 {
     juce::var result;
-    if (text.getNumBytesAsUTF8() > (size_t) maxBytes || ! numbersAreSafe(text)
+    if (text.getNumBytesAsUTF8() > (size_t) maxBytes || check(text) != Refusal::none
         || ! juce::JSON::parse(text, result).wasOk())
         return {};
     return result;

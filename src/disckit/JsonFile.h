@@ -6,16 +6,28 @@ namespace disckit
 {
 // The virtual recorder's JSON files (the drive's settings, the disc's
 // manifest) are read as outside input. The framework's parser overflows on
-// numbers of many digits and on long exponents; no value of ours needs either,
-// so a text holding one is refused before the parser sees it.
+// numbers of many digits and on long exponents, and it recurses once per
+// level of nesting, so a few thousand brackets overflow the stack. No file of
+// ours needs any of that, so a text holding it is refused before the parser
+// sees it.
 class JsonFile
 {
 public:
     static constexpr juce::int64 maxBytes = 1024 * 1024;
 
-    // False for a number of more than 15 digits or an exponent of more than 3
-    // (texts in quotes are not numbers).
-    static bool numbersAreSafe(const juce::String& text);
+    // Arrays and objects inside one another, the outermost counted: our files
+    // need 4.
+    static constexpr int maxDepth = 32;
+
+    // What the parser must not be given (texts in quotes are neither numbers
+    // nor brackets).
+    enum class Refusal
+    {
+        none,
+        longNumber,   // more than 15 digits, or an exponent of more than 3
+        deepNesting,  // more than maxDepth levels
+    };
+    static Refusal check(const juce::String& text);
 
     // The parsed text; a void var for a text refused, or not JSON.
     static juce::var parse(const juce::String& text);

@@ -41,10 +41,11 @@ bool VirtualDiscManifest::parse(const juce::String& json)
     mcn.clear();
     error.clear();
 
-    if (! JsonFile::numbersAreSafe(json))
+    switch (JsonFile::check(json))
     {
-        error = "a number too long";
-        return false;
+        case JsonFile::Refusal::longNumber: error = "a number too long"; return false;
+        case JsonFile::Refusal::deepNesting: error = "nested too deeply"; return false;
+        case JsonFile::Refusal::none: break;
     }
 
     const juce::var root = JsonFile::parse(json);
