@@ -56,10 +56,13 @@ JsonFile::Refusal JsonFile::check(const juce::String& text)
     return Refusal::none;
 }
 
-juce::var JsonFile::parse(const juce::String& text)
+juce::var JsonFile::parse(const juce::String& text, Refusal* refusal)
 {
+    const auto found = check(text);
+    if (refusal != nullptr)
+        *refusal = found;
     juce::var result;
-    if (text.getNumBytesAsUTF8() > (size_t) maxBytes || check(text) != Refusal::none
+    if (text.getNumBytesAsUTF8() > (size_t) maxBytes || found != Refusal::none
         || ! juce::JSON::parse(text, result).wasOk())
         return {};
     return result;

@@ -29,8 +29,9 @@ public:
     };
     static Refusal check(const juce::String& text);
 
-    // The parsed text; a void var for a text refused, or not JSON.
-    static juce::var parse(const juce::String& text);
+    // The parsed text; a void var for a text refused, or not JSON. What was
+    // refused goes to `refusal` when given.
+    static juce::var parse(const juce::String& text, Refusal* refusal = nullptr);
 
     // The file's text when it is at most maxBytes of valid UTF-8 without a
     // zero byte. (The framework's string stops at a zero byte, but its JSON

@@ -41,14 +41,14 @@ bool VirtualDiscManifest::parse(const juce::String& json)
     mcn.clear();
     error.clear();
 
-    switch (JsonFile::check(json))
+    auto refusal = JsonFile::Refusal::none;
+    const juce::var root = JsonFile::parse(json, &refusal);
+    switch (refusal)
     {
         case JsonFile::Refusal::longNumber: error = "a number too long"; return false;
         case JsonFile::Refusal::deepNesting: error = "nested too deeply"; return false;
         case JsonFile::Refusal::none: break;
     }
-
-    const juce::var root = JsonFile::parse(json);
     if (! root.isObject())
     {
         error = "not a JSON object";
