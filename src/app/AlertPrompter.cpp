@@ -19,8 +19,14 @@ juce::MessageBoxIconType toIcon(Prompter::Icon icon)
     return juce::MessageBoxIconType::NoIcon;
 }
 
-// A labelled slider in a 240 x 16 strip, as the spacing and disc-number
-// questions show it.
+// A slider of - and + buttons with a value box on its right, in a 240 x 16
+// strip, as the spacing and disc-number questions show it. The value box is
+// a plain text field of the box: it holds the focus when the box opens, its
+// value selected, so a typed digit replaces it. (The slider's own text box
+// would edit in a modal editor of its own, which swallows the click on "Ok"
+// that ends the edit.) The - and + buttons take no focus: holding it from
+// the box's opening, the - button took a Return or a space as a click and
+// lowered the value unseen.
 class SliderStrip : public juce::Component
 {
 public:
@@ -28,14 +34,58 @@ public:
     {
         setSize(240, 16);
         slider.setSliderStyle(juce::Slider::IncDecButtons);
-        slider.setTextBoxStyle(juce::Slider::TextBoxRight, false, 50, 16);
+        slider.setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
         slider.setIncDecButtonsMode(juce::Slider::incDecButtonsDraggable_AutoDirection);
         slider.setRange(f.minimum, f.maximum, f.step);
         slider.setValue(f.initial.getDoubleValue(), juce::dontSendNotification);
-        slider.setBounds(80, 0, 120, 16);
+        slider.setBounds(80, 0, 70, 16);
+        slider.onValueChange = [this] { showValue(); };
         addAndMakeVisible(slider);
+        for (auto* child : slider.getChildren())
+            child->setWantsKeyboardFocus(false);
+
+        valueBox.setBounds(150, 0, 50, 16);
+        valueBox.setJustification(juce::Justification::centred);
+        valueBox.setIndents(0, 0);
+        valueBox.setFont(juce::Font(14.0f));
+        valueBox.setColour(juce::TextEditor::outlineColourId, slider.findColour(juce::Slider::textBoxOutlineColourId));
+        valueBox.setInputRestrictions(3, "0123456789");
+        // Return and Escape belong to the box, as in its text fields.
+        valueBox.setEscapeAndReturnKeysConsumed(false);
+        valueBox.onReturnKey = [this] { takeTypedValue(); };
+        valueBox.onFocusLost = [this] { takeTypedValue(); };
+        addAndMakeVisible(valueBox);
+        showValue();
     }
+
+    void focusValue()
+    {
+        valueBox.grabKeyboardFocus();
+        valueBox.selectAll();
+    }
+
+    // A value typed and not yet confirmed counts as the answer.
+    double value()
+    {
+        takeTypedValue();
+        return slider.getValue();
+    }
+
+private:
+    void showValue() { valueBox.setText(juce::String(juce::roundToInt(slider.getValue())), false); }
+
+    // The typed number, kept within the slider's range and steps; an empty
+    // box keeps the value it had.
+    void takeTypedValue()
+    {
+        const auto text = valueBox.getText().trim();
+        if (text.isNotEmpty())
+            slider.setValue(text.getDoubleValue(), juce::dontSendNotification);
+        showValue();
+    }
+
     juce::Slider slider;
+    juce::TextEditor valueBox;
 };
 }
 
@@ -87,9 +137,18 @@ Prompter::Reply AlertPrompter::show(const Request& request)
             button->setWantsKeyboardFocus(false);
 
     box.enterModalState(true);
-    if (! request.fields.isEmpty() && request.fields.getReference(0).kind == Field::Kind::text)
-        if (auto* first = box.getTextEditor(request.fields.getReference(0).name))
-            first->grabKeyboardFocus();
+    if (! request.fields.isEmpty())
+    {
+        if (request.fields.getReference(0).kind == Field::Kind::text)
+        {
+            if (auto* first = box.getTextEditor(request.fields.getReference(0).name))
+                first->grabKeyboardFocus();
+        }
+        else
+        {
+            sliders.getFirst()->focusValue();
+        }
+    }
 
     Reply reply;
     reply.button = box.runModalLoop() - 1;
@@ -102,7 +161,7 @@ Prompter::Reply AlertPrompter::show(const Request& request)
         if (f.kind == Field::Kind::text)
             reply.values.set(f.name, box.getTextEditorContents(f.name));
         else
-            reply.values.set(f.name, juce::String(sliders[sliderIndex++]->slider.getValue()));
+            reply.values.set(f.name, juce::String(sliders[sliderIndex++]->value()));
     }
     if (note != nullptr)
         box.removeCustomComponent(box.getNumCustomComponents() - 1);

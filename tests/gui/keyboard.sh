@@ -3,7 +3,8 @@
 # Return does not answer the "Master Type" question; "Client Information"
 # opens with the typing going into "Customer ID#"; a clicked step button does
 # not keep the focus, so a stray Return runs nothing; a box closed as the
-# next one opens leaves no picture of itself behind.
+# next one opens leaves no picture of itself behind; the spacing box takes
+# a typed value.
 set -euo pipefail
 PROGRAM="$1"
 ARTIFACTS="$2"
@@ -71,7 +72,27 @@ if [ "$X" -gt $((IMP_X + 8)) ]; then
     gui_fail "the closed \"Important!\" box stays on the screen ($grey of its pixels)"
   fi
 fi
-gui_key_until_gone "$spacing" Escape
+# The spacing box opens with the typing in its value box: a digit replaces
+# the value, and Return confirms it without closing the box (the - button,
+# first in the box, holds no focus that would take the Return as a click).
+sleep 0.5
+xdotool windowactivate "$spacing" 2>/dev/null || true
+sleep 0.3
+gui_type "3"
+xdotool key Return
+sleep 0.5
+gui_is_visible "$spacing" || gui_fail "Return closed the \"Track spacing\" box"
+gui_screenshot "$OUT/spacing-typed.png"
+gui_click_button "$spacing" "Ok"
+chooser=$(gui_wait_window "^Open one or more files...$")
+# (The settings are written three seconds after a change.)
+for _ in $(seq 1 60); do
+  grep -q 'name="defaultpause" val="225"' "$GUI_HOME/.config/Zelvo_Plindor/Zelvo_Plindor.settings" && break
+  sleep 0.1
+done
+grep -q 'name="defaultpause" val="225"' "$GUI_HOME/.config/Zelvo_Plindor/Zelvo_Plindor.settings" \
+  || gui_fail "the typed spacing of 3 s was not taken: $(grep defaultpause "$GUI_HOME/.config/Zelvo_Plindor/Zelvo_Plindor.settings")"
+gui_key_until_gone "$chooser" Escape
 
 # The step button clicked last has no focus: Return in the main window
 # opens nothing.
