@@ -58,6 +58,13 @@ public:
         showValue();
     }
 
+    ~SliderStrip() override
+    {
+        // The value box may still give away the focus as it goes.
+        valueBox.onFocusLost = nullptr;
+        valueBox.onReturnKey = nullptr;
+    }
+
     void focusValue()
     {
         valueBox.grabKeyboardFocus();
