@@ -146,15 +146,11 @@ Prompter::Reply AlertPrompter::show(const Request& request)
     box.enterModalState(true);
     if (! request.fields.isEmpty())
     {
-        if (request.fields.getReference(0).kind == Field::Kind::text)
-        {
-            if (auto* first = box.getTextEditor(request.fields.getReference(0).name))
-                first->grabKeyboardFocus();
-        }
-        else
-        {
+        const auto& first = request.fields.getReference(0);
+        if (first.kind != Field::Kind::text)
             sliders.getFirst()->focusValue();
-        }
+        else if (auto* editor = box.getTextEditor(first.name))
+            editor->grabKeyboardFocus();
     }
 
     Reply reply;

@@ -71,15 +71,15 @@ burn=$(gui_click_until_window "$main" $STEP_X $STEP2_Y "^Burn CD$")
 gui_assert_size "$burn" 430 344
 # The Start button is the dialog's green (ARGB FF00863E) and enabled for the
 # blank (a loaded machine may take a moment to paint it).
-for attempt in $(seq 1 20); do
-  sleep 0.5
+start_is_green() {
   client_crop "$burn" 0 0 430 344 "$OUT/01-dialog-only.png"
   green=$(convert "$OUT/01-dialog-only.png" -format %c histogram:info:- | { grep -i "#00863E" || true; } \
             | sed 's/^ *\([0-9]*\):.*/\1/')
-  [ "${green:-0}" -gt 2000 ] && break
-done
+  [ "${green:-0}" -gt 2000 ]
+}
+sleep 0.5
+gui_retry 20 0.5 start_is_green || gui_fail "the Start button is not green (${green:-0} green pixels)"
 gui_screenshot "$OUT/01-burn-dialog.png"
-[ "${green:-0}" -gt 2000 ] || gui_fail "the Start button is not green (${green:-0} green pixels)"
 client_crop "$burn" 24 100 382 24 "$OUT/02-status.png"
 
 # Start: the job has begun once the button is no longer the enabled green.

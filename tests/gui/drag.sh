@@ -81,12 +81,11 @@ read -r left right <<<"$(blue_span "$OUT/table-dragging.png" $((top2 + len2 - 8)
 # Dropped below the third track: track 2's file now comes first (a loaded
 # machine may take a moment to show it).
 convert "$OUT/table-before.png" -crop 100x20+112+71 +repage "$OUT/name-track2-before.png"
-for attempt in $(seq 1 20); do
+track2_comes_first() {
   gui_crop "$main" $TABLE_X $TABLE_Y $TABLE_W $TABLE_H "$OUT/table-dropped.png"
   convert "$OUT/table-dropped.png" -crop 100x20+112+27 +repage "$OUT/name-row2-dropped.png"
-  [ "$(gui_pixels_differing "$OUT/name-track2-before.png" "$OUT/name-row2-dropped.png")" -lt 20 ] && break
-  [ "$attempt" = 20 ] && { gui_screenshot "$OUT/03-dropped.png"; gui_fail "the dropped track did not move: the first file is not track 2's"; }
-  sleep 0.3
-done
+  [ "$(gui_pixels_differing "$OUT/name-track2-before.png" "$OUT/name-row2-dropped.png")" -lt 20 ]
+}
+gui_retry 20 0.3 track2_comes_first || gui_fail "the dropped track did not move: the first file is not track 2's"
 gui_screenshot "$OUT/03-dropped.png"
 echo "drag: passed"

@@ -278,6 +278,19 @@ gui_crop() {  # window x y width height file
 }
 
 # Number of pixels that differ between two images of the same size.
+# Runs a check until it passes, up to `tries` times with `pause` seconds
+# between; fails when the last run fails. For what a loaded machine may take
+# a moment to show.
+gui_retry() {  # tries pause command...
+  local tries="$1" pause="$2" i
+  shift 2
+  for ((i = 1; i <= tries; i++)); do
+    "$@" && return 0
+    [ "$i" -lt "$tries" ] && sleep "$pause"
+  done
+  return 1
+}
+
 gui_pixels_differing() {  # image image
   compare -metric AE "$1" "$2" null: 2>&1 | sed 's/[^0-9].*//' || true
 }

@@ -86,12 +86,9 @@ gui_screenshot "$OUT/spacing-typed.png"
 gui_click_button "$spacing" "Ok"
 chooser=$(gui_wait_window "^Open one or more files...$")
 # (The settings are written three seconds after a change.)
-for _ in $(seq 1 60); do
-  grep -q 'name="defaultpause" val="225"' "$GUI_HOME/.config/Zelvo_Plindor/Zelvo_Plindor.settings" && break
-  sleep 0.1
-done
-grep -q 'name="defaultpause" val="225"' "$GUI_HOME/.config/Zelvo_Plindor/Zelvo_Plindor.settings" \
-  || gui_fail "the typed spacing of 3 s was not taken: $(grep defaultpause "$GUI_HOME/.config/Zelvo_Plindor/Zelvo_Plindor.settings")"
+settings="$GUI_HOME/.config/Zelvo_Plindor/Zelvo_Plindor.settings"
+gui_retry 60 0.1 grep -q 'name="defaultpause" val="225"' "$settings" \
+  || gui_fail "the typed spacing of 3 s was not taken: $(grep defaultpause "$settings")"
 gui_key_until_gone "$chooser" Escape
 
 # The step button clicked last has no focus: Return in the main window
