@@ -25,7 +25,7 @@ gui_screenshot "$OUT/warning.png"
 gui_key_until_gone "$warning" Return
 
 main=$(gui_wait_window "^Zelvo Plindor$" 921 610)
-sleep 1
+gui_sync "$main"
 if xdotool search --all --onlyvisible --pid "$GUI_PID" --name '^Warning!$' >/dev/null 2>&1; then
   gui_fail "the warning was shown more than once"
 fi

@@ -191,6 +191,38 @@ gui_close() {  # window: the window manager's close request, as the close button
   wmctrl -i -c "$(printf '0x%08x' "$1")"
 }
 
+# Opens Help > About with the mouse (the third title of the menu bar, its
+# second item) and prints the box's id; a press lost to a menu that closed
+# again is tried once more.
+gui_open_about() {  # main-window
+  local about="" box
+  for _ in $(seq 1 5); do
+    xdotool windowactivate "$1" 2>/dev/null || true
+    xdotool mousemove --window "$1" 125 12 click 1
+    sleep 0.3
+    xdotool key Down Down Return
+    for _ in $(seq 1 20); do
+      about=$(xdotool search --all --onlyvisible --pid "$GUI_PID" --name "^About$" 2>/dev/null | head -n 1) || true
+      [ -n "$about" ] && { echo "$about"; return 0; }
+      box=$(xdotool search --all --onlyvisible --pid "$GUI_PID" --name '^(Error!|Warning!)$' 2>/dev/null | head -n 1) || true
+      [ -n "$box" ] && gui_fail "a box '$(xdotool getwindowname "$box")' is open where the About box was asked for"
+      sleep 0.1
+    done
+    xdotool key Escape
+  done
+  gui_fail "Help > About opened no About box"
+}
+
+# A positive sign that the program has handled everything sent to it before:
+# the About box opens (the program's queue is worked through in order, and a
+# box that came first would take the keyboard) and is closed again. Checks
+# that something did not happen come after it.
+gui_sync() {  # main-window
+  local about
+  about=$(gui_open_about "$1")
+  gui_key_until_gone "$about" Escape
+}
+
 # Closes the main window and waits for the program to end. A request not
 # answered within 10 s is sent once more, after the program's windows and
 # threads are written to the artifacts (close-unanswered.txt); a program still

@@ -54,7 +54,7 @@ for _ in $(seq 1 50); do
   [ -s "$BIN/opened.log" ] && break
   sleep 0.1
 done
-sleep 1
+gui_sync "$main"
 if xdotool search --all --onlyvisible --pid "$GUI_PID" --name '^Error!$' >/dev/null 2>&1; then
   gui_fail "an error box came although the page was opened"
 fi

@@ -34,22 +34,7 @@ question=$(gui_wait_window "^Master Type$")
 gui_click_button "$question" "Individual Files"
 main=$(gui_wait_window "^Zelvo Plindor$" 921 610)
 
-# Help is the third menu of the bar: Tools, Edit, Help, Tech Support.
-about=""
-for _ in $(seq 1 5); do
-  xdotool mousemove --window "$main" 125 12 click 1
-  sleep 0.3
-  xdotool key Down Down Return
-  about=$(xdotool search --all --onlyvisible --pid "$GUI_PID" --name "^About$" 2>/dev/null | head -n 1) || true
-  for _ in $(seq 1 20); do
-    [ -n "$about" ] && break
-    sleep 0.1
-    about=$(xdotool search --all --onlyvisible --pid "$GUI_PID" --name "^About$" 2>/dev/null | head -n 1) || true
-  done
-  [ -n "$about" ] && break
-  xdotool key Escape
-done
-[ -n "$about" ] || gui_fail "Help > About opened no About box"
+about=$(gui_open_about "$main")
 # The 680 x 282 panel under the dialog's 26-pixel title bar, in a 1-pixel border.
 gui_assert_size "$about" 682 310
 expect_image "$about" $((1 + 24)) $((27 + 41)) "$RESOURCES/logoKorvane.png" about-logo
