@@ -8,7 +8,6 @@ DiscDialogWindow::DiscDialogWindow(const juce::String& title, const juce::Colour
       escapeCloses(escapeKeyTriggersCloseButton)
 {
     setUsingNativeTitleBar(true);
-    setResizable(false, false);
 }
 
 DiscDialogWindow::~DiscDialogWindow() = default;
