@@ -106,7 +106,7 @@ double copyDisc(const juce::File& cache, bool& ok)
     {
         RipperDialog dialog(&project, cache.getFullPathName());
         dialog.doRip();
-        ok = dialog.ripSucceeded && project.items.size() == 2 * tracks - 1;
+        ok = dialog.ripSucceeded && dialog.handOver({}) && project.items.size() == 2 * tracks - 1;
     }
     return seconds(begin);
 }

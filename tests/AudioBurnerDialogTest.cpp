@@ -16,7 +16,7 @@
 #include "disckit/IDevice.h"
 #include "disckit/Library.h"
 #include "recorder/AudioBurnerDialog.h"
-#include "recorder/AudioBurnerDialogWindow.h"
+#include "recorder/DiscDialogWindow.h"
 #include "model/ISOfile.h"
 #include "recorder/BurnRenderer.h"
 
@@ -718,7 +718,7 @@ TEST_F(BurnDialog, WindowClosesOnlyWhileTheDialogIsIdle)
 {
     useDrives({ vrec::makeDrive("burn-window") });
     auto dialog = makeDialog();
-    AudioBurnerDialogWindow window("Burn CD", juce::Colour(0xFFF0F0F0), true);
+    DiscDialogWindow window("Burn CD", juce::Colour(0xFFF0F0F0), true);
     window.setSize(430, 440);
     window.setContentNonOwned(dialog.get(), true);
     window.setVisible(true);

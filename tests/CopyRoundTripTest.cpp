@@ -80,6 +80,7 @@ TEST(CopyRoundTripTest, BurntDiscCopiesBackToTheSameProject)
         ASSERT_TRUE(dialog.startButton.isEnabled()) << dialog.statusEditor.getText();
         dialog.doRip();
         ASSERT_TRUE(dialog.ripSucceeded) << prompter.messages().joinIntoString("|");
+        ASSERT_TRUE(dialog.handOver([&] { project.reset(); }));
     }
     EXPECT_TRUE(prompter.shown.empty()) << prompter.messages().joinIntoString("|");
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include "disckit/ICDIndexList.h"
 #include "disckit/ICDSession.h"
@@ -10,6 +11,9 @@
 #include "disckit/IDevice.h"
 #include "disckit/KitTypes.h"
 #include "disckit/Library.h"
+#include "playback/MultipleAudioTransportSource.h"
+#include "playback/PlaylistBuilder.h"
+#include "recorder/DiscDialogWindow.h"
 #include "recorder/RipperDialog.h"
 #include "support/RecordingPrompter.h"
 #include "support/ScriptedDisc.h"
@@ -45,14 +49,26 @@ std::string describe(const std::vector<Row>& rows)
 }
 
 // A reader that hands the copy job a layout changed by the test, as a drive
-// with a damaged TOC would; everything else is the real device's.
+// with a damaged TOC would, or that stays in one of its reads until the job
+// is asked to stop, as a slow drive would; everything else is the real
+// device's. It holds its own reference to the real device and lives longer
+// than the dialog that uses it.
 class TamperingDevice : public IDevice
 {
 public:
-    TamperingDevice(IDevice* real, std::function<void(ICDSession*)> change) : d(real), tamper(std::move(change)) {}
+    enum class Hold { none, layout, audio, cdText };
+
+    TamperingDevice(IDevice* real, std::function<void(ICDSession*)> change = {}) : d(real), tamper(std::move(change))
+    {
+        d->AddRef();
+    }
     ~TamperingDevice() override { d->Release(); }
     void AddRef() override {}
     void Release() override {}
+
+    Hold hold = Hold::none;
+    int holdAtBlock = 0;                  // the audio read holds from this block on
+    juce::WaitableEvent holding { true };  // signalled once a read holds
 
     void GetDescription(char16_t* b, int n) const override { d->GetDescription(b, n); }
     char GetDriveLetter() const override { return d->GetDriveLetter(); }
@@ -80,23 +96,54 @@ public:
     int GetLastError() const override { return d->GetLastError(); }
     int GetLastSystemError() const override { return d->GetLastSystemError(); }
     const char16_t* GetErrorMessage(int c) override { return d->GetErrorMessage(c); }
-    void SetCallback(IDeviceCallback* c) override { d->SetCallback(c); }
+    void SetCallback(IDeviceCallback* c) override
+    {
+        callback = c;
+        d->SetCallback(c);
+    }
     bool ReadSessionInfo(unsigned char* i) override { return d->ReadSessionInfo(i); }
     bool ReadCDSessionLayout(ICDSession** l, int s, bool i, bool f, int b) override
     {
+        if (hold == Hold::layout)
+        {
+            // The scan asks the job whether to go on, as the real one does.
+            waitUntil([this] { return callback != nullptr && ! callback->OnContinueReading(); });
+            *l = nullptr;
+            return false;
+        }
         const bool ok = d->ReadCDSessionLayout(l, s, i, f, b);
-        if (ok && *l != nullptr)
+        if (ok && *l != nullptr && tamper)
             tamper(*l);
         return ok;
     }
     ReadBuffer* ReadCreateBuffer11(int s, int b) override { return d->ReadCreateBuffer11(s, b); }
     void ReadDestroyBuffer11(ReadBuffer* r) override { d->ReadDestroyBuffer11(r); }
-    bool ReadAudioBlocks(ReadBuffer* r) override { return d->ReadAudioBlocks(r); }
-    bool ReadCDText(ICDText** t) override { return d->ReadCDText(t); }
+    bool ReadAudioBlocks(ReadBuffer* r) override
+    {
+        if (hold == Hold::audio && r->firstAddress >= holdAtBlock)
+            waitUntil([] { return juce::Thread::currentThreadShouldExit(); });
+        return d->ReadAudioBlocks(r);
+    }
+    bool ReadCDText(ICDText** t) override
+    {
+        if (hold == Hold::cdText)
+            waitUntil([] { return juce::Thread::currentThreadShouldExit(); });
+        return d->ReadCDText(t);
+    }
 
 private:
+    // Holds (at most 20 s, so a broken job fails the test instead of hanging it).
+    void waitUntil(const std::function<bool()>& done)
+    {
+        holding.signal();
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+        while (! done() && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep(5);
+    }
+
     IDevice* d;
     std::function<void(ICDSession*)> tamper;
+    IDeviceCallback* callback = nullptr;
 };
 
 struct CopyCDTest : ::testing::Test
@@ -120,8 +167,10 @@ struct CopyCDTest : ::testing::Test
     void TearDown() override { Library::SetVirtualDriveFolders({}); }
 
     juce::File wav() const { return cache.getChildFile("audio.wav"); }
+    juce::File copyFile() const { return cache.getChildFile("audio-copy.wav"); }
 
-    // Copies the scripted disc on the test's thread, as the worker would.
+    // Copies the scripted disc on the test's thread, as the worker would,
+    // and hands a copy over to the project.
     bool copy(std::function<void(RipperDialog&)> before = {})
     {
         if (! disc.write(drive))
@@ -133,6 +182,9 @@ struct CopyCDTest : ::testing::Test
             before(dialog);
         dialog.doRip();
         status = dialog.statusEditor.getText();
+        if (dialog.hasCopy())
+            EXPECT_TRUE(dialog.handOver([this] { project.reset(); }));
+        EXPECT_FALSE(copyFile().exists());
         return dialog.ripSucceeded;
     }
 
@@ -152,13 +204,55 @@ struct CopyCDTest : ::testing::Test
         }
     }
 
-    void expectEmptyProject()
+    // A project with rows and disc fields, playing an audio.wav of its own,
+    // to see that a copy that is not handed over leaves all of it.
+    juce::MemoryBlock oldAudio;
+    void fillProject()
     {
-        EXPECT_TRUE(project.items.isEmpty());
-        EXPECT_TRUE(project.mcn.isEmpty());
-        EXPECT_TRUE(project.discTitle.isEmpty());
-        EXPECT_EQ(project.pregapItem->length.getTimeInFrames(), 150);
-        EXPECT_TRUE(project.pregapItem->isrc.isEmpty());
+        project.reset();
+        project.discTitle = "Before";
+        project.discPerformer = "Old Band";
+        project.mcn = "1234567890128";
+        project.language = 4;
+        project.pregapItem->isrc = "USOLD2400001";
+        auto row = makeIndexItem();
+        row->track = 1;
+        row->index = 1;
+        row->length = CDDuration(100);
+        row->fileDir = cache.getFullPathName();
+        row->fileName = "audio.wav";
+        row->title = "Old Song";
+        project.items.add(row);
+        oldAudio.reset();
+        oldAudio.append("RIFF-the-old-copy", 17);
+        ASSERT_TRUE(wav().replaceWithData(oldAudio.getData(), oldAudio.getSize()));
+    }
+
+    // copyFile: whether the copy's own audio file is there (or either way).
+    enum class CopyFile { absent, present, either };
+    void expectProjectAsFilled(CopyFile copyFile = CopyFile::absent)
+    {
+        EXPECT_EQ(project.discTitle, "Before");
+        EXPECT_EQ(project.discPerformer, "Old Band");
+        EXPECT_EQ(project.mcn, "1234567890128");
+        EXPECT_EQ(project.language, 4);
+        EXPECT_EQ(project.pregapItem->isrc, "USOLD2400001");
+        ASSERT_EQ(project.items.size(), 1);
+        EXPECT_EQ(project.items[0]->title, "Old Song");
+        juce::MemoryBlock now;
+        wav().loadFileAsData(now);
+        EXPECT_TRUE(now == oldAudio) << "audio.wav was changed";
+        if (copyFile != CopyFile::either)
+            EXPECT_EQ(this->copyFile().existsAsFile(), copyFile == CopyFile::present);
+    }
+
+    // Pumps the message loop until the condition holds (at most 30 s).
+    static bool pumpUntil(const std::function<bool()>& condition)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+        while (! condition() && juce::Time::getMillisecondCounter() < deadline)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        return condition();
     }
 };
 }
@@ -279,23 +373,22 @@ TEST_F(CopyCDTest, TheEnhancedCDsStatusLineNamesTheAudioSession)
     RipperDialog dialog(&project, cache.getFullPathName());
     prompter.acknowledge();  // no CD-TEXT on the disc
     dialog.buttonClicked(&dialog.startButton);
+    ASSERT_NE(dialog.getJob(), nullptr);
     juce::StringArray seen;
-    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
-    while (juce::Time::getMillisecondCounter() < deadline && ! dialog.idle)
-    {
+    pumpUntil([&] {
         seen.addIfNotAlreadyThere(dialog.statusEditor.getText());
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-    }
-    ASSERT_TRUE(dialog.waitForThreadToExit(5000));
+        return dialog.isIdle();
+    });
+    ASSERT_TRUE(dialog.getJob()->hasEnded());
     EXPECT_TRUE(dialog.ripSucceeded);
     EXPECT_TRUE(seen.contains("Reading audio session...")) << seen.joinIntoString("|");
     EXPECT_FALSE(seen.contains("Reading audio..."));
 }
 
-// Every refusal and failure of the copy: its boxes, and what stays of the project.
+// Every refusal and failure of the copy: its boxes; the open project, its
+// audio file and the folder stay as they were.
 TEST_F(CopyCDTest, Failures)
 {
-    enum class Project { unchanged, reset };
     struct Case
     {
         const char* name;
@@ -303,7 +396,6 @@ TEST_F(CopyCDTest, Failures)
         std::function<void(CopyCDTest&)> afterWrite;         // after the disc is written
         std::function<void(ICDSession*)> tamper;             // changes the layout the job gets
         juce::StringArray titles, messages;
-        Project outcome;
     };
     auto fault = [](CopyCDTest& t, juce::var faults) {
         auto* extras = new juce::DynamicObject();
@@ -334,33 +426,31 @@ TEST_F(CopyCDTest, Failures)
     const std::vector<Case> cases = {
         { "session information unreadable", {},
           [](CopyCDTest& t) { t.drive.getChildFile("disc.cue").deleteFile(); }, {},
-          { "Error!", "Error!" }, { "Could not read session info.", "Device error:\nMedium not present." },
-          Project::reset },
+          { "Error!", "Error!" }, { "Could not read session info.", "Device error:\nMedium not present." } },
         { "three sessions", {}, [&](CopyCDTest& t) { manifestSessions(t, 3); }, {},
-          { "Error!" }, { "Disc contains more than 2 sessions." }, Project::unchanged },
+          { "Error!" }, { "Disc contains more than 2 sessions." } },
         { "first session not audio", {},
           [](CopyCDTest& t) {
               auto cue = t.drive.getChildFile("disc.cue");
               cue.replaceWithText(cue.loadFileAsString().replace("TRACK 01 AUDIO", "TRACK 01 MODE1/2352"));
           },
-          {}, { "Error!" }, { "No audio session." }, Project::unchanged },
+          {}, { "Error!" }, { "No audio session." } },
         { "track starting past the lead-out", {},
           [](CopyCDTest& t) {
               auto cue = t.drive.getChildFile("disc.cue");
               cue.replaceWithText(cue.loadFileAsString().replace("INDEX 01 00:02:60", "INDEX 01 09:00:00"));
           },
-          {}, { "Error!", "Error!" }, { "Could not read session layout.", "Device error:\nAddress out of range." },
-          Project::reset },
-        { "WAV file not creatable", [](CopyCDTest& t) { t.cache.deleteRecursively(); t.cache.create(); }, {}, {},
-          { "Error!" }, { "Error creating file." }, Project::reset },
+          {}, { "Error!", "Error!" }, { "Could not read session layout.", "Device error:\nAddress out of range." } },
+        { "WAV file not creatable",
+          [](CopyCDTest& t) { t.copyFile().getChildFile("in the way").create(); }, {}, {},
+          { "Error!" }, { "Error creating file." } },
         { "unreadable block", [&](CopyCDTest& t) {
               auto* f = new juce::DynamicObject();
               f->setProperty("failReadAtBlock", 222);
               fault(t, juce::var(f));
           },
           {}, {}, { "Error!", "Error!" },
-          { "Reading CD audio failed.\n\nBlock 222 (00:02:72) could not be read.", "Device error:\nUnrecovered read error." },
-          Project::reset },
+          { "Reading CD audio failed.\n\nBlock 222 (00:02:72) could not be read.", "Device error:\nUnrecovered read error." } },
         { "unreadable block, system error", [&](CopyCDTest& t) {
               auto* f = new juce::DynamicObject();
               f->setProperty("failReadAtBlock", 0);
@@ -368,19 +458,15 @@ TEST_F(CopyCDTest, Failures)
               fault(t, juce::var(f));
           },
           {}, {}, { "Error!", "Error!" },
-          { "Reading CD audio failed.\n\nBlock 0 (00:00:00) could not be read.", "System Error: 0x000005" },
-          Project::reset },
+          { "Reading CD audio failed.\n\nBlock 0 (00:00:00) could not be read.", "System Error: 0x000005" } },
         { "track without index 1", {}, {}, [&](ICDSession* s) { track(s, 1)->SetIndex1Start(-1); },
-          { "Error!" }, { "The disc's track list cannot be copied. Track 2 has no index 1 inside the track." },
-          Project::reset },
+          { "Error!" }, { "The disc's track list cannot be copied. Track 2 has no index 1 inside the track." } },
         { "overlapping tracks", {}, {}, [&](ICDSession* s) { track(s, 1)->SetStart(200); },
-          { "Error!" }, { "The disc's track list cannot be copied. Track 2 overlaps track 1." }, Project::reset },
+          { "Error!" }, { "The disc's track list cannot be copied. Track 2 overlaps track 1." } },
         { "track past the lead-out", {}, {}, [&](ICDSession* s) { track(s, 1)->SetIndex1End(s->GetLeadOut() + 5); },
-          { "Error!" }, { "The disc's track list cannot be copied. Track 2 ends past the lead-out of the disc." },
-          Project::reset },
+          { "Error!" }, { "The disc's track list cannot be copied. Track 2 ends past the lead-out of the disc." } },
         { "index point outside its track", {}, {}, [&](ICDSession* s) { track(s, 0)->GetIndexes()->Add(5000); },
-          { "Error!" }, { "The disc's track list cannot be copied. Index point 2 of track 1 lies outside the track." },
-          Project::reset },
+          { "Error!" }, { "The disc's track list cannot be copied. Index point 2 of track 1 lies outside the track." } },
     };
 
     for (const auto& c : cases)
@@ -400,53 +486,42 @@ TEST_F(CopyCDTest, Failures)
         if (c.afterWrite)
             c.afterWrite(*this);
 
-        // A project with something in it, to see what the job leaves.
-        project.reset();
-        project.discTitle = "Before";
-        project.mcn = "1234567890128";
+        fillProject();
         {
+            std::unique_ptr<TamperingDevice> tampering;  // outlives the dialog
             RipperDialog dialog(&project, cache.getFullPathName());
             prompter.clear();
-            TamperingDevice* tampering = nullptr;
-            if (c.tamper && dialog.device != nullptr)
+            ASSERT_TRUE(dialog.device);
+            if (c.tamper)
             {
-                tampering = new TamperingDevice(dialog.device, c.tamper);
-                dialog.device = tampering;
+                tampering = std::make_unique<TamperingDevice>(dialog.device.get(), c.tamper);
+                dialog.device.reset(tampering.get());
             }
-            ASSERT_NE(dialog.device, nullptr);
             prompter.acknowledge(c.titles.size());
             dialog.doRip();
             EXPECT_FALSE(dialog.ripSucceeded);
-            if (tampering != nullptr)
-            {
-                dialog.device = nullptr;
-                delete tampering;
-            }
+            EXPECT_FALSE(dialog.hasCopy());
+            EXPECT_FALSE(dialog.handOver([this] { project.reset(); }));
         }
         EXPECT_EQ(prompter.titles(), c.titles);
         EXPECT_EQ(prompter.messages(), c.messages);
-        if (c.outcome == Project::unchanged)
-        {
-            EXPECT_EQ(project.discTitle, "Before");
-            EXPECT_EQ(project.mcn, "1234567890128");
-        }
-        else
-        {
-            expectEmptyProject();
-            EXPECT_EQ(project.language, 0);
-            EXPECT_FALSE(wav().existsAsFile());
-        }
+        expectProjectAsFilled();
+        if (c.name == std::string("WAV file not creatable"))
+            EXPECT_TRUE(copyFile().getChildFile("in the way").existsAsFile());
     }
 }
 
-// Start, then Exit while the audio is read: the copy stops, the rows stay.
+// Start, then Exit while the audio is read: the copy stops with "User abort."
+// as its only box, and the rows handed over are those of the audio written,
+// so the playlist built from them finds every frame they name.
 TEST_F(CopyCDTest, ExitDuringTheAudioReadStopsTheCopy)
 {
-    disc.tracks = { { 0, 3000, {}, "", "A", "P" }, { 0, 3000, {}, "", "B", "P" } };
+    disc.tracks = { { 0, 3000, {}, "", "A", "P" }, { 150, 3000, {}, "", "B", "P" } };
     auto* extras = new juce::DynamicObject();
-    extras->setProperty("readKBps", 1764);  // 10x: 6000 blocks take 8 seconds
+    extras->setProperty("readKBps", 3528);  // 20x: 6150 blocks take 4 seconds
     disc.driveExtras = juce::var(extras);
     ASSERT_TRUE(disc.write(drive));
+    fillProject();
 
     RipperDialog dialog(&project, cache.getFullPathName());
     ASSERT_TRUE(dialog.startButton.isEnabled());
@@ -454,29 +529,210 @@ TEST_F(CopyCDTest, ExitDuringTheAudioReadStopsTheCopy)
     EXPECT_FALSE(dialog.idle);
     prompter.acknowledge();  // "User abort."
 
-    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-    while (juce::Time::getMillisecondCounter() < deadline
-           && ! (dialog.statusEditor.getText() == "Reading audio..." && dialog.progress > 0.05))
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-    ASSERT_EQ(dialog.statusEditor.getText(), "Reading audio...");
+    ASSERT_TRUE(pumpUntil([&] { return dialog.statusEditor.getText() == "Reading audio..." && dialog.progress > 0.6; }))
+        << dialog.statusEditor.getText() << " " << dialog.progress;
     EXPECT_FALSE(dialog.startButton.isEnabled());
+    EXPECT_FALSE(dialog.deviceList.isEnabled());
     EXPECT_TRUE(dialog.exitButton.isEnabled());
+    EXPECT_NE(dialog.elapsedDisplay.getText(), "");
+    // Nothing of the copy reaches the open project while the job runs.
+    expectProjectAsFilled(CopyFile::present);
 
     dialog.buttonClicked(&dialog.exitButton);
-    while (juce::Time::getMillisecondCounter() < deadline && ! dialog.idle)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-    ASSERT_TRUE(dialog.idle);
-    ASSERT_TRUE(dialog.waitForThreadToExit(5000));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    ASSERT_TRUE(pumpUntil([&] { return dialog.isIdle(); }));
+    ASSERT_TRUE(dialog.getJob()->hasEnded());
 
     EXPECT_FALSE(dialog.ripSucceeded);
     EXPECT_EQ(prompter.titles(), juce::StringArray { "Ready!" });
     EXPECT_EQ(prompter.messages(), juce::StringArray { "User abort." });
-    EXPECT_EQ(describe(rowsOf(project)), describe({ { 1, 1, 0, 3000, "" }, { 2, 1, 3000, 3000, "" } }));
-    // Part of the audio was written, not all of it.
+    ASSERT_TRUE(dialog.hasCopy());
+    bool emptied = false;
+    ASSERT_TRUE(dialog.handOver([&] {
+        emptied = true;
+        project.reset();
+    }));
+    EXPECT_TRUE(emptied);
+    EXPECT_FALSE(copyFile().exists());
+
+    // Part of the audio was written, not all of it; the rows end where it ends.
     const auto w = WavData::read(wav());
-    EXPECT_GT(w.pcm.size(), 0u);
-    EXPECT_LT(w.pcm.size(), (size_t) 6000 * 2352);
+    const int frames = (int) (w.pcm.size() / 2352);
+    EXPECT_GT(frames, 3150);
+    EXPECT_LT(frames, 6150);
+    EXPECT_EQ(describe(rowsOf(project)),
+              describe({ { 1, 1, 0, 3000, "" }, { 2, 0, 3000, 150, "" }, { 2, 1, 3150, frames - 3150, "" } }));
+    EXPECT_TRUE(project.discTitle.isEmpty());  // no CD-TEXT after a stop
+    MultipleAudioTransportSource transport;
+    juce::String error;
+    EXPECT_TRUE(PlaylistBuilder::build(project, transport, nullptr, error, 0)) << error;
+    EXPECT_TRUE(error.isEmpty()) << error;
+}
+
+// A copy stopped by Exit or cut short by the dialog's destruction in each
+// of its phases: Exit ends it with "User abort." alone and keeps the rows of
+// the audio written; destroying the dialog stops it at once, without any box,
+// and leaves nothing. The open project and its audio stay until a hand-over.
+TEST_F(CopyCDTest, StoppingInEachPhase)
+{
+    struct Case
+    {
+        const char* name;
+        TamperingDevice::Hold hold;
+        int holdAtBlock;
+        const char* status;
+        std::string keptRows;  // after Exit
+    };
+    const std::vector<Case> cases = {
+        { "reading TOC", TamperingDevice::Hold::layout, 0, "Reading TOC...", "" },
+        { "reading audio", TamperingDevice::Hold::audio, 260, "Reading audio...",
+          describe({ { 1, 1, 0, 210, "" }, { 2, 1, 210, 50, "USABC2400002" } }) },
+        { "reading CD-TEXT", TamperingDevice::Hold::cdText, 0, "Reading CD Text...",
+          describe({ { 1, 1, 0, 210, "" }, { 2, 1, 210, 300, "USABC2400002" } }) },
+    };
+    disc.tracks = { { 0, 210, {}, "USABC2400001", "A", "P" }, { 0, 300, {}, "USABC2400002", "B", "P" } };
+    ASSERT_TRUE(disc.write(drive));
+
+    for (const auto& c : cases)
+        for (const bool destroy : { true, false })
+        {
+            SCOPED_TRACE(juce::String(c.name) + (destroy ? ", destroyed" : ", Exit"));
+            prompter.clear();
+            fillProject();
+            std::unique_ptr<TamperingDevice> holding;  // outlives the dialog
+            auto dialog = std::make_unique<RipperDialog>(&project, cache.getFullPathName());
+            ASSERT_TRUE(dialog->device);
+            holding = std::make_unique<TamperingDevice>(dialog->device.get());
+            holding->hold = c.hold;
+            holding->holdAtBlock = c.holdAtBlock;
+            dialog->device.reset(holding.get());
+
+            dialog->buttonClicked(&dialog->startButton);
+            ASSERT_TRUE(holding->holding.wait(20000));
+            ASSERT_TRUE(pumpUntil([&] { return dialog->statusEditor.getText() == c.status; }))
+                << dialog->statusEditor.getText();
+            EXPECT_FALSE(dialog->isIdle());
+            expectProjectAsFilled(CopyFile::either);
+
+            if (destroy)
+            {
+                const auto before = juce::Time::getMillisecondCounter();
+                dialog.reset();
+                EXPECT_LT(juce::Time::getMillisecondCounter() - before, 5000u);
+                juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+                EXPECT_TRUE(prompter.shown.empty()) << prompter.messages().joinIntoString("|");
+                expectProjectAsFilled();
+                continue;
+            }
+
+            prompter.acknowledge();  // "User abort."
+            dialog->buttonClicked(&dialog->exitButton);
+            ASSERT_TRUE(pumpUntil([&] { return dialog->isIdle(); }));
+            EXPECT_EQ(prompter.messages(), juce::StringArray { "User abort." });
+            EXPECT_FALSE(dialog->ripSucceeded);
+            expectProjectAsFilled(c.keptRows.empty() ? CopyFile::absent : CopyFile::present);
+            EXPECT_EQ(dialog->hasCopy(), ! c.keptRows.empty());
+            if (dialog->hasCopy())
+            {
+                ASSERT_TRUE(dialog->handOver([this] { project.reset(); }));
+                EXPECT_EQ(describe(rowsOf(project)), c.keptRows);
+                EXPECT_EQ(project.pregapItem->isrc, "USABC2400001");
+                EXPECT_TRUE(project.items[0]->title.isEmpty());
+            }
+            dialog.reset();
+            if (c.keptRows.empty())
+                expectProjectAsFilled();
+        }
+}
+
+// A successful copy replaces the project and its audio only when it is
+// handed over: the old audio.wav stays until then.
+TEST_F(CopyCDTest, HandOverReplacesTheProjectAndItsAudio)
+{
+    disc.tracks = { { 0, 400, {}, "USABC2400001", "First", "Ann" }, { 75, 300, {}, "", "Second", "Bob" } };
+    disc.albumTitle = "Album";
+    ASSERT_TRUE(disc.write(drive));
+    fillProject();
+    RipperDialog dialog(&project, cache.getFullPathName());
+    dialog.doRip();
+    ASSERT_TRUE(dialog.ripSucceeded) << prompter.messages().joinIntoString("|");
+    ASSERT_TRUE(dialog.hasCopy());
+    expectProjectAsFilled(CopyFile::present);
+
+    bool emptied = false;
+    ASSERT_TRUE(dialog.handOver([&] {
+        // The project is emptied with the new audio already in place.
+        emptied = true;
+        EXPECT_FALSE(copyFile().exists());
+        EXPECT_EQ(WavData::read(wav()).pcm.size(), (size_t) 775 * 2352);
+        project.reset();
+    }));
+    EXPECT_TRUE(emptied);
+    EXPECT_FALSE(dialog.hasCopy());
+    EXPECT_EQ(describe(rowsOf(project)),
+              describe({ { 1, 1, 0, 400, "" }, { 2, 0, 400, 75, "" }, { 2, 1, 475, 300, "" } }));
+    EXPECT_EQ(project.pregapItem->isrc, "USABC2400001");
+    EXPECT_EQ(project.discTitle, "Album");
+    EXPECT_EQ(project.items[2]->title, "Second");
+    expectAudio(775);
+    // Handed over once only.
+    EXPECT_FALSE(dialog.handOver([this] { project.reset(); }));
+    EXPECT_EQ(project.items.size(), 3);
+}
+
+// The copy window: fixed in size with a close button only; while a copy
+// runs neither its close button nor Escape closes it, and the copy goes on;
+// Exit stops the copy, and the window closes by itself after "User abort.".
+TEST_F(CopyCDTest, TheWindowStaysWhileTheCopyRuns)
+{
+    disc.tracks = { { 0, 210, {}, "", "A", "P" }, { 0, 300, {}, "", "B", "P" } };
+    ASSERT_TRUE(disc.write(drive));
+    std::unique_ptr<TamperingDevice> holding;
+    RipperDialog dialog(&project, cache.getFullPathName());
+    holding = std::make_unique<TamperingDevice>(dialog.device.get());
+    holding->hold = TamperingDevice::Hold::audio;
+    holding->holdAtBlock = 52;
+    dialog.device.reset(holding.get());
+
+    DiscDialogWindow window("Copy CD", juce::Colour(0xFFF0F0F0), true);
+    window.setSize(430, 440);
+    window.setContentNonOwned(&dialog, true);
+    window.setVisible(true);
+    EXPECT_EQ(window.getContentComponent(), &dialog);
+    EXPECT_EQ(dialog.getHeight(), 284);
+    EXPECT_FALSE(window.isResizable());
+    ASSERT_NE(window.getPeer(), nullptr);
+    const int style = window.getPeer()->getStyleFlags();
+    EXPECT_NE(style & juce::ComponentPeer::windowHasCloseButton, 0);
+    EXPECT_EQ(style & juce::ComponentPeer::windowHasMinimiseButton, 0);
+    EXPECT_EQ(style & juce::ComponentPeer::windowHasMaximiseButton, 0);
+    EXPECT_EQ(style & juce::ComponentPeer::windowIsResizable, 0);
+
+    dialog.buttonClicked(&dialog.startButton);
+    ASSERT_TRUE(holding->holding.wait(20000));
+    window.closeButtonPressed();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(static_cast<juce::Component&>(window).keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+    EXPECT_TRUE(window.isVisible());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_FALSE(dialog.isIdle());
+    EXPECT_FALSE(dialog.getJob()->hasEnded());
+
+    prompter.acknowledge();  // "User abort."
+    dialog.buttonClicked(&dialog.exitButton);
+    ASSERT_TRUE(pumpUntil([&] { return ! window.isVisible(); }));
+    EXPECT_TRUE(dialog.isIdle());
+    EXPECT_EQ(prompter.messages(), juce::StringArray { "User abort." });
+
+    // Idle, the close button and Escape close it.
+    for (const bool escape : { false, true })
+    {
+        window.setVisible(true);
+        if (escape)
+            static_cast<juce::Component&>(window).keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+        else
+            window.closeButtonPressed();
+        EXPECT_FALSE(window.isVisible());
+    }
 }
 
 TEST_F(CopyCDTest, MediumStatesAndStart)

@@ -27,7 +27,15 @@ struct Workflow : ::testing::Test
         StepWorkflow::Hooks h;
         h.verifyUser = [this] { calls.add("verify " + main->customerID + "/" + main->quotationID); return verifyResult; };
         h.newProject = [this] { calls.add("newProject"); main->newProject(); };
-        h.importAudioDisc = [this](const juce::File&) { calls.add("importAudioDisc"); return importResult; };
+        h.importAudioDisc = [this](const juce::File&) {
+            calls.add("importAudioDisc");
+            if (importResult)  // a copy handed over: it replaces the project
+            {
+                main->newProject();
+                main->cdItem.items.add(makeRow());
+            }
+            return importResult;
+        };
         h.importTrack = [this](int row) {
             calls.add("importTrack " + juce::String(row));
             if (importResult)
@@ -147,15 +155,28 @@ TEST_F(Workflow, EmptyOrRejectedIdentifiersAskAgainAndCancelLeavesNothingVerifie
     EXPECT_EQ(prompts.shown[0].fields[0].initial, "C");
 }
 
-TEST_F(Workflow, AudioCDAsksEveryTimeAndStartsEmpty)
+// "Copy CD" asks for the identifiers every time; the project is replaced by
+// the copy only, so a copy dialog left without one leaves the rows, the
+// disc fields and the step buttons as they were.
+TEST_F(Workflow, AudioCDAsksEveryTimeAndKeepsTheProjectUntilACopyArrives)
 {
     start(0);
-    for (int i = 0; i < 2; ++i)
-    {
-        prompts.answer("Ok", ids("c", "q"));
-        flow->step1();
-    }
-    EXPECT_EQ(calls, juce::StringArray({ "verify C/Q", "newProject", "importAudioDisc", "verify C/Q", "newProject", "importAudioDisc" }));
+    prompts.answer("Ok", ids("c", "q"));
+    flow->step1();
+    EXPECT_EQ(calls, juce::StringArray({ "verify C/Q", "importAudioDisc" }));
+    EXPECT_EQ(main->cdItem.items.size(), 1);
+    EXPECT_EQ(buttons(), std::make_tuple(true, juce::String("Burn Test CD"), true, true, false));
+    main->cdItem.discTitle = "Kept";
+    const auto rows = main->cdItem.items;
+
+    calls.clear();
+    importResult = false;
+    prompts.answer("Ok", ids("c", "q"));
+    flow->step1();
+    EXPECT_EQ(calls, juce::StringArray({ "verify C/Q", "importAudioDisc" }));
+    EXPECT_EQ(main->cdItem.items, rows);
+    EXPECT_EQ(main->cdItem.discTitle, "Kept");
+    EXPECT_EQ(buttons(), std::make_tuple(true, juce::String("Burn Test CD"), true, true, false));
     EXPECT_EQ(prompts.titles(), juce::StringArray({ "Client Information", "Client Information" }));
     EXPECT_EQ(prompts.shown[1].fields[0].initial, "C");
 }

@@ -20,9 +20,8 @@
 #include "playback/PlayPosition.h"
 #include "playback/PlaylistBuilder.h"
 #include "recorder/AudioBurnerDialog.h"
-#include "recorder/AudioBurnerDialogWindow.h"
 #include "recorder/RipperDialog.h"
-#include "recorder/RipperDialogWindow.h"
+#include "recorder/DiscDialogWindow.h"
 #include "upload/FtpUploader.h"
 #include "upload/TransferProgressWindow.h"
 #include "upload/WebServiceClient.h"
@@ -506,7 +505,7 @@ void MainComponent::saveCDText()
 bool MainComponent::exportAudioDisc()
 {
     AudioBurnerDialog dialog(&cdItem, UserFolders::cacheFolder());
-    auto window = std::make_unique<AudioBurnerDialogWindow>("Burn CD", juce::Colour(0xFFF0F0F0), true);
+    auto window = std::make_unique<DiscDialogWindow>("Burn CD", juce::Colour(0xFFF0F0F0), true);
     window->setSize(430, 440);
     window->setContentNonOwned(&dialog, true);
     window->centreAroundComponent(this, window->getWidth(), window->getHeight());
@@ -518,23 +517,26 @@ bool MainComponent::exportAudioDisc()
 
 bool MainComponent::importAudioDisc(juce::File folder)
 {
-    newProject();
+    // The open project stays as it is until a copy is handed over: leaving
+    // the dialog without one (Exit, Escape, no disc, a failed read) changes
+    // nothing, neither the rows nor the audio they play nor the undo history.
     RipperDialog dialog(&cdItem, folder.getFullPathName());
     {
-        RipperDialogWindow window("Copy CD", juce::Colour(0xFFF0F0F0), true);
+        DiscDialogWindow window("Copy CD", juce::Colour(0xFFF0F0F0), true);
         window.setSize(430, 440);
         window.setContentNonOwned(&dialog, true);
         window.centreAroundComponent(this, window.getWidth(), window.getHeight());
         window.setVisible(true);
         window.runModalLoop();
     }
-    const bool copied = dialog.ripSucceeded;
+    if (! dialog.hasCopy() || ! dialog.handOver([this] { newProject(); }))
+        return false;
     gridModel->renumberItems();
     gridModel->updateContent();
     setHeader();
     updateCDTextDisplay(false);
     preparePlaylist();
-    return copied;
+    return dialog.ripSucceeded;
 }
 
 void MainComponent::buttonClicked(juce::Button* button)

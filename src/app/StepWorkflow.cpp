@@ -138,15 +138,14 @@ void StepWorkflow::step1()
     {
         if (! askClientInformation())
             return;
-        hooks.newProject();
+        // A copied CD replaces the project only when the copy is handed over.
+        if (main.masterType != 1)
+            hooks.newProject();
     }
 
     if (main.masterType == 1)
     {
-        const auto folder = temporaryFolder();
-        folder.getChildFile("audio.wav").deleteFile();
-        folder.getChildFile("data.iso").deleteFile();
-        loaded = hooks.importAudioDisc && hooks.importAudioDisc(folder);
+        loaded = hooks.importAudioDisc && hooks.importAudioDisc(temporaryFolder());
     }
     else
     {

@@ -1,6 +1,6 @@
 #include "AudioBurnerDialog.h"
 
-#include "AudioBurnerDialogWindow.h"
+#include "DiscDialogWindow.h"
 #include "BurnRenderer.h"
 #include "disckit/IAudioCD.h"
 #include "disckit/IAudioInput.h"
@@ -416,7 +416,7 @@ void AudioBurnerDialog::changeListenerCallback(juce::ChangeBroadcaster*)
 void AudioBurnerDialog::closeWindow()
 {
     closeRequested = true;
-    if (auto* window = findParentComponentOfClass<AudioBurnerDialogWindow>())
+    if (auto* window = findParentComponentOfClass<DiscDialogWindow>())
         window->setVisible(false);
 }
 

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "DiscDialogContent.h"
 #include "base/Prompter.h"
 #include "disckit/IAudioCDCallback.h"
 #include "disckit/IDataDiscCallback14.h"
@@ -42,7 +43,8 @@ class AudioBurnerDialog : public juce::Component,
                           public disckit::IAudioCDCallback,
                           public disckit::IDataDiscCallback14,
                           public juce::ChangeBroadcaster,
-                          public juce::ChangeListener
+                          public juce::ChangeListener,
+                          public DiscDialogContent
 {
 public:
     // Must run on the message thread. tempFolder: where the temporary WAV
@@ -59,6 +61,10 @@ public:
     void timerCallback() override;
     void run() override;
     void changeListenerCallback(juce::ChangeBroadcaster*) override;
+
+    // DiscDialogContent
+    bool isIdle() const override { return idle; }
+    juce::Component* firstField() override { return deviceList.get(); }
 
     // Recorder choice and medium display.
     void selectDevice(int index);

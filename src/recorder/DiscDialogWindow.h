@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class DiscDialogContent;
+
+// The modal window of the burn and copy dialogs: fixed in size, with a close
+// button only. The close button and Escape hide it, which ends the modal
+// loop, only while the hosted dialog is idle; while its job runs they do
+// nothing (the dialog's Exit button stops the job instead).
+class DiscDialogWindow : public juce::DialogWindow
+{
+public:
+    DiscDialogWindow(const juce::String& title, const juce::Colour& background, bool escapeKeyTriggersCloseButton);
+    ~DiscDialogWindow() override;
+
+    void closeButtonPressed() override;
+    // Escape acts as the close button (the framework would hide the window
+    // even while a job runs).
+    bool escapeKeyPressed() override;
+    // The dialog's first field takes the keyboard focus when the window
+    // becomes active.
+    void activeWindowStatusChanged() override;
+
+private:
+    DiscDialogContent* content() const;
+
+    const bool escapeCloses;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DiscDialogWindow)
+};

@@ -1,0 +1,213 @@
+#!/usr/bin/env bash
+# The "Copy CD" window while a copy runs, and a project that outlives a copy
+# dialog left without a copy, in the real program.
+# 1. A slow reader (150 KB/s): Escape and the window's close button at the
+#    start, in the middle and near the end of the copy leave the window open
+#    and the copy going on; it ends by itself and its rows arrive.
+# 2. The album title is edited; a second "Copy CD" is left with Exit: the
+#    rows, the disc fields and the step buttons stay as they were, and Ctrl+Z
+#    still takes back the edit.
+# 3. The program still answers: the close request asks the quit question.
+set -euo pipefail
+PROGRAM="$1"
+ARTIFACTS="$2"
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$HERE/guilib.sh"
+
+OUT="$ARTIFACTS/copy_cd_stays"
+gui_prepare "$OUT"
+DRIVE="$OUT/reader"
+step() { echo "copy_cd_stays: $*"; }
+
+# ---- the disc: 2000 blocks read at 150 KB/s take about 30 seconds ---------------
+cat >"$OUT/disc.json" <<'JSON'
+{"mcn": "4006381333931", "title": "Copied Album", "performer": "The Band",
+ "tracks": [{"length": 900, "isrc": "USABC2400001", "title": "First Song", "performer": "Ann"},
+            {"pregap": 150, "length": 950, "isrc": "USABC2400002", "title": "Second Song", "performer": "Bob"}]}
+JSON
+python3 "$HERE/../support/make_disc.py" "$DRIVE" "$OUT/disc.json" || gui_fail "the disc could not be made"
+python3 - "$DRIVE/drive.json" <<'PY'
+import json, sys
+d = json.load(open(sys.argv[1]))
+d["readKBps"] = 150
+json.dump(d, open(sys.argv[1], "w"))
+PY
+
+gui_start_web_service u p r ok 150
+gui_write_settings \
+  "webServiceBase=http://127.0.0.1:$WEB_PORT/zqmutilities/ZQMService.asmx/" \
+  "virtualDrives=$DRIVE" \
+  "realDrives=0"
+
+gui_launch "$PROGRAM" "$OUT"
+main=$(gui_through_start "Audio CD")
+STEP_X=831; STEP1_Y=42; STEP2_Y=92; STEP3_Y=142
+TITLE_X=831; TITLE_Y=281
+BAD='^(Error!|Warning!|Canceled!|Ready!|Error)$'
+
+# The dialog's client area as the X server places it (xdotool's geometry of
+# a framed window is off by the frame).
+client_origin() {  # window -> CX CY
+  local info
+  info=$(xwininfo -id "$1")
+  CX=$(echo "$info" | sed -n 's/.*Absolute upper-left X: *\(-\?[0-9]*\).*/\1/p')
+  CY=$(echo "$info" | sed -n 's/.*Absolute upper-left Y: *\(-\?[0-9]*\).*/\1/p')
+}
+click_dialog() {  # window x y
+  client_origin "$1"
+  xdotool mousemove $((CX + $2)) $((CY + $3)) click 1
+  xdotool mousemove 5 5   # no hover colour on the buttons
+  sleep 0.3
+}
+dialog_crop() {  # window x y width height file
+  client_origin "$1"
+  import -window root -crop "$4x$5+$((CX + $2))+$((CY + $3))" +repage "$6"
+}
+no_bad_box() {
+  local id
+  for id in $(xdotool search --all --onlyvisible --pid "$GUI_PID" --name "$BAD" 2>/dev/null); do
+    gui_screenshot "$OUT/bad-box.png"
+    gui_fail "a box '$(xdotool getwindowname "$id")' appeared"
+  done
+}
+same_image() {  # image image
+  [ "$(gui_pixels_differing "$1" "$2")" -le 10 ]
+}
+
+# The progress bar (24, 160, 382 x 24) as a share of its width: the columns
+# of one row near its top that differ from the empty bar's, up to the last.
+progress_percent() {  # window
+  dialog_crop "$1" 24 163 382 1 "$OUT/bar-line.png"
+  paste <(convert "$OUT/bar-empty.png" -depth 8 txt:- | tail -n +2 | awk '{print $3}') \
+        <(convert "$OUT/bar-line.png" -depth 8 txt:- | tail -n +2 | awk '{print $3}') \
+    | awk '{ if ($1 != $2) last = NR } END { print int(100 * last / 382) }'
+}
+progress_at_least() {  # window percent
+  PROGRESS=$(progress_percent "$1")
+  [ "$PROGRESS" -ge "$2" ]
+}
+
+# Escape and the close button: the window stays and the copy goes on.
+escape_and_close() {  # window name
+  xdotool windowactivate "$1" 2>/dev/null || xdotool windowfocus "$1" 2>/dev/null || true
+  xdotool key Escape
+  gui_close "$1"
+  sleep 0.3
+  gui_is_visible "$1" || gui_fail "the Copy CD window closed on Escape or its close button ($2 of the copy)"
+  no_bad_box
+}
+
+# Step 1 with the identifiers; prints the Copy CD window's id.
+open_copy_dialog() {
+  local client dialog
+  client=$(gui_click_until_window "$main" $STEP_X $STEP1_Y "^Client Information$")
+  sleep 0.5
+  gui_click_in "$client" 218 140
+  gui_type "c-7"
+  gui_click_in "$client" 218 189
+  gui_type "p-9"
+  gui_key_until_gone "$client" Return
+  gui_wait_window_unless "^Copy CD$" "$BAD" 30 >/dev/null
+  dialog=$(gui_wait_window "^Copy CD$" 430 284)
+  # Start is enabled (green) once the first refresh of the medium has run.
+  start_enabled() {
+    dialog_crop "$dialog" 24 236 150 24 "$OUT/start-button.png"
+    [ "$(convert "$OUT/start-button.png" -format %c histogram:info:- | grep -ci "#00863E" || true)" != 0 ]
+  }
+  gui_retry 40 0.25 start_enabled || gui_fail "the Copy CD dialog's Start button is not enabled"
+  echo "$dialog"
+}
+
+gui_crop "$main" 10 60 400 60 "$OUT/table-empty.png"
+
+# ---- 1. the first copy, with Escape and the close button on the way ---------------
+step "first copy"
+dialog=$(open_copy_dialog)
+xprop -id "$dialog" >"$OUT/dialog-xprop.txt" 2>&1 || true
+dialog_crop "$dialog" 24 163 382 1 "$OUT/bar-empty.png"
+started=""
+for _ in 1 2 3 4 5; do
+  click_dialog "$dialog" 99 248   # Start
+  sleep 0.3
+  dialog_crop "$dialog" 24 236 150 24 "$OUT/start-button.png"
+  if [ "$(convert "$OUT/start-button.png" -format %c histogram:info:- | grep -ci "#00863E" || true)" = 0 ]; then
+    started=1
+    break
+  fi
+done
+[ -n "$started" ] || gui_fail "Start did not begin the copy"
+
+step "Escape and close at the start"
+escape_and_close "$dialog" start
+gui_retry 200 0.1 progress_at_least "$dialog" 35 || gui_fail "the copy did not go on after the start (${PROGRESS}%)"
+progress_at_least "$dialog" 70 && gui_fail "the copy ran ahead of the test (${PROGRESS}%): no middle to test"
+
+step "Escape and close in the middle (${PROGRESS}%)"
+escape_and_close "$dialog" middle
+gui_retry 200 0.1 progress_at_least "$dialog" 80 || gui_fail "the copy did not go on after the middle (${PROGRESS}%)"
+
+step "Escape and close near the end (${PROGRESS}%)"
+escape_and_close "$dialog" end
+gui_wait_gone "$dialog" 60   # the copy ends and the dialog closes by itself
+sleep 0.5
+no_bad_box
+gui_crop "$main" 10 60 400 60 "$OUT/table-copied.png"
+same_image "$OUT/table-empty.png" "$OUT/table-copied.png" && gui_fail "the table shows no rows after the copy"
+gui_crop "$main" $((STEP_X - 50)) $((STEP2_Y - 9)) 100 60 "$OUT/steps-copied.png"
+gui_crop "$main" $((TITLE_X - 60)) $((TITLE_Y - 12)) 120 24 "$OUT/title-copied.png"
+
+# ---- 2. an edit, then a second "Copy CD" left with Exit --------------------------------
+step "editing the album title"
+gui_click_in "$main" $TITLE_X $TITLE_Y
+xdotool key ctrl+a
+gui_type "Edited Title"
+xdotool key Return
+sleep 0.3
+gui_crop "$main" $((TITLE_X - 60)) $((TITLE_Y - 12)) 120 24 "$OUT/title-edited.png"
+same_image "$OUT/title-copied.png" "$OUT/title-edited.png" && gui_fail "the album title did not change"
+gui_crop "$main" 10 60 400 60 "$OUT/table-before.png"
+gui_crop "$main" $((STEP_X - 50)) $((STEP2_Y - 9)) 100 60 "$OUT/steps-before.png"
+
+step "second Copy CD, left with Exit"
+dialog=$(open_copy_dialog)
+gui_screenshot "$OUT/second-dialog.png"
+for _ in 1 2 3 4 5; do
+  click_dialog "$dialog" 331 248   # Exit
+  gui_is_visible "$dialog" || break
+  sleep 0.5
+done
+gui_wait_gone "$dialog" 10
+sleep 0.5
+no_bad_box
+gui_screenshot "$OUT/after-exit.png"
+gui_crop "$main" 10 60 400 60 "$OUT/table-after.png"
+gui_crop "$main" $((STEP_X - 50)) $((STEP2_Y - 9)) 100 60 "$OUT/steps-after.png"
+gui_crop "$main" $((TITLE_X - 60)) $((TITLE_Y - 12)) 120 24 "$OUT/title-after.png"
+same_image "$OUT/table-before.png" "$OUT/table-after.png" || gui_fail "the rows changed when the copy dialog was left"
+same_image "$OUT/steps-before.png" "$OUT/steps-after.png" || gui_fail "the step buttons changed when the copy dialog was left"
+same_image "$OUT/title-edited.png" "$OUT/title-after.png" || gui_fail "the album title changed when the copy dialog was left"
+
+step "Ctrl+Z takes back the edit"
+title_restored() {
+  gui_crop "$main" $((TITLE_X - 60)) $((TITLE_Y - 12)) 120 24 "$OUT/title-undone.png"
+  same_image "$OUT/title-copied.png" "$OUT/title-undone.png"
+}
+undone=""
+for _ in 1 2 3; do
+  xdotool windowactivate "$main" 2>/dev/null || xdotool windowfocus "$main" 2>/dev/null || true
+  sleep 0.2
+  xdotool key ctrl+z
+  if gui_retry 20 0.1 title_restored; then undone=1; break; fi
+done
+[ -n "$undone" ] || gui_fail "Ctrl+Z did not take back the album title"
+gui_crop "$main" 10 60 400 60 "$OUT/table-undone.png"
+same_image "$OUT/table-before.png" "$OUT/table-undone.png" || gui_fail "Ctrl+Z changed the rows"
+
+# ---- 3. the program answers: the quit question, then "Exit" -------------------------
+step "quitting"
+gui_close "$main"
+question=$(gui_wait_window "^Warning!$")
+eval "$(xdotool getwindowgeometry --shell "$question")"
+gui_click_until_gone "$question" $((WIDTH / 2 + 52)) $((HEIGHT - 32))   # "Exit", the second button
+gui_wait_exit 20
+echo "copy_cd_stays: passed"
