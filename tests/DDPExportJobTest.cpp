@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "app/DDPExportJob.h"
+#include "app/DDPExportWindow.h"
 #include "app/RunKey.h"
 #include "editor/CustomGridModel.h"
 #include "model/CDItem.h"
 #include "model/DDPWriter.h"
 #include "support/ProjectRows.h"
+#include "support/RecordingPrompter.h"
 #include "support/TestEnvironment.h"
 #include "support/ToneFiles.h"
 
@@ -135,4 +137,20 @@ TEST_F(DDPExportJobTest, AStoppedOrDestroyedJobLeavesNoSetBehind)
         }
         EXPECT_FALSE(set.exists());
     }
+}
+
+// The window that is dismissed while the job writes (here as a quit would
+// dismiss every modal window) stops the job, waits for it to clear away what
+// it wrote and tells "User abort." under "Ready".
+TEST_F(DDPExportJobTest, ADismissedWindowStopsTheJobAsUserAbort)
+{
+    twoTracks(300);
+    RecordingPrompter prompter;
+    prompter.answer("OK");
+    juce::Timer::callAfterDelay(1, [] { juce::ModalComponentManager::getInstance()->cancelAllModalComponents(); });
+    EXPECT_FALSE(DDPExportWindow::exportSet(cd, set, false, cipher.get(), prompter));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].title, "Ready");
+    EXPECT_EQ(prompter.shown[0].message, "User abort.");
+    EXPECT_FALSE(set.exists());
 }
