@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include "base/Prompter.h"
 #include "editor/CustomGridModel.h"
@@ -38,10 +41,8 @@ struct PrintingPrompter : Prompter
     juce::File chooseFileToSave(const juce::String&, const juce::String&) override { return {}; }
 };
 
-// The project object carries the export's progress window, which the
-// framework lays out against the screen when it is made. Without a display
-// there is no screen: describe one, so the project can be built. Nothing is
-// ever shown; the benchmarks drive the writer and the transfers directly.
+// Components that the framework lays out against the screen need one: a
+// benchmark that makes one without a display describes a screen first.
 inline void describeScreenWithoutDisplay()
 {
     auto& displays = const_cast<juce::Displays&>(juce::Desktop::getInstance().getDisplays());
@@ -54,6 +55,36 @@ inline void describeScreenWithoutDisplay()
     d.dpi = 96.0;
     displays.displays.add(d);
 }
+
+// The folder of one run: PLINDOR_BENCH_DIR (the scripts make it with
+// mktemp -d and remove it afterwards), else a new folder of its own in the
+// temporary folder, removed at the end unless PLINDOR_BENCH_KEEP is set. Two
+// runs never share a file.
+struct RunFolder
+{
+    juce::File folder;
+    bool own = false;
+
+    explicit RunFolder(const char* name)
+    {
+        if (auto* given = std::getenv("PLINDOR_BENCH_DIR"))
+            folder = juce::File(given);
+        else
+        {
+            folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                         .getNonexistentChildFile(juce::String(name) + "-" + juce::String(getpid()), {}, false);
+            own = std::getenv("PLINDOR_BENCH_KEEP") == nullptr;
+        }
+        folder.createDirectory();
+    }
+    ~RunFolder()
+    {
+        if (own)
+            folder.deleteRecursively();
+    }
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+};
 
 constexpr int trackFrames = 4 * 60 * 75;  // 4 minutes
 constexpr int extraSamples = 100;         // every source ends 100 samples into a CD frame
@@ -211,6 +242,33 @@ inline bool runPairs(int rounds, Pairs& pairs, const std::function<double()>& ba
         std::fflush(stdout);
     }
     return true;
+}
+
+// Seconds of idle before each timed side of an idle round: long enough for
+// the system to take memory back (PLINDOR_BENCH_IDLE, default 5).
+inline double idleFromEnvironment()
+{
+    if (auto* s = std::getenv("PLINDOR_BENCH_IDLE"))
+        return std::max(0.0, std::atof(s));
+    return 5.0;
+}
+
+inline void idle(double seconds)
+{
+    if (seconds > 0)
+        juce::Thread::sleep((int) (seconds * 1000.0));
+}
+
+// The min and median of a series' ratios, on one line.
+inline void printRatios(const char* what, const Pairs& pairs)
+{
+    const auto r = pairs.ratios();
+    if (r.empty())
+        return;
+    std::printf("  %s: min %.2fx, median %.2fx over %d paired rounds; baseline median %.2f s, program median %.2f s\n",
+                what, *std::min_element(r.begin(), r.end()), Pairs::median(r), (int) r.size(),
+                Pairs::median(pairs.baseline), Pairs::median(pairs.program));
+    std::fflush(stdout);
 }
 
 inline int roundsFromEnvironment(int fallback)

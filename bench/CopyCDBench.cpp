@@ -1,10 +1,18 @@
 // Copies an 80-minute disc from a virtual recorder into a project with the
 // Copy CD job (TOC and index scan, audio through libcdio into audio.wav,
-// CD-TEXT) and compares the time, in paired rounds, with the floor: reading
-// the same disc.bin and writing its bytes into a file (what `cat disc.bin >
-// copy.bin` does, 44 bytes fewer than the WAV).
-// CDItem is a window-owning class: run it through bench/copy_bench.sh,
-// which provides a private display when there is none.
+// CD-TEXT) and compares the time, in rounds that run every side in a rotating
+// order, with two floors that move the disc's bytes into a file (44 bytes
+// fewer than the WAV):
+//
+//   F-loop: a read-and-write loop over disc.bin, 61,152 bytes (26 sectors) at a time,
+//           as the copy reads the disc
+//   F-cat:  cat disc.bin > copy.bin
+//
+// and prints the min and median of each ratio. The copy dialog is a
+// component: run it through bench/copy_bench.sh, which provides a private
+// display when there is none and a folder of the run's own.
+//
+//   CopyCDBench          PLINDOR_BENCH_ROUNDS (default 7, at least 5), PLINDOR_BENCH_DIR (see BenchSupport.h).
 
 #include <X11/Xlib.h>
 #include <fcntl.h>
@@ -73,16 +81,7 @@ double seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// CPU seconds (user + system) of this thread: steadier than the wall clock
-// on a machine busy with other work.
-double cpuSeconds()
-{
-    rusage u {};
-    getrusage(RUSAGE_THREAD, &u);
-    return (double) u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + (double) u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
-}
-
-// The floor: the disc's bytes read and written into a file, 61,152 bytes at a time.
+// F-loop: the disc's bytes read and written into a file, 61,152 bytes at a time.
 double copyBytes(const juce::File& from, const juce::File& to)
 {
     const auto begin = std::chrono::steady_clock::now();
@@ -96,6 +95,14 @@ double copyBytes(const juce::File& from, const juce::File& to)
     ::close(in);
     ::close(out);
     return seconds(begin);
+}
+
+// F-cat.
+double catBytes(const juce::File& from, const juce::File& to)
+{
+    const auto begin = std::chrono::steady_clock::now();
+    const bool ok = bench::runShell("cat " + bench::quoted(from) + " > " + bench::quoted(to)) == 0;
+    return ok ? seconds(begin) : -1.0;
 }
 
 double copyDisc(const juce::File& cache, bool& ok)
@@ -121,75 +128,67 @@ int main()
     bench::PrintingPrompter prompter;
     Prompter::install(&prompter);
 
-    const auto root = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("plindor-copy-bench");
+    bench::RunFolder run("plindor-copy-bench");
+    const auto root = run.folder;
     const auto drive = root.getChildFile("reader");
     const auto cache = root.getChildFile("cache");
     cache.createDirectory();
     makeDisc(drive);
     disckit::Library::SetRealDrivesEnabled(false);
     disckit::Library::SetVirtualDriveFolders({ drive.getFullPathName().toStdString() });
+    const auto disc = drive.getChildFile("disc.bin");
+    const int rounds = bench::roundsFromEnvironment(7);
+    std::printf("Copy CD benchmark: %d tracks x 4 min (80 min), %d rounds, %d cores, load %.1f, folder %s\n", tracks,
+                rounds, juce::SystemStats::getNumCpus(), bench::loadAverage(), root.getFullPathName().toRawUTF8());
+    std::printf("  program: the Copy CD job into audio.wav\n"
+                "  baseline F-loop: read disc.bin and write its bytes, 61,152 bytes at a time\n"
+                "  baseline F-cat: cat disc.bin > copy.bin\n");
 
     const auto floorOut = cache.getChildFile("copy.bin");
     {
-        // One pair of runs unmeasured: the disc just written, the program's first start.
+        // One round unmeasured: the disc just written, the program's first start.
         bool ok = false;
-        copyBytes(drive.getChildFile("disc.bin"), floorOut);
+        copyBytes(disc, floorOut);
+        catBytes(disc, floorOut);
         copyDisc(cache, ok);
         floorOut.deleteFile();
         cache.getChildFile("audio.wav").deleteFile();
     }
-    std::vector<double> ratios, cpuRatios;
-    constexpr int rounds = 7;
+    bench::Pairs loopPairs, catPairs;
     for (int round = 0; round < rounds; ++round)
     {
         bool ok = false;
-        double floor = 0, copy = 0, floorCpu = 0, copyCpu = 0;
-        // Each side starts with no dirty pages left by the other.
-        auto runFloor = [&] {
-            ::sync();
-            const double c = cpuSeconds();
-            floor = copyBytes(drive.getChildFile("disc.bin"), floorOut);
-            floorCpu = cpuSeconds() - c;
+        double loop = 0, cat = 0, copy = 0;
+        // Each side starts with no dirty pages left by another.
+        const std::function<void()> sides[] = {
+            [&] { ::sync(); loop = copyBytes(disc, floorOut); floorOut.deleteFile(); },
+            [&] { ::sync(); cat = catBytes(disc, floorOut); floorOut.deleteFile(); },
+            [&] { ::sync(); copy = copyDisc(cache, ok); },
         };
-        auto runCopy = [&] {
-            ::sync();
-            const double c = cpuSeconds();
-            copy = copyDisc(cache, ok);
-            copyCpu = cpuSeconds() - c;
-        };
-        // Alternate the order so that neither side always finds the cache warmer.
-        if (round % 2 == 0)
-        {
-            runFloor();
-            runCopy();
-        }
-        else
-        {
-            runCopy();
-            runFloor();
-        }
-        floorOut.deleteFile();
+        // Rotate the order so that no side always finds the cache warmer.
+        for (int k = 0; k < 3; ++k)
+            sides[(round + k) % 3]();
         const auto wavSize = cache.getChildFile("audio.wav").getSize();
         cache.getChildFile("audio.wav").deleteFile();
-        if (! ok || wavSize < (juce::int64) blocks * 2352)
+        if (! ok || wavSize < (juce::int64) blocks * 2352 || loop <= 0 || cat <= 0)
         {
-            std::printf("round %d: FAILED (copy %s, audio.wav %lld bytes)\n", round + 1, ok ? "ok" : "failed",
+            std::printf("  round %d: FAILED (copy %s, audio.wav %lld bytes)\n", round + 1, ok ? "ok" : "failed",
                         (long long) wavSize);
-            root.deleteRecursively();
+            disckit::Library::SetVirtualDriveFolders({});
+            Prompter::install(nullptr);
             return 1;
         }
-        ratios.push_back(copy / floor);
-        cpuRatios.push_back(copyCpu / floorCpu);
-        std::printf("round %d: copy %.2f s (cpu %.2f s), floor %.2f s (cpu %.2f s), ratio %.2fx (cpu %.2fx)\n",
-                    round + 1, copy, copyCpu, floor, floorCpu, copy / floor, copyCpu / floorCpu);
+        loopPairs.baseline.push_back(loop);
+        loopPairs.program.push_back(copy);
+        catPairs.baseline.push_back(cat);
+        catPairs.program.push_back(copy);
+        std::printf("  round %d: copy %.2f s, F-loop %.2f s (ratio %.2f), F-cat %.2f s (ratio %.2f) (load %.1f)\n",
+                    round + 1, copy, loop, copy / loop, cat, copy / cat, bench::loadAverage());
+        std::fflush(stdout);
     }
-    std::sort(ratios.begin(), ratios.end());
-    std::sort(cpuRatios.begin(), cpuRatios.end());
-    std::printf("80-minute copy vs reading and writing the same bytes: min %.2fx, median %.2fx (goal 1.3x); "
-                "cpu time: min %.2fx, median %.2fx\n",
-                ratios.front(), ratios[ratios.size() / 2], cpuRatios.front(), cpuRatios[cpuRatios.size() / 2]);
+    bench::printRatios("80-minute copy / F-loop", loopPairs);
+    bench::printRatios("80-minute copy / F-cat", catPairs);
     Prompter::install(nullptr);
     disckit::Library::SetVirtualDriveFolders({});
-    root.deleteRecursively();  // 850 MB of disc
     return 0;
 }

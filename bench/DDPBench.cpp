@@ -6,14 +6,19 @@
 //
 // that is, reading the sources and storing their bytes once, plus one MD5
 // pass over as many bytes as the finish's audio image holds (its own bytes).
-// The program side is the finish's model path as the export worker runs it:
-// DDPWriter::write (audio image, control files, MD5 list), "Filetype.txt",
-// and the read-back of the set (DDPReader::read). Paired rounds in
-// alternating order; min and median of the ratios; then the peak memory of
-// a process that runs one finish. Runs without a display.
+// The program side is the finish's model path as the export job's worker
+// runs it: DDPWriter::write (audio image, control files, MD5 list),
+// "Filetype.txt", and the read-back of the set (DDPReader::read).
 //
-//   DDPBench [16|24 ...]         PLINDOR_BENCH_ROUNDS (default 7),
-//                                PLINDOR_BENCH_KEEP=1 keeps the generated sources.
+// Two series of paired rounds in alternating order, each with the min and
+// median of the ratios: idle rounds, where each timed side starts after a
+// pause (PLINDOR_BENCH_IDLE seconds, default 5) in which the system takes
+// memory back, as when the user clicks after looking at the table; and warm
+// rounds, back to back. Then the peak memory of a process that runs one
+// finish. Runs without a display, in the run's own folder.
+//
+//   DDPBench [16|24 ...]         PLINDOR_BENCH_ROUNDS (default 7, at least 5),
+//                                PLINDOR_BENCH_IDLE, PLINDOR_BENCH_DIR (see BenchSupport.h).
 
 #include "BenchSupport.h"
 
@@ -24,11 +29,6 @@
 namespace
 {
 constexpr int tracks = 20;
-
-juce::File workFolder()
-{
-    return juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("plindor-ddp-bench");
-}
 
 // One finish into `set`; its time in seconds, or -1 when it failed.
 double finish(const juce::Array<juce::File>& files, const juce::File& set, const juce::BlowFish& cipher)
@@ -60,15 +60,14 @@ double finish(const juce::Array<juce::File>& files, const juce::File& set, const
     return t;
 }
 
-int peakChild(int bits)
+int peakChild(const juce::File& work, int bits)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
-    bench::describeScreenWithoutDisplay();
     bench::PrintingPrompter prompter;
     Prompter::install(&prompter);
     auto cipher = RunKey::makeCipher(RunKey::make());
-    const auto files = bench::makeSources(workFolder(), tracks, bits);
-    const auto set = workFolder().getChildFile("peak-set");
+    const auto files = bench::makeSources(work, tracks, bits);
+    const auto set = work.getChildFile("peak-set");
     const bool ok = finish(files, set, *cipher) > 0;
     set.deleteRecursively();
     Prompter::install(nullptr);
@@ -78,8 +77,8 @@ int peakChild(int bits)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && juce::String(argv[1]) == "--one-finish")
-        return peakChild(juce::String(argv[2]).getIntValue());
+    if (argc == 4 && juce::String(argv[1]) == "--one-finish")
+        return peakChild(juce::File(argv[2]), juce::String(argv[3]).getIntValue());
 
     std::vector<int> depths;
     for (int i = 1; i < argc; ++i)
@@ -88,18 +87,20 @@ int main(int argc, char** argv)
         depths = { 16, 24 };
 
     juce::ScopedJuceInitialiser_GUI juceInit;
-    bench::describeScreenWithoutDisplay();
     bench::PrintingPrompter prompter;
     Prompter::install(&prompter);
     auto cipher = RunKey::makeCipher(RunKey::make());
-    const auto work = workFolder();
-    work.createDirectory();
+    bench::RunFolder run("plindor-ddp-bench");
+    const auto work = run.folder;
     const int rounds = bench::roundsFromEnvironment(7);
+    const double idleSeconds = bench::idleFromEnvironment();
     const auto self = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
 
     std::printf("DDP finish benchmark: %d tracks x 4 min (80 min), pauses of 2 s, index offsets of 10 frames, "
-                "%d paired rounds, %d cores, load %.1f at start\n",
-                tracks, rounds, juce::SystemStats::getNumCpus(), bench::loadAverage());
+                "%d paired rounds per series, %.0f s idle before each side of an idle round, %d cores, "
+                "load %.1f at start, folder %s\n",
+                tracks, rounds, idleSeconds, juce::SystemStats::getNumCpus(), bench::loadAverage(),
+                work.getFullPathName().toRawUTF8());
 
     int failures = 0;
     for (int bits : depths)
@@ -137,49 +138,51 @@ int main(int argc, char** argv)
                     tracks, imageCopy.getSize() / 1e6);
         std::printf("  program: DDPWriter::write + Filetype.txt + DDPReader::read\n");
 
-        bench::Pairs pairs;
-        const bool ok = bench::runPairs(
-            rounds, pairs,
-            [&] {
-                floorOut.deleteFile();
-                bench::dropDirtyPages();
-                const double t0 = bench::now();
-                const int code = bench::runShell(floorCommand);
-                const double t = bench::now() - t0;
-                return code == 0 ? t : -1.0;
-            },
-            [&] {
-                const double t = finish(files, set, *cipher);
-                set.deleteRecursively();
-                return t;
-            });
-        floorOut.deleteFile();
-        imageCopy.deleteFile();
-        if (! ok)
-        {
+        const auto series = [&](const char* name, double pause) {
+            std::printf("  %s rounds:\n", name);
+            bench::Pairs pairs;
+            const bool ok = bench::runPairs(
+                rounds, pairs,
+                [&] {
+                    floorOut.deleteFile();
+                    bench::dropDirtyPages();
+                    bench::idle(pause);
+                    const double t0 = bench::now();
+                    const int code = bench::runShell(floorCommand);
+                    const double t = bench::now() - t0;
+                    return code == 0 ? t : -1.0;
+                },
+                [&] {
+                    bench::idle(pause);
+                    const double t = finish(files, set, *cipher);
+                    set.deleteRecursively();
+                    return t;
+                });
+            floorOut.deleteFile();
+            if (ok)
+                bench::printRatios((juce::String(bits) + "-bit finish / F1, " + name).toRawUTF8(), pairs);
+            return ok;
+        };
+        if (! series("idle", idleSeconds))
             ++failures;
-            continue;
-        }
-        const auto ratios = pairs.ratios();
-        std::printf("  %d-bit finish / F1: min %.2fx, median %.2fx (goal <= %.1fx); F1 median %.2f s, finish median %.2f s\n",
-                    bits, *std::min_element(ratios.begin(), ratios.end()), bench::Pairs::median(ratios),
-                    bits == 16 ? 1.3 : 1.6, bench::Pairs::median(pairs.baseline), bench::Pairs::median(pairs.program));
+        if (! series("warm", 0.0))
+            ++failures;
+        imageCopy.deleteFile();
 
         long peak = 0;
-        const std::string child = bench::quoted(self) + " --one-finish " + std::to_string(bits);
+        const std::string child =
+            bench::quoted(self) + " --one-finish " + bench::quoted(work) + " " + std::to_string(bits);
         if (bench::runShell(child, &peak) != 0)
         {
             std::printf("  peak memory: FAILED\n");
             ++failures;
         }
         else
-            std::printf("  peak memory of a process running one %d-bit finish: %.1f MB (goal < 150 MB)\n", bits,
+            std::printf("  peak memory of a process running one %d-bit finish: %.1f MB\n", bits,
                         peak / 1048576.0);
         std::fflush(stdout);
     }
 
     Prompter::install(nullptr);
-    if (std::getenv("PLINDOR_BENCH_KEEP") == nullptr)
-        work.deleteRecursively();
     return failures == 0 ? 0 : 1;
 }

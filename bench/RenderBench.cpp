@@ -1,9 +1,18 @@
 // Renders an 80-minute project into the burner's temporary WAV file and
-// compares the time, in paired rounds, with the floor: cat of the same
-// sources into one file (the same number of audio bytes; the WAV has a
-// 44-byte header more). Two projects: the finished project (every row reads
-// the DDP audio image, the path every burn takes) and 16-bit WAV sources.
-// Runs without a display.
+// compares the time, in paired rounds (alternating order, min and median of
+// the ratios), with floors that move the same audio bytes into one file:
+//
+//   F-image:   cat IMAGE.DAT > floor.bin     (one file holding the 80 minutes)
+//   F-sources: cat <the 20 WAV sources> > floor.bin
+//
+// Two projects: the finished project (every row reads the DDP audio image,
+// the path every burn takes), against F-image, its fair floor; and 16-bit WAV
+// sources, against both. The WAV's 44-byte header puts every page of the
+// image across two pages of the WAV, which F-image does not pay and F-sources
+// (whose audio sits behind the same headers) does not show. Runs without a
+// display, in the run's own folder.
+//
+//   RenderBench          PLINDOR_BENCH_ROUNDS (default 7, at least 5), PLINDOR_BENCH_DIR (see BenchSupport.h).
 
 #include <algorithm>
 #include <cstdio>
@@ -11,8 +20,7 @@
 
 #include <unistd.h>
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
+#include "BenchSupport.h"
 #include "model/Dither.h"
 #include "recorder/BurnRenderer.h"
 
@@ -20,7 +28,6 @@ namespace
 {
 constexpr int tracks = 20;
 constexpr int trackFrames = 4 * 4500;  // 4 minutes: 20 tracks make 80 minutes
-constexpr int rounds = 7;
 
 void fillRandom(std::vector<char>& block, juce::Random& random)
 {
@@ -103,22 +110,17 @@ void fillProject(IndexItemList& cd, const juce::Array<juce::File>& files, bool i
     }
 }
 
-double now()
-{
-    return juce::Time::getMillisecondCounterHiRes() / 1000.0;
-}
-
 double catTime(const juce::Array<juce::File>& files, const juce::File& out)
 {
     juce::StringArray args { "/bin/sh", "-c", "cat \"$@\" > \"$0\"", out.getFullPathName() };
     for (auto& f : files)
         args.add(f.getFullPathName());
-    const double t0 = now();
+    const double t0 = bench::now();
     juce::ChildProcess p;
     if (! p.start(args))
         return -1;
     p.waitForProcessToFinish(-1);
-    const double t = now() - t0;
+    const double t = bench::now() - t0;
     const bool ok = p.getExitCode() == 0;
     out.deleteFile();
     return ok ? t : -1;
@@ -128,9 +130,9 @@ double renderTime(const IndexItemList& cd, const juce::File& wav, juce::int64 ex
 {
     Dither dither;
     BurnRenderer renderer(cd, dither);
-    const double t0 = now();
+    const double t0 = bench::now();
     const auto result = renderer.render(wav);
-    const double t = now() - t0;
+    const double t = bench::now() - t0;
     const bool ok = result == BurnRenderer::Result::done && wav.getSize() == expectedBytes + BurnRenderer::headerBytes;
     if (! ok)
         std::printf("render failed: %s\n", renderer.errorText.toRawUTF8());
@@ -138,56 +140,71 @@ double renderTime(const IndexItemList& cd, const juce::File& wav, juce::int64 ex
     return ok ? t : -1;
 }
 
-bool bench(const char* name, const IndexItemList& cd, const juce::Array<juce::File>& sources, const juce::File& work)
+struct Floor
 {
-    juce::int64 sourceBytes = 0;
-    for (auto& f : sources)
-        sourceBytes += f.getSize();
-    const auto audioBytes = BurnRenderer::audioBytes(cd);
-    std::printf("%s: %lld audio bytes rendered; baseline cat of %d source file(s), %lld bytes\n", name,
-                (long long) audioBytes, sources.size(), (long long) sourceBytes);
+    const char* name;  // as printed
+    juce::Array<juce::File> files;
+};
 
-    std::vector<double> ratios;
-    catTime(sources, work.getChildFile("floor.bin"));  // warms the page cache
-    for (int r = 0; r < rounds; ++r)
+bool runBench(const char* name, const IndexItemList& cd, const std::vector<Floor>& floors, const juce::File& work,
+           int rounds)
+{
+    const auto audioBytes = BurnRenderer::audioBytes(cd);
+    std::printf("\n%s: %lld audio bytes rendered into a WAV file\n", name, (long long) audioBytes);
+    bool ok = true;
+    for (const auto& f : floors)
     {
+        juce::int64 bytes = 0;
+        for (auto& file : f.files)
+            bytes += file.getSize();
+        std::printf("  baseline %s (%lld bytes):\n", f.name, (long long) bytes);
+        catTime(f.files, work.getChildFile("floor.bin"));  // warms the page cache
+        bench::Pairs pairs;
         // Each side starts with no dirty pages of the other waiting to be written.
-        ::sync();
-        const double floor = catTime(sources, work.getChildFile("floor.bin"));
-        ::sync();
-        const double render = renderTime(cd, work.getChildFile("_tempaudio.wav"), audioBytes);
-        if (floor <= 0 || render <= 0)
-            return false;
-        std::printf("  round %d: render %.3f s, cat %.3f s, ratio %.2f\n", r + 1, render, floor, render / floor);
-        ratios.push_back(render / floor);
+        const bool done = bench::runPairs(
+            rounds, pairs,
+            [&] {
+                ::sync();
+                return catTime(f.files, work.getChildFile("floor.bin"));
+            },
+            [&] {
+                ::sync();
+                return renderTime(cd, work.getChildFile("_tempaudio.wav"), audioBytes);
+            });
+        if (done)
+            bench::printRatios((juce::String(name) + ", render / " + f.name).toRawUTF8(), pairs);
+        ok = ok && done;
     }
-    std::sort(ratios.begin(), ratios.end());
-    std::printf("%s: ratio min %.2fx, median %.2fx (goal 1.3x or better)\n", name, ratios.front(),
-                ratios[ratios.size() / 2]);
-    return true;
+    return ok;
 }
 }
 
 int main()
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
-    auto work = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("plindor-render-bench");
-    work.createDirectory();
+    bench::RunFolder run("plindor-render-bench");
+    const auto work = run.folder;
+    const int rounds = bench::roundsFromEnvironment(7);
+    std::printf("Render benchmark: %d tracks x 4 min (80 min), %d paired rounds per baseline, %d cores, load %.1f, "
+                "folder %s\n",
+                tracks, rounds, juce::SystemStats::getNumCpus(), bench::loadAverage(),
+                work.getFullPathName().toRawUTF8());
 
     bool ok = true;
+    const auto image = makeImage(work);
+    const Floor imageFloor { "F-image: cat IMAGE.DAT > floor.bin", { image } };
     {
-        const auto image = makeImage(work);
         IndexItemList cd;
         fillProject(cd, { image }, true);
-        ok = bench("finished project (DDP image)", cd, { image }, work) && ok;
+        ok = runBench("finished project (rows read the DDP image)", cd, { imageFloor }, work, rounds) && ok;
     }
     {
         const auto files = makeWavSources(work);
         IndexItemList cd;
         fillProject(cd, files, false);
-        ok = bench("16-bit WAV sources", cd, files, work) && ok;
+        ok = runBench("16-bit WAV sources", cd,
+                   { imageFloor, { "F-sources: cat <the 20 WAV sources> > floor.bin", files } }, work, rounds)
+          && ok;
     }
-    if (std::getenv("PLINDOR_BENCH_KEEP") == nullptr)
-        work.deleteRecursively();
     return ok ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <csignal>
 
+#include "app/DDPExportWindow.h"
 #include "app/RunKey.h"
 #include "editor/CustomGridModel.h"
 #include "model/CDItem.h"
@@ -80,7 +81,7 @@ struct DDPSet : ::testing::Test
     bool exportSet(bool cdText = false)
     {
         timeRows(cd);
-        return cd.exportDDP(set.getFullPathName(), cdText, cipher.get(), prompter);
+        return DDPExportWindow::exportSet(cd, set, cdText, cipher.get(), prompter);
     }
 
     juce::StringArray setNames() const
@@ -184,7 +185,7 @@ TEST_F(DDPSet, EdgeCasesWriteExactlyAndReadBack)
         set.deleteRecursively();
         prompter.clear();
         c.build(*this);
-        ASSERT_TRUE(exportSet(c.cdText)) << cd.errorText;
+        ASSERT_TRUE(exportSet(c.cdText)) << prompter.messages().joinIntoString("\n");
         EXPECT_TRUE(prompter.shown.empty());
         EXPECT_EQ(setNames(), c.files);
 
@@ -320,7 +321,7 @@ TEST_F(DDPSet, RefusalsBeforeAnythingIsWritten)
         if (juce::String(c.name) != "stale disc times")
             timeRows(cd);
         prompter.answer("OK");
-        ASSERT_FALSE(cd.exportDDP(set.getFullPathName(), juce::String(c.name).startsWith("CD-TEXT"), cipher.get(), prompter));
+        ASSERT_FALSE(DDPExportWindow::exportSet(cd, set, juce::String(c.name).startsWith("CD-TEXT"), cipher.get(), prompter));
         ASSERT_EQ(prompter.shown.size(), 1u);
         EXPECT_EQ(prompter.shown[0].title, "Error");
         if (juce::String(c.message).isNotEmpty())
@@ -347,7 +348,7 @@ TEST_F(DDPSet, FlacSourcesAreCopiedExactlyAndDamagedOnesRefused)
     };
 
     makeSources();
-    ASSERT_TRUE(exportSet()) << cd.errorText;
+    ASSERT_TRUE(exportSet()) << prompter.messages().joinIntoString("\n");
     juce::MemoryBlock image;
     ASSERT_TRUE(set.getChildFile("IMAGE.DAT").loadFileAsData(image));
     const auto* bytes = static_cast<const char*>(image.getData());
@@ -387,7 +388,7 @@ TEST_F(DDPSet, FlacSourcesAreCopiedExactlyAndDamagedOnesRefused)
         c.damage(sources.getChildFile(c.file));
         prompter.clear();
         prompter.answer("OK");
-        ASSERT_FALSE(cd.exportDDP(set.getFullPathName(), false, cipher.get(), prompter));
+        ASSERT_FALSE(DDPExportWindow::exportSet(cd, set, false, cipher.get(), prompter));
         ASSERT_EQ(prompter.shown.size(), 1u);
         EXPECT_EQ(prompter.shown[0].title, "Error");
         const auto message = prompter.shown[0].message;
@@ -475,7 +476,7 @@ TEST_F(DDPSet, DataSessionIsRelocatedAndReadBack)
     auto image = row(0, 1, (int) (iso.getSize() / 2048), 0, iso);
     cd.dataItems.add(gap);
     cd.dataItems.add(image);
-    ASSERT_TRUE(exportSet()) << cd.errorText;
+    ASSERT_TRUE(exportSet()) << prompter.messages().joinIntoString("\n");
     EXPECT_EQ(setNames(), juce::StringArray({ "DDPID", "DDPMS", "IMAGE01.DAT", "IMAGE02.DAT", "MD5-Checksum.md5", "PQDESCR" }));
     const auto id = plainFile(*cipher, set.getChildFile("DDPID"));
     EXPECT_EQ(id[86], 'O');
@@ -614,7 +615,7 @@ TEST_F(DDPSet, MalformedDataSessionsGiveTheirMessages)
 {
     twoTracks();
     dataSession();
-    ASSERT_TRUE(exportSet()) << cd.errorText;
+    ASSERT_TRUE(exportSet()) << prompter.messages().joinIntoString("\n");
     const auto pqFile = set.getChildFile("PQDESCR");
     const auto dataFile = set.getChildFile("IMAGE02.DAT");
     const auto pq = plainFile(*cipher, pqFile);
@@ -678,7 +679,7 @@ TEST_F(DDPSet, IndexOffsetsGiveSilenceAfterTheMarkAndConvertedSourcesAreDithered
     cd.items.add(second);
     cd.items.add(row(3, 0, 10));
     cd.items.add(fileRow(3, c, lc, 0));
-    ASSERT_TRUE(exportSet()) << cd.errorText;
+    ASSERT_TRUE(exportSet()) << prompter.messages().joinIntoString("\n");
 
     // The index marks lie before the offsets: track 1 at 150, track 2 at 150 + 10 + 100 + 20.
     const auto pq = plainFile(*cipher, set.getChildFile("PQDESCR"));
@@ -741,7 +742,7 @@ TEST_F(DDPSet, AnISOAuthoredForTheDataSessionStartIsCopiedUnchanged)
     juce::MemoryBlock source, data;
     ASSERT_TRUE(iso.loadFileAsData(source));
 
-    ASSERT_TRUE(exportSet()) << cd.errorText;
+    ASSERT_TRUE(exportSet()) << prompter.messages().joinIntoString("\n");
     ASSERT_TRUE(set.getChildFile("IMAGE02.DAT").loadFileAsData(data));
     ASSERT_EQ(data.getSize(), 150 * 2048 + source.getSize());
     EXPECT_TRUE(juce::MemoryBlock(data.getData(), 150 * 2048) == juce::MemoryBlock(150 * 2048, true));

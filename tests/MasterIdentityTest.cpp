@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/DDPExportWindow.h"
 #include "app/RunKey.h"
 #include "editor/CustomGridModel.h"
 #include "model/CDItem.h"
@@ -88,8 +89,8 @@ struct Master : ::testing::Test
     juce::String imageDigest()
     {
         CustomGridModel::renumberItems(cd);
-        if (! cd.exportDDP(set.getFullPathName(), false, cipher.get(), prompter))
-            return "export failed: " + cd.errorText;
+        if (! DDPExportWindow::exportSet(cd, set, false, cipher.get(), prompter))
+            return "export failed: " + prompter.messages().joinIntoString("\n");
         const auto image = set.getChildFile("IMAGE.DAT");
         const auto independent = juce::MD5(image).toHexString();
         const auto list = set.getChildFile("MD5-Checksum.md5").loadFileAsString();

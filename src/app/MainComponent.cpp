@@ -1,6 +1,7 @@
 #include "MainComponent.h"
 
 #include "AudioOutput.h"
+#include "DDPExportWindow.h"
 #include "DiscValidator.h"
 #include "MainWindow.h"
 #include "ProjectFinisher.h"
@@ -471,8 +472,8 @@ bool MainComponent::finishProject()
 
 bool MainComponent::exportDDP(juce::File folder)
 {
-    return cdItem.exportDDP(folder.getFullPathName(), ProjectFinisher::hasCDText(cdItem), cipher.get(),
-                            Prompter::get());
+    return DDPExportWindow::exportSet(cdItem, folder, ProjectFinisher::hasCDText(cdItem), cipher.get(),
+                                      Prompter::get());
 }
 
 bool MainComponent::importDDP(juce::File folder)

@@ -3,12 +3,10 @@
 #include "base/Prompter.h"
 #include "CDTextFile.h"
 #include "DDPReader.h"
-#include "DDPWriter.h"
 #include "RawAudioFormat.h"
 #include "SourceReader.h"
 
 CDItem::CDItem()
-    : juce::ThreadWithProgressWindow("Please wait...", true, false, 10000, juce::String(), nullptr)
 {
     makeFixedRows();
     formatManager.registerBasicFormats();
@@ -17,7 +15,6 @@ CDItem::CDItem()
 
 CDItem::~CDItem()
 {
-    stopThread(10000);
     items.clear();
     dataItems.clear();
 }
@@ -254,57 +251,34 @@ juce::String CDItem::getGenreText(int code)
     return names[code];
 }
 
-bool CDItem::exportDDP(juce::String folder, bool cdText, juce::BlowFish* cipher, Prompter& prompter)
+void CDItem::copyFrom(const CDItem& other)
 {
-    exportFolder = juce::File::getCurrentWorkingDirectory().getChildFile(folder);
-    writeCDText = cdText;
-    exportCipher = cipher;
-    exportJob = 1;
-    errorText.clear();
-    exportSucceeded = false;
-
-    const bool finished = runThread();
-    exportJob = 0;
-    if (finished && exportSucceeded)
-        return true;
-    if (finished)
-        prompter.inform(Prompter::Icon::warning, "Error", errorText);
-    else
-        prompter.inform(Prompter::Icon::warning, "Ready", "User abort.");
-    return false;
-}
-
-void CDItem::run()
-{
-    if (exportJob != 1)
-        return;
-    setProgress(-1.0);
-    setStatusMessage("Preparing to write...");
-    doExportDDP();
-}
-
-void CDItem::doExportDDP()
-{
-    exportSucceeded = false;
-    if (exportCipher == nullptr)
-    {
-        errorText = "No cipher was given for the control files.";
-        return;
-    }
-    DDPWriter writer(*this, exportFolder, writeCDText, *exportCipher);
-    writer.onProgress = [this](double progress, const juce::String& status) {
-        setProgress(progress);
-        if (status.isNotEmpty())
-            setStatusMessage(status);
-    };
-    writer.shouldStop = [this] { return threadShouldExit(); };
-    exportSucceeded = writer.write();
-    errorText = writer.errorText;
+    discTitle = other.discTitle;
+    discPerformer = other.discPerformer;
+    discSongwriter = other.discSongwriter;
+    discComposer = other.discComposer;
+    discArranger = other.discArranger;
+    discMessage = other.discMessage;
+    discID = other.discID;
+    genre = other.genre;
+    language = other.language;
+    mcn = other.mcn;
+    pregapItem = copyIndexItem(*other.pregapItem);
+    leadInItem = copyIndexItem(*other.leadInItem);
+    leadOutItem = copyIndexItem(*other.leadOutItem);
+    dataLeadInItem = copyIndexItem(*other.dataLeadInItem);
+    dataLeadOutItem = copyIndexItem(*other.dataLeadOutItem);
+    finalLeadOutItem = copyIndexItem(*other.finalLeadOutItem);
+    items.clearQuick();
+    for (const auto& row : other.items)
+        items.add(copyIndexItem(*row));
+    dataItems.clearQuick();
+    for (const auto& row : other.dataItems)
+        dataItems.add(copyIndexItem(*row));
 }
 
 bool CDItem::importDDP(juce::File folder, juce::BlowFish* cipher, Prompter& prompter)
 {
-    exportCipher = cipher;
     if (cipher == nullptr)
     {
         prompter.error("No cipher was given for the control files.");

@@ -2,7 +2,6 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_cryptography/juce_cryptography.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include "IndexItem.h"
 #include "base/ProjectSettings.h"
@@ -10,12 +9,14 @@
 class Prompter;
 
 // The project of one audio CD with an optional data session. Position 0 is
-// the pregap row; positions 1..n are the rows of `items`.
-class CDItem : public juce::ThreadWithProgressWindow
+// the pregap row; positions 1..n are the rows of `items`. Plain data: the
+// DDP export that writes it (DDPWriter) runs behind its progress window in the
+// application, on a copy of the project.
+class CDItem
 {
 public:
     CDItem();
-    ~CDItem() override;
+    ~CDItem();
 
     // Disc CD-TEXT (track 0), genre, language, catalogue number.
     juce::String discTitle, discPerformer, discSongwriter, discComposer, discArranger, discMessage, discID;
@@ -32,13 +33,8 @@ public:
     IndexItemPtr finalLeadOutItem;
     IndexItemList dataItems;
 
-    // State of a running DDP export.
-    juce::File exportFolder;
-    bool writeCDText = false;
-    bool exportSucceeded = false;
+    // Why the last exportCDText failed.
     juce::String errorText;
-    int exportJob = 0;
-    juce::BlowFish* exportCipher = nullptr;
 
     juce::AudioFormatManager formatManager;
 
@@ -86,18 +82,15 @@ public:
     static juce::String getLanguageText(int code);
     static juce::String getGenreText(int code);
 
-    // Writes the project as a DDP image set into the folder behind the
-    // "Please wait..." window; the cipher is lent, never owned. On failure the
-    // "Error" box tells why and none of the set's files stay behind.
-    bool exportDDP(juce::String folder, bool writeCDText, juce::BlowFish* cipher, Prompter& prompter);
+    // Copies every field and row of the other project into this one, the
+    // rows (fixed ones included) as rows of their own.
+    void copyFrom(const CDItem& other);
+
     // Reads a DDP image set written by this run into the (empty) project; its
     // problems are shown through the prompter.
     bool importDDP(juce::File folder, juce::BlowFish* cipher, Prompter& prompter);
 
-    void run() override;
-
 private:
-    void doExportDDP();
     void makeFixedRows();
     juce::String trackString(int t, juce::String IndexItem::*field, const juce::String& discValue) const;
 

@@ -40,10 +40,12 @@ void DDPOutputFile::stopHelpers()
 
 bool DDPOutputFile::store(const char* p, size_t left)
 {
-    // Stored in pieces of 128 KB: larger writes make the kernel allocate
+    // Stored in pieces of 64 KiB. Larger writes make the kernel allocate
     // large page-cache folios, which on some systems costs several times the
-    // copy itself.
-    constexpr size_t piece = 128 * 1024;
+    // copy itself; above 64 KiB this happens once the system has taken memory
+    // back after a few seconds of idle, so a finish started after a pause
+    // would be up to a third slower than one started at once.
+    constexpr size_t piece = 64 * 1024;
     while (left > 0)
     {
         const auto n = ::write(fd, p, std::min(left, piece));

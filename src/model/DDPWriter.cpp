@@ -490,6 +490,8 @@ void DDPWriter::writeRowAudio(const IndexItem& row, juce::int64 count)
 
     for (juce::int64 done = 0; done < count;)
     {
+        // A long source ends promptly on a stop request too.
+        checkStop();
         const int chunk = (int) std::min<juce::int64>(blockSamples, count - done);
         auto& block = c.next();
         block.frames = chunk;
@@ -548,6 +550,7 @@ void DDPWriter::copyISOVolume(const IndexItem& row, DDPOutputFile& out)
     juce::HeapBlock<char> buffer(1 << 20);
     for (juce::int64 done = 0; done < bytes;)
     {
+        checkStop();
         const int chunk = (int) std::min<juce::int64>(1 << 20, bytes - done);
         if (in.read(buffer.get(), chunk) != chunk)
             fail("File " + row.fileName + " no longer holds the whole ISO image of the data session.");
