@@ -19,6 +19,7 @@
 #include "recorder/AudioBurnerDialogWindow.h"
 #include "model/ISOfile.h"
 #include "recorder/BurnRenderer.h"
+#include "recorder/KitRef.h"
 
 namespace
 {
@@ -134,8 +135,9 @@ struct BurnDialog : MainComponentFixture
         prompter.acknowledge();
         ASSERT_TRUE(dialog.startButton->isEnabled()) << dialog.statusEditor->getText();
         dialog.buttonClicked(dialog.startButton.get());
-        ASSERT_TRUE(pumpUntil([&] { return dialog.idle && ! dialog.isThreadRunning(); }));
-        pumpUntil([] { return false; }, 50);  // the change message of a success
+        ASSERT_FALSE(dialog.isIdle());
+        ASSERT_TRUE(pumpUntil([&] { return dialog.isIdle(); }));
+        EXPECT_FALSE(dialog.getJob().isRunning());
     }
 
     juce::File image() const { return main->workingFolder.getChildFile("IMAGE.DAT"); }
@@ -163,8 +165,8 @@ TEST_F(BurnDialog, LayoutAndCDTextOfTheWorkedExample)
 
     prompter.acknowledge();  // no recorder: "No CD/DVD/BD devices are available."
     auto dialog = makeDialog();
-    auto* session = dialog->CreateAudioSession();
-    ASSERT_NE(session, nullptr);
+    auto session = dialog->CreateAudioSession();
+    ASSERT_TRUE(session);
     EXPECT_EQ(session->GetSessionType(), 0);
     EXPECT_STREQ(session->GetMCN(), "");
     auto* tracks = session->GetTracks();
@@ -191,21 +193,18 @@ TEST_F(BurnDialog, LayoutAndCDTextOfTheWorkedExample)
         EXPECT_EQ(indexes, expected[t].indexes);
         track->Release();
     }
-    session->Release();
 
     // Leftover samples on the last row: the last track ends one frame later.
     r4->leftoverSamples = 300;
     session = dialog->CreateAudioSession();
-    auto* last = session->GetTracks()->GetItem(1);
+    KitRef<disckit::ICDTrack> last(session->GetTracks()->GetItem(1));
     EXPECT_EQ(last->GetEnd(), 3660);
     EXPECT_EQ(last->GetIndex1End(), 3660);
-    last->Release();
-    session->Release();
 
     // CD-TEXT: ISRC items per track start, texts per index-1 row, the disc's items.
     cd().language = 9;
-    auto* text = disckit::Library::CreateCDText();
-    dialog->SetCDText(text);
+    KitRef<disckit::ICDText> text(disckit::Library::CreateCDText());
+    dialog->SetCDText(*text.get());
     EXPECT_EQ(text->GetCodePage(), 1);
     EXPECT_EQ(text->GetLanguage(), 9);
     const struct
@@ -220,8 +219,6 @@ TEST_F(BurnDialog, LayoutAndCDTextOfTheWorkedExample)
     };
     for (const auto& i : items)
         EXPECT_EQ(fromUTF16(text->GetItem(i.pack, i.track)), juce::String(i.value)) << std::hex << i.pack << " " << i.track;
-    text->Release();
-    dialog->SetCDText(nullptr);  // nothing happens
 }
 
 TEST_F(BurnDialog, DisplayTexts)
@@ -288,8 +285,8 @@ TEST_F(BurnDialog, ControlsSizeAndMediumStatesOfVirtualRecorders)
     EXPECT_EQ(dialog->elapsedDisplay->getText(), "00:00:00");
     EXPECT_EQ(dialog->startButton->getTooltip(), "Start burning");
     EXPECT_EQ(dialog->exitButton->getTooltip(), "Exit this dialog");
-    EXPECT_TRUE(dialog->isTimerRunning());
-    EXPECT_EQ(dialog->getTimerInterval(), 5000);
+    EXPECT_TRUE(dialog->refreshTimerRunning());
+    EXPECT_EQ(dialog->refreshInterval(), 5000);
 
     for (int i = 0; i < (int) std::size(cases); ++i)
     {
@@ -313,7 +310,7 @@ TEST_F(BurnDialog, NoRecorderAndARecorderInUse)
         EXPECT_EQ(dialog->deviceList->getTextWhenNoChoicesAvailable(), "(no choices)");
         EXPECT_FALSE(dialog->startButton->isEnabled());
         EXPECT_TRUE(dialog->exitButton->isEnabled());
-        EXPECT_FALSE(dialog->isTimerRunning());
+        EXPECT_FALSE(dialog->refreshTimerRunning());
     }
     prompter.clear();
 
@@ -322,7 +319,7 @@ TEST_F(BurnDialog, NoRecorderAndARecorderInUse)
     auto dialog = makeDialog();
     EXPECT_TRUE(prompter.shown.empty());
     EXPECT_EQ(dialog->deviceList->getNumItems(), 1);
-    EXPECT_EQ(dialog->device, nullptr);
+    EXPECT_EQ(dialog->getDevice(), nullptr);
     EXPECT_EQ(dialog->statusEditor->getText(), "Invalid device index");
     EXPECT_FALSE(dialog->startButton->isEnabled());
 }
@@ -335,12 +332,12 @@ TEST_F(BurnDialog, TwoRecordersChoosingTheSecondReleasesTheFirst)
     useDrives({ first, second });
     auto dialog = makeDialog();
     EXPECT_EQ(dialog->statusEditor->getText(), "79 min free (a blank disc)");
-    EXPECT_EQ(dialog->writeSpeed, 7056);
+    EXPECT_EQ(dialog->getWriteSpeed(), 7056);
 
     dialog->deviceList->setSelectedItemIndex(1, juce::dontSendNotification);
     dialog->comboBoxChanged(dialog->deviceList.get());
     EXPECT_EQ(dialog->statusEditor->getText(), "49 min free (a blank disc)");
-    EXPECT_EQ(dialog->writeSpeed, 1764);
+    EXPECT_EQ(dialog->getWriteSpeed(), 1764);
 
     // The first recorder is free again: another program could open it exclusively.
     vrec::Opened other;
@@ -385,7 +382,7 @@ TEST_F(BurnDialog, FailuresEachShowTheirBoxAndLeaveNoTemporaryFiles)
                 EXPECT_TRUE(prompter.shown[0].message.isNotEmpty());
             EXPECT_FALSE(dialog->burnSucceeded);
             EXPECT_FALSE(dialog->closeRequested);
-            EXPECT_EQ(dialog->audioCD != nullptr, c.audioKept);
+            EXPECT_EQ(dialog->getJob().hasAudioJob(), c.audioKept);
             EXPECT_EQ(tempFiles(cache), juce::String(c.audioKept ? "_tempaudio.wav" : ""));
         }
         EXPECT_TRUE(tempFiles(cache).isEmpty());  // the dialog's end removes them
@@ -411,7 +408,7 @@ TEST_F(BurnDialog, SourceThatCannotBeReadIsRefusedWithItsNameAndNothingIsWritten
     EXPECT_TRUE(prompter.shown[0].message.contains(image().getFullPathName())) << prompter.shown[0].message;
     EXPECT_TRUE(tempFiles(cache).isEmpty());
     EXPECT_FALSE(drive.getChildFile("disc.bin").exists());
-    EXPECT_EQ(dialog->audioCD, nullptr);
+    EXPECT_FALSE(dialog->getJob().hasAudioJob());
 
     // A source gone altogether.
     prompter.clear();
@@ -426,45 +423,126 @@ TEST_F(BurnDialog, SourceThatCannotBeReadIsRefusedWithItsNameAndNothingIsWritten
 TEST_F(BurnDialog, StopDuringRenderingShowsUserAbortAndRendersAgainNextTime)
 {
     finishedProject();
-    useDrives({ vrec::makeDrive("burn-stop-render") });
+    const auto drive = vrec::makeDrive("burn-stop-render");
+    useDrives({ drive });
     auto dialog = makeDialog();
-    // Exit before the first row is done: the render stops at its first check.
-    dialog->signalThreadShouldExit();
+    // Exit before the first row is done: nothing is on the disc yet, so no
+    // question; the render stops at its first check.
     prompter.acknowledge();
-    EXPECT_FALSE(dialog->doBurn());
+    dialog->buttonClicked(dialog->startButton.get());
+    dialog->buttonClicked(dialog->exitButton.get());
+    ASSERT_TRUE(pumpUntil([&] { return dialog->isIdle(); }));
     EXPECT_EQ(prompter.titles(), juce::StringArray { "Ready!" });
     EXPECT_EQ(prompter.messages(), juce::StringArray { "User abort." });
+    EXPECT_EQ(dialog->statusEditor->getText(), "Writing stopped.");
     EXPECT_TRUE(tempFiles(cache).isEmpty());
-    EXPECT_EQ(dialog->audioCD, nullptr);
+    EXPECT_FALSE(dialog->getJob().hasAudioJob());
+    EXPECT_FALSE(drive.getChildFile("disc.bin").exists());
+    dialog->UpdateDeviceInformation();  // the blank is untouched
+    EXPECT_EQ(dialog->statusEditor->getText(), "79 min free (a blank disc)");
 
     prompter.clear();
     start(*dialog);
     EXPECT_EQ(prompter.titles(), juce::StringArray { "Test CD is ready!" });
     EXPECT_TRUE(dialog->burnSucceeded);
+    EXPECT_EQ(dialog->statusEditor->getText(), "Test CD written.");
 }
 
-TEST_F(BurnDialog, StopDuringWritingShowsTheLayersTextAndKeepsTheDialogOpen)
+// Exit while the disc is written asks first; "Continue" leaves the write
+// alone, "Stop" stops it and the displays say so.
+TEST_F(BurnDialog, ExitDuringAWriteAsksAndTheDisplaysTellTheEnd)
 {
     finishedProject();
-    const auto drive = vrec::makeDrive("burn-stop-write", R"({"writeKBps":700})");
-    useDrives({ drive });
+    const struct
+    {
+        const char* answer;
+        bool written;
+        const char* status;
+        const char* mediumAfter;
+    } cases[] = {
+        { "Continue", true, "Test CD written.", "No disc" },  // the tray opens after a success
+        { "Stop", false, "Writing stopped.", "Damaged disc, insert a blank disc" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.answer);
+        prompter.clear();
+        const auto drive = vrec::makeDrive(juce::String("burn-exit-") + c.answer, R"({"writeKBps":700})");
+        useDrives({ drive });
+        auto dialog = makeDialog();
+        dialog->buttonClicked(dialog->startButton.get());
+        EXPECT_EQ(dialog->exitButton->getTooltip(), "Stop writing");
+        ASSERT_TRUE(pumpUntil([&] { return dialog->statusEditor->getText() == "Writing..." && dialog->progress > 0.05; }));
+        EXPECT_FALSE(dialog->startButton->isEnabled());
+        EXPECT_TRUE(dialog->exitButton->isEnabled());
+        EXPECT_TRUE(dialog->speedDisplay->getText().endsWith(" x"));
+        EXPECT_NE(dialog->speedDisplay->getText(), "0.0 x");
+
+        prompter.answer(c.answer);
+        prompter.acknowledge();  // "Test CD is ready!", or the layer's text for the stopped write
+        dialog->buttonClicked(dialog->exitButton.get());
+        ASSERT_GE(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].message, "Stop writing? The disc in the recorder will be unusable.");
+        EXPECT_EQ(prompter.shown[0].buttons, (juce::StringArray { "Stop", "Continue" }));
+        EXPECT_EQ(prompter.shown[0].escapeKeyButton, 1);  // Escape keeps writing
+        EXPECT_FALSE(dialog->isIdle());  // the window still may not close
+
+        ASSERT_TRUE(pumpUntil([&] { return dialog->isIdle(); }));
+        EXPECT_EQ(dialog->burnSucceeded, c.written);
+        EXPECT_EQ(dialog->closeRequested, c.written);
+        EXPECT_EQ(dialog->statusEditor->getText(), c.status);
+        EXPECT_EQ(dialog->speedDisplay->getText(), "0.0 x");
+        EXPECT_EQ(dialog->remainingDisplay->getText(), "00:00:00");
+        EXPECT_EQ(dialog->progress, 0.0);
+        EXPECT_EQ(dialog->exitButton->getTooltip(), "Exit this dialog");
+        EXPECT_TRUE(dialog->refreshTimerRunning());
+        ASSERT_EQ(prompter.shown.size(), 2u) << prompter.messages().joinIntoString("\n");
+        if (c.written)
+        {
+            EXPECT_EQ(prompter.shown[1].title, "Test CD is ready!");
+            juce::MemoryBlock disc, master;
+            ASSERT_TRUE(drive.getChildFile("disc.bin").loadFileAsData(disc));
+            ASSERT_TRUE(image().loadFileAsData(master));
+            ASSERT_EQ(disc.getSize() + 150 * 2352, master.getSize());
+            EXPECT_EQ(memcmp(disc.getData(), (const char*) master.getData() + 150 * 2352, disc.getSize()), 0);
+        }
+        else
+        {
+            EXPECT_EQ(prompter.shown[1].title, "Error!");
+            EXPECT_NE(prompter.shown[1].message, "User abort.");
+            EXPECT_TRUE(prompter.shown[1].message.isNotEmpty());
+            EXPECT_FALSE(drive.getChildFile("disc.bin").exists());
+        }
+
+        // The next refresh names the disc left in the recorder.
+        dialog->UpdateDeviceInformation();
+        EXPECT_EQ(dialog->statusEditor->getText(), c.mediumAfter);
+        EXPECT_FALSE(dialog->startButton->isEnabled());
+        if (! c.written)
+        {
+            // Out and in again: the dialog no longer knows the disc.
+            dialog->buttonClicked(dialog->ejectButton.get());
+            EXPECT_EQ(dialog->statusEditor->getText(), "No disc");
+            dialog->buttonClicked(dialog->closeButton.get());
+            EXPECT_EQ(dialog->statusEditor->getText(), "Insert a blank disc");
+        }
+    }
+}
+
+// A tray moved with Eject or Close shows its new state at once, not at the
+// next tick of the refresh.
+TEST_F(BurnDialog, TrayButtonsRefreshTheMediumAtOnce)
+{
+    useDrives({ vrec::makeDrive("burn-tray", R"({"tray":"open"})") });
     auto dialog = makeDialog();
-    prompter.acknowledge();  // the layer's text for the stopped write
-    dialog->buttonClicked(dialog->startButton.get());
-    ASSERT_TRUE(pumpUntil([&] { return dialog->statusEditor->getText() == "Writing..." && dialog->progress > 0.05; }));
+    EXPECT_EQ(dialog->statusEditor->getText(), "No disc");
     EXPECT_FALSE(dialog->startButton->isEnabled());
-    EXPECT_TRUE(dialog->exitButton->isEnabled());
-    EXPECT_NE(dialog->elapsedDisplay->getText(), "");
-    EXPECT_TRUE(dialog->speedDisplay->getText().endsWith(" x"));
-    dialog->buttonClicked(dialog->exitButton.get());
-    ASSERT_TRUE(pumpUntil([&] { return dialog->idle && ! dialog->isThreadRunning(); }));
-    ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].title, "Error!");
-    EXPECT_NE(prompter.shown[0].message, "User abort.");
-    EXPECT_TRUE(prompter.shown[0].message.isNotEmpty());
-    EXPECT_FALSE(dialog->burnSucceeded);
-    EXPECT_FALSE(dialog->closeRequested);
-    EXPECT_TRUE(dialog->isTimerRunning());
+    dialog->buttonClicked(dialog->closeButton.get());
+    EXPECT_EQ(dialog->statusEditor->getText(), "79 min free (a blank disc)");
+    EXPECT_TRUE(dialog->startButton->isEnabled());
+    dialog->buttonClicked(dialog->ejectButton.get());
+    EXPECT_EQ(dialog->statusEditor->getText(), "No disc");
+    EXPECT_FALSE(dialog->startButton->isEnabled());
 }
 
 TEST_F(BurnDialog, SecondStartAfterAFailedWriteReusesTheRenderedWav)
@@ -475,7 +553,7 @@ TEST_F(BurnDialog, SecondStartAfterAFailedWriteReusesTheRenderedWav)
     auto dialog = makeDialog();
     start(*dialog);
     EXPECT_EQ(prompter.messages(), juce::StringArray { "System Error: 0x000005" });
-    ASSERT_TRUE(dialog->tempWavFile().existsAsFile());
+    ASSERT_TRUE(dialog->getJob().tempWavFile().existsAsFile());
 
     // A new blank and no fault; the sources are gone, so only the kept WAV can be written.
     vrec::makeDrive("burn-retry");
@@ -497,7 +575,7 @@ TEST_F(BurnDialog, BurntDiscEqualsTheFinishedImageAndReadsBackThroughLibcdio)
     const auto drive = vrec::makeDrive("burn-whole");
     useDrives({ drive });
     auto dialog = makeDialog();
-    EXPECT_TRUE(dialog->writeCDText);
+    EXPECT_TRUE(dialog->writesCDText());
     start(*dialog);
     ASSERT_EQ(prompter.titles(), juce::StringArray { "Test CD is ready!" }) << prompter.messages().joinIntoString("\n");
     EXPECT_EQ(prompter.shown[0].message,
@@ -568,7 +646,7 @@ TEST_F(BurnDialog, NoCDTextWithoutAnyTextEvenOnARecorderThatWritesIt)
     const auto drive = vrec::makeDrive("burn-no-text");
     useDrives({ drive });
     auto dialog = makeDialog();
-    EXPECT_FALSE(dialog->writeCDText);
+    EXPECT_FALSE(dialog->writesCDText());
     start(*dialog);
     ASSERT_TRUE(dialog->burnSucceeded) << prompter.messages().joinIntoString("\n");
     EXPECT_FALSE(drive.getChildFile("disc.cdt").exists());
@@ -684,7 +762,7 @@ TEST_F(EnhancedBurn, NoTrackAtOnceAfterTheAudioSession)
     EXPECT_EQ(prompter.messages(), juce::StringArray { "TAO recording mode not supported by drive." });
     EXPECT_EQ(prompter.titles(), juce::StringArray { "Error!" });
     EXPECT_FALSE(dialog->burnSucceeded);
-    EXPECT_EQ(dialog->dataDisc, nullptr);
+    EXPECT_FALSE(dialog->getJob().hasDataJob());
     // The audio session is on the disc, left open for the data session.
     const auto manifest = juce::JSON::parse(drive.getChildFile("manifest.json"));
     ASSERT_EQ(manifest["sessions"].size(), 1);
@@ -699,19 +777,22 @@ TEST_F(BurnDialog, EraseOnlyForRewritableMedia)
     useDrives({ rw, r });
     auto dialog = makeDialog();
     EXPECT_EQ(dialog->statusEditor->getText(), "Insert a blank disc");
-    EXPECT_TRUE(dialog->quickErase);
-    dialog->doErase();
+    dialog->startErase();
+    EXPECT_FALSE(dialog->exitButton->isEnabled());  // an erase cannot be stopped
+    ASSERT_TRUE(pumpUntil([&] { return dialog->isIdle(); }));
     EXPECT_TRUE(prompter.shown.empty()) << prompter.messages().joinIntoString("\n");
+    EXPECT_EQ(dialog->statusEditor->getText(), "Disc erased.");
     dialog->UpdateDeviceInformation();
     EXPECT_TRUE(dialog->statusEditor->getText().endsWith("min free (a blank disc)")) << dialog->statusEditor->getText();
 
     dialog->deviceList->setSelectedItemIndex(1, juce::dontSendNotification);
     dialog->comboBoxChanged(dialog->deviceList.get());
     prompter.acknowledge();
-    dialog->doErase();
+    dialog->startErase();
+    ASSERT_TRUE(pumpUntil([&] { return dialog->isIdle(); }));
     EXPECT_EQ(prompter.messages(), juce::StringArray { "Erasing is supported only for CD-RW and DVD-RW media." });
     EXPECT_EQ(prompter.titles(), juce::StringArray { "Error!" });
-    EXPECT_EQ(dialog->statusEditor->getText(), "Erasing. Please wait...");
+    EXPECT_EQ(dialog->statusEditor->getText(), "Erasing failed.");
 }
 
 TEST_F(BurnDialog, WindowClosesOnlyWhileTheDialogIsIdle)
