@@ -19,6 +19,8 @@
 #include "recorder/AudioBurnerDialogWindow.h"
 #include "model/ISOfile.h"
 #include "recorder/BurnRenderer.h"
+#include "recorder/BurnLayout.h"
+#include "recorder/BurnPlan.h"
 #include "recorder/KitRef.h"
 
 namespace
@@ -219,6 +221,78 @@ TEST_F(BurnDialog, LayoutAndCDTextOfTheWorkedExample)
     };
     for (const auto& i : items)
         EXPECT_EQ(fromUTF16(text->GetItem(i.pack, i.track)), juce::String(i.value)) << std::hex << i.pack << " " << i.track;
+}
+
+// The session layout straight from a plan: track starts at their pauses,
+// index 1, the index points relative to index 1, the ends, the padding.
+TEST(BurnLayoutTest, SessionLayoutOfPlans)
+{
+    struct Row
+    {
+        int track, index, start, length, indexOffset;
+    };
+    struct Track
+    {
+        int start, index1, end;
+        std::vector<int> indexes;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<Row> rows;
+        bool padded;
+        std::vector<Track> tracks;
+    } cases[] = {
+        { "one track", { { 1, 1, 150, 1000, 0 } }, false, { { 0, 0, 999, {} } } },
+        { "padded last frame", { { 1, 1, 150, 1000, 0 } }, true, { { 0, 0, 1000, {} } } },
+        { "index points", { { 1, 1, 150, 100, 0 }, { 1, 2, 250, 100, 0 }, { 1, 3, 350, 50, 0 } }, false,
+          { { 0, 0, 249, { 100, 200 } } } },
+        { "pause and offset",
+          { { 1, 1, 150, 300, 5 }, { 2, 0, 455, 75, 0 }, { 2, 1, 530, 200, 0 }, { 3, 1, 730, 10, 0 } }, false,
+          { { 0, 0, 304, {} }, { 305, 380, 579, {} }, { 580, 580, 589, {} } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BurnPlan plan;
+        for (const auto& r : c.rows)
+            plan.rows.add(row(r.track, r.index, r.start, r.length, r.indexOffset));
+        plan.lastRowPadded = c.padded;
+        plan.mcn = "4006381333931";
+        const auto session = BurnLayout::createAudioSession(plan);
+        EXPECT_STREQ(session->GetMCN(), "4006381333931");
+        auto* tracks = session->GetTracks();
+        ASSERT_EQ(tracks->GetCount(), (int) c.tracks.size());
+        for (int t = 0; t < (int) c.tracks.size(); ++t)
+        {
+            KitRef<disckit::ICDTrack> track(tracks->GetItem(t));
+            EXPECT_EQ(track->GetStart(), c.tracks[(size_t) t].start) << t;
+            EXPECT_EQ(track->GetIndex1Start(), c.tracks[(size_t) t].index1) << t;
+            EXPECT_EQ(track->GetEnd(), c.tracks[(size_t) t].end) << t;
+            std::vector<int> indexes;
+            for (int i = 0; i < track->GetIndexes()->GetCount(); ++i)
+                indexes.push_back(track->GetIndexes()->GetItem(i));
+            EXPECT_EQ(indexes, c.tracks[(size_t) t].indexes) << t;
+        }
+    }
+}
+
+// The plan is a copy: what the user edits while a job runs does not reach it.
+TEST_F(BurnDialog, PlanIsACopyOfTheProject)
+{
+    cd().items.clear();
+    auto r1 = row(1, 1, 150, 1000);
+    r1->title = "Before";
+    cd().items.add(r1);
+    const auto plan = BurnPlan::of(cd());
+    r1->title = "After";
+    r1->length = CDDuration(10);
+    cd().discTitle = "Later";
+    ASSERT_EQ(plan.rows.size(), 1);
+    EXPECT_EQ(plan.rows[0]->title, "Before");
+    EXPECT_EQ(plan.rows[0]->length.getTimeInFrames(), 1000);
+    EXPECT_TRUE(plan.discTitle.isEmpty());
+    EXPECT_TRUE(plan.writeCDText);
 }
 
 TEST_F(BurnDialog, DisplayTexts)
@@ -529,6 +603,59 @@ TEST_F(BurnDialog, ExitDuringAWriteAsksAndTheDisplaysTellTheEnd)
     }
 }
 
+// The user takes his time over the question while the write ends: the
+// dialog keeps its window until the answer, then shows the written disc.
+TEST_F(BurnDialog, AWriteThatEndsWhileTheStopQuestionIsOpenEndsAfterTheAnswer)
+{
+    finishedProject();
+    const auto drive = vrec::makeDrive("burn-slow-answer", R"({"writeKBps":700})");
+    useDrives({ drive });
+    auto dialog = makeDialog();
+
+    // Shows the stop question only after the job has ended, as a modal box
+    // whose loop runs the job's messages would.
+    struct SlowPrompter : Prompter
+    {
+        RecordingPrompter& inner;
+        std::function<void()> whileAsked;
+        explicit SlowPrompter(RecordingPrompter& p) : inner(p) {}
+        Reply show(const Request& r) override
+        {
+            if (r.message == AudioBurnerDialog::stopQuestion)
+                whileAsked();
+            return inner.show(r);
+        }
+        juce::Array<juce::File> chooseFilesToOpen(const juce::String& t, const juce::File& f, const juce::String& p) override
+        {
+            return inner.chooseFilesToOpen(t, f, p);
+        }
+        juce::File chooseFileToSave(const juce::String& t, const juce::String& p) override
+        {
+            return inner.chooseFileToSave(t, p);
+        }
+    } slow(prompter);
+    bool endedWhileAsked = false;
+    slow.whileAsked = [&] {
+        ASSERT_TRUE(pumpUntil([&] { return ! dialog->getJob().isRunning(); }));
+        endedWhileAsked = ! dialog->isIdle() && dialog->statusEditor->getText() != "Test CD written.";
+    };
+    Prompter::install(&slow);
+
+    dialog->buttonClicked(dialog->startButton.get());
+    ASSERT_TRUE(pumpUntil([&] { return dialog->statusEditor->getText() == "Writing..." && dialog->progress > 0.05; }));
+    prompter.answer("Stop");
+    prompter.acknowledge();  // "Test CD is ready!"
+    dialog->buttonClicked(dialog->exitButton.get());
+    Prompter::install(&prompter);
+
+    EXPECT_TRUE(endedWhileAsked);
+    EXPECT_TRUE(dialog->isIdle());
+    EXPECT_EQ(prompter.titles(), (juce::StringArray { "Warning!", "Test CD is ready!" }));
+    EXPECT_EQ(dialog->statusEditor->getText(), "Test CD written.");
+    EXPECT_TRUE(dialog->burnSucceeded);
+    EXPECT_TRUE(drive.getChildFile("disc.cue").existsAsFile());
+}
+
 // A tray moved with Eject or Close shows its new state at once, not at the
 // next tick of the refresh.
 TEST_F(BurnDialog, TrayButtonsRefreshTheMediumAtOnce)
@@ -820,4 +947,50 @@ TEST_F(BurnDialog, WindowClosesOnlyWhileTheDialogIsIdle)
     dialog->buttonClicked(dialog->exitButton.get());
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(dialog->closeRequested);
+}
+
+// Closing the program's window may destroy the dialog while its job runs: the
+// job stops without waiting for the message thread, at every phase, and
+// leaves no temporary file and no disc that counts as written.
+TEST_F(EnhancedBurn, DestroyingTheDialogStopsItsJobAtEveryPhase)
+{
+    const struct
+    {
+        const char* phase;
+        std::function<bool(AudioBurnerDialog&, const juce::File&)> reached;
+        const char* stateAfter;  // the medium's state; empty: not checked
+    } cases[] = {
+        { "rendering", [](AudioBurnerDialog&, const juce::File&) { return true; }, "" },
+        { "audio-session",
+          [](AudioBurnerDialog& d, const juce::File&) {
+              return d.statusEditor->getText() == "Writing..." && d.progress > 0.05;
+          },
+          "damaged" },
+        { "data-session",
+          [](AudioBurnerDialog&, const juce::File& drive) { return drive.getChildFile("manifest.json").existsAsFile(); },
+          "" },  // open or damaged: the stop may come before or while the image is written
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.phase);
+        prompter.clear();
+        const auto drive = vrec::makeDrive(juce::String("burn-destroy-") + c.phase, R"({"writeKBps":300})");
+        useDrives({ drive });
+        auto dialog = makeDialog();
+        dialog->buttonClicked(dialog->startButton.get());
+        ASSERT_TRUE(pumpUntil([&] { return c.reached(*dialog, drive); }));
+        ASSERT_FALSE(dialog->isIdle());
+        dialog.reset();
+        pumpUntil([] { return false; }, 100);  // what the job posted meanwhile finds no dialog
+
+        EXPECT_TRUE(tempFiles(cache).isEmpty());
+        EXPECT_TRUE(prompter.shown.empty()) << prompter.messages().joinIntoString("\n");
+        const auto manifest = juce::JSON::parse(drive.getChildFile("manifest.json"));
+        EXPECT_LE(manifest["sessions"].size(), 1);  // the data session never counts as written
+        if (*c.stateAfter != 0)
+        {
+            const auto state = juce::JSON::parse(drive.getChildFile("drive.json"));
+            EXPECT_EQ(state["medium"]["state"].toString(), c.stateAfter);
+        }
+    }
 }
