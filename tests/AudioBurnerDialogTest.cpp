@@ -570,6 +570,9 @@ TEST_F(BurnDialog, ExitDuringAWriteAsksAndTheDisplaysTellTheEnd)
         EXPECT_EQ(dialog->progress, 0.0);
         EXPECT_EQ(dialog->exitButton->getTooltip(), "Exit this dialog");
         EXPECT_TRUE(dialog->refreshTimerRunning());
+        EXPECT_TRUE(dialog->ejectButton->isEnabled());  // the tray can move at once
+        EXPECT_TRUE(dialog->closeButton->isEnabled());
+        EXPECT_FALSE(dialog->startButton->isEnabled());
         ASSERT_EQ(prompter.shown.size(), 2u) << prompter.messages().joinIntoString("\n");
         if (c.written)
         {

@@ -414,6 +414,10 @@ void AudioBurnerDialog::finish(const BurnJob::Result& result)
         discSpoilt = true;
     idle = true;
     showRunning(false);
+    // The recorder can be used again at once; whether Start may, the next
+    // refresh of the medium tells.
+    setControlsEnabled(true, true);
+    startButton->setEnabled(false);
     startRefreshTimer();
 
     if (result.box.has_value())
