@@ -1,6 +1,5 @@
 #include "AudioBurnerDialog.h"
 
-#include "AudioBurnerDialogWindow.h"
 #include "BurnLayout.h"
 #include "KitErrorText.h"
 #include "disckit/ICDSession.h"
@@ -432,7 +431,8 @@ void AudioBurnerDialog::finish(const BurnJob::Result& result)
 void AudioBurnerDialog::closeWindow()
 {
     closeRequested = true;
-    if (auto* window = findParentComponentOfClass<AudioBurnerDialogWindow>())
+    // Hiding the hosting window ends its modal loop.
+    if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
         window->setVisible(false);
 }
 
