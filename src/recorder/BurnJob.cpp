@@ -185,7 +185,15 @@ bool BurnJob::doBurn()
     audioCD->SetCloseDisc(plan.dataRows.isEmpty());
     device->SetWriteSpeedKB(writeSpeed != 0 ? writeSpeed : device->GetMaxWriteSpeedKB());
     startMs = juce::Time::currentTimeMillis();
+    // A stop asked for while Exit still saw no write going on must not be
+    // met by a write that spoils the disc: checked after the flag is up.
     writingDisc = true;
+    if (threadShouldExit())
+    {
+        writingDisc = false;
+        report(Prompter::Icon::warning, "Ready!", "User abort.");
+        return false;
+    }
     if (! audioCD->WriteDisc())
     {
         const auto text = KitErrorText::forJob(audioCD.get(), device);
