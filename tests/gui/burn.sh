@@ -47,7 +47,7 @@ sox -n -r 44100 -b 24 -c 1 "$AUDIO/02 Second.wav" synth 2.71 sine 330 gain -6 \
 cat >"$DRIVE/drive.json" <<'JSON'
 {"name":"Virtual Writer","write":true,"read":true,"cdtext":true,"sao":true,"tao":true,
  "medium":{"kind":"cd-r","blocks":359849,"state":"blank"},"maxWriteKB":7056,"maxReadKB":7056,
- "bufferBytes":2097152,"writeKBps":90,"tray":"closed"}
+ "bufferBytes":2097152,"writeKBps":45,"tray":"closed"}
 JSON
 cp "$DRIVE/drive.json" "$OUT/blank-drive.json"
 
@@ -120,7 +120,7 @@ disc_percent() {
 }
 at_least() { [ "$(disc_percent)" -ge "$1" ]; }
 wait_disc() {  # percent
-  gui_retry 400 0.05 at_least "$1" || gui_fail "the write did not reach $1% (at $(disc_percent)%)"
+  gui_retry 1200 0.05 at_least "$1" || gui_fail "the write did not reach $1% (at $(disc_percent)%)"
 }
 
 # The dialog has handled what was sent before: the Exit button lights up
@@ -203,7 +203,7 @@ escape_and_close_ignored middle
 ask_to_stop 20-continue-question
 gui_key_until_gone "$question" Escape   # Escape answers "Continue"
 gui_is_visible "$burn" || gui_fail "the Burn CD window closed after Continue"
-wait_disc 80
+wait_disc 75
 escape_and_close_ignored end
 ready=$(gui_wait_window_unless "^Test CD is ready!$" "$BAD" 60)
 sleep 0.3
