@@ -19,6 +19,9 @@
 #include "recorder/DiscDialogWindow.h"
 #include "model/ISOfile.h"
 #include "recorder/BurnRenderer.h"
+#include "recorder/BurnLayout.h"
+#include "recorder/BurnPlan.h"
+#include "recorder/KitRef.h"
 
 namespace
 {
@@ -134,8 +137,9 @@ struct BurnDialog : MainComponentFixture
         prompter.acknowledge();
         ASSERT_TRUE(dialog.startButton->isEnabled()) << dialog.statusEditor->getText();
         dialog.buttonClicked(dialog.startButton.get());
-        ASSERT_TRUE(pumpUntil([&] { return dialog.idle && ! dialog.isThreadRunning(); }));
-        pumpUntil([] { return false; }, 50);  // the change message of a success
+        ASSERT_FALSE(dialog.isIdle());
+        ASSERT_TRUE(pumpUntil([&] { return dialog.isIdle(); }));
+        EXPECT_FALSE(dialog.getJob().isRunning());
     }
 
     juce::File image() const { return main->workingFolder.getChildFile("IMAGE.DAT"); }
@@ -163,8 +167,8 @@ TEST_F(BurnDialog, LayoutAndCDTextOfTheWorkedExample)
 
     prompter.acknowledge();  // no recorder: "No CD/DVD/BD devices are available."
     auto dialog = makeDialog();
-    auto* session = dialog->CreateAudioSession();
-    ASSERT_NE(session, nullptr);
+    auto session = dialog->CreateAudioSession();
+    ASSERT_TRUE(session);
     EXPECT_EQ(session->GetSessionType(), 0);
     EXPECT_STREQ(session->GetMCN(), "");
     auto* tracks = session->GetTracks();
@@ -191,21 +195,18 @@ TEST_F(BurnDialog, LayoutAndCDTextOfTheWorkedExample)
         EXPECT_EQ(indexes, expected[t].indexes);
         track->Release();
     }
-    session->Release();
 
     // Leftover samples on the last row: the last track ends one frame later.
     r4->leftoverSamples = 300;
     session = dialog->CreateAudioSession();
-    auto* last = session->GetTracks()->GetItem(1);
+    KitRef<disckit::ICDTrack> last(session->GetTracks()->GetItem(1));
     EXPECT_EQ(last->GetEnd(), 3660);
     EXPECT_EQ(last->GetIndex1End(), 3660);
-    last->Release();
-    session->Release();
 
     // CD-TEXT: ISRC items per track start, texts per index-1 row, the disc's items.
     cd().language = 9;
-    auto* text = disckit::Library::CreateCDText();
-    dialog->SetCDText(text);
+    KitRef<disckit::ICDText> text(disckit::Library::CreateCDText());
+    dialog->SetCDText(*text.get());
     EXPECT_EQ(text->GetCodePage(), 1);
     EXPECT_EQ(text->GetLanguage(), 9);
     const struct
@@ -220,8 +221,78 @@ TEST_F(BurnDialog, LayoutAndCDTextOfTheWorkedExample)
     };
     for (const auto& i : items)
         EXPECT_EQ(fromUTF16(text->GetItem(i.pack, i.track)), juce::String(i.value)) << std::hex << i.pack << " " << i.track;
-    text->Release();
-    dialog->SetCDText(nullptr);  // nothing happens
+}
+
+// The session layout straight from a plan: track starts at their pauses,
+// index 1, the index points relative to index 1, the ends, the padding.
+TEST(BurnLayoutTest, SessionLayoutOfPlans)
+{
+    struct Row
+    {
+        int track, index, start, length, indexOffset;
+    };
+    struct Track
+    {
+        int start, index1, end;
+        std::vector<int> indexes;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<Row> rows;
+        bool padded;
+        std::vector<Track> tracks;
+    } cases[] = {
+        { "one track", { { 1, 1, 150, 1000, 0 } }, false, { { 0, 0, 999, {} } } },
+        { "padded last frame", { { 1, 1, 150, 1000, 0 } }, true, { { 0, 0, 1000, {} } } },
+        { "index points", { { 1, 1, 150, 100, 0 }, { 1, 2, 250, 100, 0 }, { 1, 3, 350, 50, 0 } }, false,
+          { { 0, 0, 249, { 100, 200 } } } },
+        { "pause and offset",
+          { { 1, 1, 150, 300, 5 }, { 2, 0, 455, 75, 0 }, { 2, 1, 530, 200, 0 }, { 3, 1, 730, 10, 0 } }, false,
+          { { 0, 0, 304, {} }, { 305, 380, 579, {} }, { 580, 580, 589, {} } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BurnPlan plan;
+        for (const auto& r : c.rows)
+            plan.rows.add(row(r.track, r.index, r.start, r.length, r.indexOffset));
+        plan.lastRowPadded = c.padded;
+        plan.mcn = "4006381333931";
+        const auto session = BurnLayout::createAudioSession(plan);
+        EXPECT_STREQ(session->GetMCN(), "4006381333931");
+        auto* tracks = session->GetTracks();
+        ASSERT_EQ(tracks->GetCount(), (int) c.tracks.size());
+        for (int t = 0; t < (int) c.tracks.size(); ++t)
+        {
+            KitRef<disckit::ICDTrack> track(tracks->GetItem(t));
+            EXPECT_EQ(track->GetStart(), c.tracks[(size_t) t].start) << t;
+            EXPECT_EQ(track->GetIndex1Start(), c.tracks[(size_t) t].index1) << t;
+            EXPECT_EQ(track->GetEnd(), c.tracks[(size_t) t].end) << t;
+            std::vector<int> indexes;
+            for (int i = 0; i < track->GetIndexes()->GetCount(); ++i)
+                indexes.push_back(track->GetIndexes()->GetItem(i));
+            EXPECT_EQ(indexes, c.tracks[(size_t) t].indexes) << t;
+        }
+    }
+}
+
+// The plan is a copy: what the user edits while a job runs does not reach it.
+TEST_F(BurnDialog, PlanIsACopyOfTheProject)
+{
+    cd().items.clear();
+    auto r1 = row(1, 1, 150, 1000);
+    r1->title = "Before";
+    cd().items.add(r1);
+    const auto plan = BurnPlan::of(cd());
+    r1->title = "After";
+    r1->length = CDDuration(10);
+    cd().discTitle = "Later";
+    ASSERT_EQ(plan.rows.size(), 1);
+    EXPECT_EQ(plan.rows[0]->title, "Before");
+    EXPECT_EQ(plan.rows[0]->length.getTimeInFrames(), 1000);
+    EXPECT_TRUE(plan.discTitle.isEmpty());
+    EXPECT_TRUE(plan.writeCDText);
 }
 
 TEST_F(BurnDialog, DisplayTexts)
@@ -288,8 +359,8 @@ TEST_F(BurnDialog, ControlsSizeAndMediumStatesOfVirtualRecorders)
     EXPECT_EQ(dialog->elapsedDisplay->getText(), "00:00:00");
     EXPECT_EQ(dialog->startButton->getTooltip(), "Start burning");
     EXPECT_EQ(dialog->exitButton->getTooltip(), "Exit this dialog");
-    EXPECT_TRUE(dialog->isTimerRunning());
-    EXPECT_EQ(dialog->getTimerInterval(), 5000);
+    EXPECT_TRUE(dialog->refreshTimerRunning());
+    EXPECT_EQ(dialog->refreshInterval(), 5000);
 
     for (int i = 0; i < (int) std::size(cases); ++i)
     {
@@ -313,7 +384,7 @@ TEST_F(BurnDialog, NoRecorderAndARecorderInUse)
         EXPECT_EQ(dialog->deviceList->getTextWhenNoChoicesAvailable(), "(no choices)");
         EXPECT_FALSE(dialog->startButton->isEnabled());
         EXPECT_TRUE(dialog->exitButton->isEnabled());
-        EXPECT_FALSE(dialog->isTimerRunning());
+        EXPECT_FALSE(dialog->refreshTimerRunning());
     }
     prompter.clear();
 
@@ -322,7 +393,7 @@ TEST_F(BurnDialog, NoRecorderAndARecorderInUse)
     auto dialog = makeDialog();
     EXPECT_TRUE(prompter.shown.empty());
     EXPECT_EQ(dialog->deviceList->getNumItems(), 1);
-    EXPECT_EQ(dialog->device, nullptr);
+    EXPECT_EQ(dialog->getDevice(), nullptr);
     EXPECT_EQ(dialog->statusEditor->getText(), "Invalid device index");
     EXPECT_FALSE(dialog->startButton->isEnabled());
 }
@@ -335,12 +406,12 @@ TEST_F(BurnDialog, TwoRecordersChoosingTheSecondReleasesTheFirst)
     useDrives({ first, second });
     auto dialog = makeDialog();
     EXPECT_EQ(dialog->statusEditor->getText(), "79 min free (a blank disc)");
-    EXPECT_EQ(dialog->writeSpeed, 7056);
+    EXPECT_EQ(dialog->getWriteSpeed(), 7056);
 
     dialog->deviceList->setSelectedItemIndex(1, juce::dontSendNotification);
     dialog->comboBoxChanged(dialog->deviceList.get());
     EXPECT_EQ(dialog->statusEditor->getText(), "49 min free (a blank disc)");
-    EXPECT_EQ(dialog->writeSpeed, 1764);
+    EXPECT_EQ(dialog->getWriteSpeed(), 1764);
 
     // The first recorder is free again: another program could open it exclusively.
     vrec::Opened other;
@@ -385,7 +456,7 @@ TEST_F(BurnDialog, FailuresEachShowTheirBoxAndLeaveNoTemporaryFiles)
                 EXPECT_TRUE(prompter.shown[0].message.isNotEmpty());
             EXPECT_FALSE(dialog->burnSucceeded);
             EXPECT_FALSE(dialog->closeRequested);
-            EXPECT_EQ(dialog->audioCD != nullptr, c.audioKept);
+            EXPECT_EQ(dialog->getJob().hasAudioJob(), c.audioKept);
             EXPECT_EQ(tempFiles(cache), juce::String(c.audioKept ? "_tempaudio.wav" : ""));
         }
         EXPECT_TRUE(tempFiles(cache).isEmpty());  // the dialog's end removes them
@@ -411,7 +482,7 @@ TEST_F(BurnDialog, SourceThatCannotBeReadIsRefusedWithItsNameAndNothingIsWritten
     EXPECT_TRUE(prompter.shown[0].message.contains(image().getFullPathName())) << prompter.shown[0].message;
     EXPECT_TRUE(tempFiles(cache).isEmpty());
     EXPECT_FALSE(drive.getChildFile("disc.bin").exists());
-    EXPECT_EQ(dialog->audioCD, nullptr);
+    EXPECT_FALSE(dialog->getJob().hasAudioJob());
 
     // A source gone altogether.
     prompter.clear();
@@ -426,45 +497,182 @@ TEST_F(BurnDialog, SourceThatCannotBeReadIsRefusedWithItsNameAndNothingIsWritten
 TEST_F(BurnDialog, StopDuringRenderingShowsUserAbortAndRendersAgainNextTime)
 {
     finishedProject();
-    useDrives({ vrec::makeDrive("burn-stop-render") });
+    const auto drive = vrec::makeDrive("burn-stop-render");
+    useDrives({ drive });
     auto dialog = makeDialog();
-    // Exit before the first row is done: the render stops at its first check.
-    dialog->signalThreadShouldExit();
+    // Exit before the first row is done: nothing is on the disc yet, so no
+    // question; the render stops at its first check.
     prompter.acknowledge();
-    EXPECT_FALSE(dialog->doBurn());
+    dialog->buttonClicked(dialog->startButton.get());
+    dialog->buttonClicked(dialog->exitButton.get());
+    ASSERT_TRUE(pumpUntil([&] { return dialog->isIdle(); }));
     EXPECT_EQ(prompter.titles(), juce::StringArray { "Ready!" });
     EXPECT_EQ(prompter.messages(), juce::StringArray { "User abort." });
+    EXPECT_EQ(dialog->statusEditor->getText(), "Writing stopped.");
     EXPECT_TRUE(tempFiles(cache).isEmpty());
-    EXPECT_EQ(dialog->audioCD, nullptr);
+    EXPECT_FALSE(dialog->getJob().hasAudioJob());
+    EXPECT_FALSE(drive.getChildFile("disc.bin").exists());
+    dialog->UpdateDeviceInformation();  // the blank is untouched
+    EXPECT_EQ(dialog->statusEditor->getText(), "79 min free (a blank disc)");
 
     prompter.clear();
     start(*dialog);
     EXPECT_EQ(prompter.titles(), juce::StringArray { "Test CD is ready!" });
     EXPECT_TRUE(dialog->burnSucceeded);
+    EXPECT_EQ(dialog->statusEditor->getText(), "Test CD written.");
 }
 
-TEST_F(BurnDialog, StopDuringWritingShowsTheLayersTextAndKeepsTheDialogOpen)
+// Exit while the disc is written asks first; "Continue" leaves the write
+// alone, "Stop" stops it and the displays say so.
+TEST_F(BurnDialog, ExitDuringAWriteAsksAndTheDisplaysTellTheEnd)
 {
     finishedProject();
-    const auto drive = vrec::makeDrive("burn-stop-write", R"({"writeKBps":700})");
+    const struct
+    {
+        const char* answer;
+        bool written;
+        const char* status;
+        const char* mediumAfter;
+    } cases[] = {
+        { "Continue", true, "Test CD written.", "No disc" },  // the tray opens after a success
+        { "Stop", false, "Writing stopped.", "Damaged disc, insert a blank disc" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.answer);
+        prompter.clear();
+        const auto drive = vrec::makeDrive(juce::String("burn-exit-") + c.answer, R"({"writeKBps":700})");
+        useDrives({ drive });
+        auto dialog = makeDialog();
+        dialog->buttonClicked(dialog->startButton.get());
+        EXPECT_EQ(dialog->exitButton->getTooltip(), "Stop writing");
+        ASSERT_TRUE(pumpUntil([&] { return dialog->statusEditor->getText() == "Writing..." && dialog->progress > 0.05; }));
+        EXPECT_FALSE(dialog->startButton->isEnabled());
+        EXPECT_TRUE(dialog->exitButton->isEnabled());
+        EXPECT_TRUE(dialog->speedDisplay->getText().endsWith(" x"));
+        EXPECT_NE(dialog->speedDisplay->getText(), "0.0 x");
+
+        prompter.answer(c.answer);
+        prompter.acknowledge();  // "Test CD is ready!", or the layer's text for the stopped write
+        dialog->buttonClicked(dialog->exitButton.get());
+        ASSERT_GE(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].message, "Stop writing? The disc in the recorder will be unusable.");
+        EXPECT_EQ(prompter.shown[0].buttons, (juce::StringArray { "Stop", "Continue" }));
+        EXPECT_EQ(prompter.shown[0].escapeKeyButton, 1);  // Escape keeps writing
+        EXPECT_FALSE(dialog->isIdle());  // the window still may not close
+
+        ASSERT_TRUE(pumpUntil([&] { return dialog->isIdle(); }));
+        EXPECT_EQ(dialog->burnSucceeded, c.written);
+        EXPECT_EQ(dialog->closeRequested, c.written);
+        EXPECT_EQ(dialog->statusEditor->getText(), c.status);
+        EXPECT_EQ(dialog->speedDisplay->getText(), "0.0 x");
+        EXPECT_EQ(dialog->remainingDisplay->getText(), "00:00:00");
+        EXPECT_EQ(dialog->progress, 0.0);
+        EXPECT_EQ(dialog->exitButton->getTooltip(), "Exit this dialog");
+        EXPECT_TRUE(dialog->refreshTimerRunning());
+        EXPECT_TRUE(dialog->ejectButton->isEnabled());  // the tray can move at once
+        EXPECT_TRUE(dialog->closeButton->isEnabled());
+        EXPECT_FALSE(dialog->startButton->isEnabled());
+        ASSERT_EQ(prompter.shown.size(), 2u) << prompter.messages().joinIntoString("\n");
+        if (c.written)
+        {
+            EXPECT_EQ(prompter.shown[1].title, "Test CD is ready!");
+            juce::MemoryBlock disc, master;
+            ASSERT_TRUE(drive.getChildFile("disc.bin").loadFileAsData(disc));
+            ASSERT_TRUE(image().loadFileAsData(master));
+            ASSERT_EQ(disc.getSize() + 150 * 2352, master.getSize());
+            EXPECT_EQ(memcmp(disc.getData(), (const char*) master.getData() + 150 * 2352, disc.getSize()), 0);
+        }
+        else
+        {
+            EXPECT_EQ(prompter.shown[1].title, "Error!");
+            EXPECT_NE(prompter.shown[1].message, "User abort.");
+            EXPECT_TRUE(prompter.shown[1].message.isNotEmpty());
+            EXPECT_FALSE(drive.getChildFile("disc.bin").exists());
+        }
+
+        // The next refresh names the disc left in the recorder.
+        dialog->UpdateDeviceInformation();
+        EXPECT_EQ(dialog->statusEditor->getText(), c.mediumAfter);
+        EXPECT_FALSE(dialog->startButton->isEnabled());
+        if (! c.written)
+        {
+            // Out and in again: the dialog no longer knows the disc.
+            dialog->buttonClicked(dialog->ejectButton.get());
+            EXPECT_EQ(dialog->statusEditor->getText(), "No disc");
+            dialog->buttonClicked(dialog->closeButton.get());
+            EXPECT_EQ(dialog->statusEditor->getText(), "Insert a blank disc");
+        }
+    }
+}
+
+// The user takes his time over the question while the write ends: the
+// dialog keeps its window until the answer, then shows the written disc.
+TEST_F(BurnDialog, AWriteThatEndsWhileTheStopQuestionIsOpenEndsAfterTheAnswer)
+{
+    finishedProject();
+    const auto drive = vrec::makeDrive("burn-slow-answer", R"({"writeKBps":700})");
     useDrives({ drive });
     auto dialog = makeDialog();
-    prompter.acknowledge();  // the layer's text for the stopped write
+
+    // Shows the stop question only after the job has ended, as a modal box
+    // whose loop runs the job's messages would.
+    struct SlowPrompter : Prompter
+    {
+        RecordingPrompter& inner;
+        std::function<void()> whileAsked;
+        explicit SlowPrompter(RecordingPrompter& p) : inner(p) {}
+        Reply show(const Request& r) override
+        {
+            if (r.message == AudioBurnerDialog::stopQuestion)
+                whileAsked();
+            return inner.show(r);
+        }
+        juce::Array<juce::File> chooseFilesToOpen(const juce::String& t, const juce::File& f, const juce::String& p) override
+        {
+            return inner.chooseFilesToOpen(t, f, p);
+        }
+        juce::File chooseFileToSave(const juce::String& t, const juce::String& p) override
+        {
+            return inner.chooseFileToSave(t, p);
+        }
+    } slow(prompter);
+    bool endedWhileAsked = false;
+    slow.whileAsked = [&] {
+        ASSERT_TRUE(pumpUntil([&] { return ! dialog->getJob().isRunning(); }));
+        endedWhileAsked = ! dialog->isIdle() && dialog->statusEditor->getText() != "Test CD written.";
+    };
+    Prompter::install(&slow);
+
     dialog->buttonClicked(dialog->startButton.get());
     ASSERT_TRUE(pumpUntil([&] { return dialog->statusEditor->getText() == "Writing..." && dialog->progress > 0.05; }));
-    EXPECT_FALSE(dialog->startButton->isEnabled());
-    EXPECT_TRUE(dialog->exitButton->isEnabled());
-    EXPECT_NE(dialog->elapsedDisplay->getText(), "");
-    EXPECT_TRUE(dialog->speedDisplay->getText().endsWith(" x"));
+    prompter.answer("Stop");
+    prompter.acknowledge();  // "Test CD is ready!"
     dialog->buttonClicked(dialog->exitButton.get());
-    ASSERT_TRUE(pumpUntil([&] { return dialog->idle && ! dialog->isThreadRunning(); }));
-    ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].title, "Error!");
-    EXPECT_NE(prompter.shown[0].message, "User abort.");
-    EXPECT_TRUE(prompter.shown[0].message.isNotEmpty());
-    EXPECT_FALSE(dialog->burnSucceeded);
-    EXPECT_FALSE(dialog->closeRequested);
-    EXPECT_TRUE(dialog->isTimerRunning());
+    Prompter::install(&prompter);
+
+    EXPECT_TRUE(endedWhileAsked);
+    EXPECT_TRUE(dialog->isIdle());
+    EXPECT_EQ(prompter.titles(), (juce::StringArray { "Warning!", "Test CD is ready!" }));
+    EXPECT_EQ(dialog->statusEditor->getText(), "Test CD written.");
+    EXPECT_TRUE(dialog->burnSucceeded);
+    EXPECT_TRUE(drive.getChildFile("disc.cue").existsAsFile());
+}
+
+// A tray moved with Eject or Close shows its new state at once, not at the
+// next tick of the refresh.
+TEST_F(BurnDialog, TrayButtonsRefreshTheMediumAtOnce)
+{
+    useDrives({ vrec::makeDrive("burn-tray", R"({"tray":"open"})") });
+    auto dialog = makeDialog();
+    EXPECT_EQ(dialog->statusEditor->getText(), "No disc");
+    EXPECT_FALSE(dialog->startButton->isEnabled());
+    dialog->buttonClicked(dialog->closeButton.get());
+    EXPECT_EQ(dialog->statusEditor->getText(), "79 min free (a blank disc)");
+    EXPECT_TRUE(dialog->startButton->isEnabled());
+    dialog->buttonClicked(dialog->ejectButton.get());
+    EXPECT_EQ(dialog->statusEditor->getText(), "No disc");
+    EXPECT_FALSE(dialog->startButton->isEnabled());
 }
 
 TEST_F(BurnDialog, SecondStartAfterAFailedWriteReusesTheRenderedWav)
@@ -475,7 +683,7 @@ TEST_F(BurnDialog, SecondStartAfterAFailedWriteReusesTheRenderedWav)
     auto dialog = makeDialog();
     start(*dialog);
     EXPECT_EQ(prompter.messages(), juce::StringArray { "System Error: 0x000005" });
-    ASSERT_TRUE(dialog->tempWavFile().existsAsFile());
+    ASSERT_TRUE(dialog->getJob().tempWavFile().existsAsFile());
 
     // A new blank and no fault; the sources are gone, so only the kept WAV can be written.
     vrec::makeDrive("burn-retry");
@@ -497,7 +705,7 @@ TEST_F(BurnDialog, BurntDiscEqualsTheFinishedImageAndReadsBackThroughLibcdio)
     const auto drive = vrec::makeDrive("burn-whole");
     useDrives({ drive });
     auto dialog = makeDialog();
-    EXPECT_TRUE(dialog->writeCDText);
+    EXPECT_TRUE(dialog->writesCDText());
     start(*dialog);
     ASSERT_EQ(prompter.titles(), juce::StringArray { "Test CD is ready!" }) << prompter.messages().joinIntoString("\n");
     EXPECT_EQ(prompter.shown[0].message,
@@ -568,7 +776,7 @@ TEST_F(BurnDialog, NoCDTextWithoutAnyTextEvenOnARecorderThatWritesIt)
     const auto drive = vrec::makeDrive("burn-no-text");
     useDrives({ drive });
     auto dialog = makeDialog();
-    EXPECT_FALSE(dialog->writeCDText);
+    EXPECT_FALSE(dialog->writesCDText());
     start(*dialog);
     ASSERT_TRUE(dialog->burnSucceeded) << prompter.messages().joinIntoString("\n");
     EXPECT_FALSE(drive.getChildFile("disc.cdt").exists());
@@ -684,7 +892,7 @@ TEST_F(EnhancedBurn, NoTrackAtOnceAfterTheAudioSession)
     EXPECT_EQ(prompter.messages(), juce::StringArray { "TAO recording mode not supported by drive." });
     EXPECT_EQ(prompter.titles(), juce::StringArray { "Error!" });
     EXPECT_FALSE(dialog->burnSucceeded);
-    EXPECT_EQ(dialog->dataDisc, nullptr);
+    EXPECT_FALSE(dialog->getJob().hasDataJob());
     // The audio session is on the disc, left open for the data session.
     const auto manifest = juce::JSON::parse(drive.getChildFile("manifest.json"));
     ASSERT_EQ(manifest["sessions"].size(), 1);
@@ -699,19 +907,22 @@ TEST_F(BurnDialog, EraseOnlyForRewritableMedia)
     useDrives({ rw, r });
     auto dialog = makeDialog();
     EXPECT_EQ(dialog->statusEditor->getText(), "Insert a blank disc");
-    EXPECT_TRUE(dialog->quickErase);
-    dialog->doErase();
+    dialog->startErase();
+    EXPECT_FALSE(dialog->exitButton->isEnabled());  // an erase cannot be stopped
+    ASSERT_TRUE(pumpUntil([&] { return dialog->isIdle(); }));
     EXPECT_TRUE(prompter.shown.empty()) << prompter.messages().joinIntoString("\n");
+    EXPECT_EQ(dialog->statusEditor->getText(), "Disc erased.");
     dialog->UpdateDeviceInformation();
     EXPECT_TRUE(dialog->statusEditor->getText().endsWith("min free (a blank disc)")) << dialog->statusEditor->getText();
 
     dialog->deviceList->setSelectedItemIndex(1, juce::dontSendNotification);
     dialog->comboBoxChanged(dialog->deviceList.get());
     prompter.acknowledge();
-    dialog->doErase();
+    dialog->startErase();
+    ASSERT_TRUE(pumpUntil([&] { return dialog->isIdle(); }));
     EXPECT_EQ(prompter.messages(), juce::StringArray { "Erasing is supported only for CD-RW and DVD-RW media." });
     EXPECT_EQ(prompter.titles(), juce::StringArray { "Error!" });
-    EXPECT_EQ(dialog->statusEditor->getText(), "Erasing. Please wait...");
+    EXPECT_EQ(dialog->statusEditor->getText(), "Erasing failed.");
 }
 
 TEST_F(BurnDialog, WindowClosesOnlyWhileTheDialogIsIdle)
@@ -739,4 +950,50 @@ TEST_F(BurnDialog, WindowClosesOnlyWhileTheDialogIsIdle)
     dialog->buttonClicked(dialog->exitButton.get());
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(dialog->closeRequested);
+}
+
+// Closing the program's window may destroy the dialog while its job runs: the
+// job stops without waiting for the message thread, at every phase, and
+// leaves no temporary file and no disc that counts as written.
+TEST_F(EnhancedBurn, DestroyingTheDialogStopsItsJobAtEveryPhase)
+{
+    const struct
+    {
+        const char* phase;
+        std::function<bool(AudioBurnerDialog&, const juce::File&)> reached;
+        const char* stateAfter;  // the medium's state; empty: not checked
+    } cases[] = {
+        { "rendering", [](AudioBurnerDialog&, const juce::File&) { return true; }, "" },
+        { "audio-session",
+          [](AudioBurnerDialog& d, const juce::File&) {
+              return d.statusEditor->getText() == "Writing..." && d.progress > 0.05;
+          },
+          "damaged" },
+        { "data-session",
+          [](AudioBurnerDialog&, const juce::File& drive) { return drive.getChildFile("manifest.json").existsAsFile(); },
+          "" },  // open or damaged: the stop may come before or while the image is written
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.phase);
+        prompter.clear();
+        const auto drive = vrec::makeDrive(juce::String("burn-destroy-") + c.phase, R"({"writeKBps":300})");
+        useDrives({ drive });
+        auto dialog = makeDialog();
+        dialog->buttonClicked(dialog->startButton.get());
+        ASSERT_TRUE(pumpUntil([&] { return c.reached(*dialog, drive); }));
+        ASSERT_FALSE(dialog->isIdle());
+        dialog.reset();
+        pumpUntil([] { return false; }, 100);  // what the job posted meanwhile finds no dialog
+
+        EXPECT_TRUE(tempFiles(cache).isEmpty());
+        EXPECT_TRUE(prompter.shown.empty()) << prompter.messages().joinIntoString("\n");
+        const auto manifest = juce::JSON::parse(drive.getChildFile("manifest.json"));
+        EXPECT_LE(manifest["sessions"].size(), 1);  // the data session never counts as written
+        if (*c.stateAfter != 0)
+        {
+            const auto state = juce::JSON::parse(drive.getChildFile("drive.json"));
+            EXPECT_EQ(state["medium"]["state"].toString(), c.stateAfter);
+        }
+    }
 }

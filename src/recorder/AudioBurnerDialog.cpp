@@ -1,24 +1,14 @@
 #include "AudioBurnerDialog.h"
 
-#include "DiscDialogWindow.h"
-#include "BurnRenderer.h"
-#include "disckit/IAudioCD.h"
-#include "disckit/IAudioInput.h"
-#include "disckit/IAudioInputList.h"
-#include "disckit/IAudioPluginList.h"
-#include "disckit/ICDIndexList.h"
+#include "BurnLayout.h"
+#include "KitErrorText.h"
 #include "disckit/ICDSession.h"
 #include "disckit/ICDText.h"
-#include "disckit/ICDTrack.h"
-#include "disckit/ICDTrackList.h"
-#include "disckit/IDataDisc.h"
 #include "disckit/IDevice.h"
 #include "disckit/IDeviceEnum.h"
 #include "disckit/IEngine.h"
-#include "disckit/KitTypes.h"
 #include "disckit/Library.h"
 #include "model/CDItem.h"
-#include "model/ISOfile.h"
 
 namespace
 {
@@ -30,60 +20,11 @@ constexpr double cdSpeed1x = 176.4;     // KB/s
 constexpr double dvdSpeed1x = 1385.0;   // KB/s
 constexpr int blocksPerMinute = 4500;
 constexpr int refreshMs = 5000;
-
-std::u16string toUTF16(const juce::String& text)
-{
-    return std::u16string(reinterpret_cast<const char16_t*>(text.toUTF16().getAddress()));
-}
-
-juce::String fromUTF16(const char16_t* text)
-{
-    if (text == nullptr)
-        return {};
-    return juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(text)));
-}
-
-template <class Object>
-void release(Object*& object)
-{
-    if (object != nullptr)
-        object->Release();
-    object = nullptr;
-}
-
-juce::String hex6(int value)
-{
-    return juce::String::formatted("0x%06x", (unsigned) value);
-}
-
-// The box text of a failed job: deviceCode is the job's code that points to
-// the recorder's own error.
-template <class Job>
-juce::String errorTextOf(Job* job, disckit::IDevice* recorder, int deviceCode)
-{
-    if (job == nullptr)
-        return {};
-    const int code = job->GetLastError();
-    const int systemError = job->GetLastSystemError();
-    if (code == disckit::ErrorNone)
-        return {};
-    if (code == deviceCode)
-    {
-        const int deviceError = recorder != nullptr ? recorder->GetLastError() : 0;
-        const int deviceSystemError = recorder != nullptr ? recorder->GetLastSystemError() : 0;
-        if (deviceError == disckit::ErrorSystem)
-            return "System Error: " + hex6(deviceSystemError);
-        return "IDevice Error: " + hex6(deviceError);
-    }
-    if (code == disckit::ErrorSystem)
-        return "System Error: " + hex6(systemError);
-    return fromUTF16(job->GetErrorMessage(code));
-}
 }
 
 //==============================================================================
 AudioBurnerDialog::AudioBurnerDialog(CDItem* p, const juce::File& folder)
-    : juce::Thread("Export in progress"), project(p), tempFolder(folder)
+    : project(p), job(std::make_unique<BurnJob>(folder, static_cast<BurnJob::Listener&>(*this)))
 {
     const auto makeLabel = [this](std::unique_ptr<juce::Label>& label, const juce::String& text) {
         label = std::make_unique<juce::Label>(juce::String(), text);
@@ -141,12 +82,8 @@ AudioBurnerDialog::AudioBurnerDialog(CDItem* p, const juce::File& folder)
     setSize(430, 344);
 
     // 2. Settings of the job.
-    writeCDText = project != nullptr && hasCDText(*project);
-    ditherType = 1;
-    noiseShaping = 0;
-    wordLength = 1;
+    writeCDText = project != nullptr && BurnPlan::hasCDText(*project);
     burnSucceeded = false;
-    dataImagePath = {};
     writeSpeed = 0;
     idle = true;
 
@@ -154,67 +91,52 @@ AudioBurnerDialog::AudioBurnerDialog(CDItem* p, const juce::File& folder)
     setControlsEnabled(false, true);
 
     // 4.-7. The engine and the recorders.
-    engine = disckit::Library::CreateEngine();
-    if (engine == nullptr || ! engine->Initialize())
+    engine.reset(disckit::Library::CreateEngine());
+    if (! engine || ! engine->Initialize())
     {
-        release(engine);
-        error("Unable to initialize CD writing engine.");
+        engine.reset();
+        Prompter::get().error("Unable to initialize CD writing engine.");
+        return;
     }
-    else
+    KitRef<disckit::IDeviceEnum> devices(engine->GetDevices());
+    const int count = devices ? devices->GetCount() : 0;
+    if (count == 0)
+        Prompter::get().error("No CD/DVD/BD devices are available.");
+    for (int j = 0; j < count; ++j)
     {
-        auto* devices = engine->GetDevices();
-        const int count = devices != nullptr ? devices->GetCount() : 0;
-        if (count == 0)
-            error("No CD/DVD/BD devices are available.");
-        for (int j = 0; j < count; ++j)
+        KitRef<disckit::IDevice> candidate(devices->GetItem(j, false));
+        if (candidate && candidate->GetWritePossible())
         {
-            auto* candidate = devices->GetItem(j, false);
-            if (candidate == nullptr)
-                continue;
-            if (candidate->GetWritePossible())
-            {
-                char16_t description[512] = {};
-                candidate->GetDescription(description, 512);
-                deviceList->addItem("(" + juce::String::charToString((juce::juce_wchar) (unsigned char) candidate->GetDriveLetter())
-                                        + ":) - " + fromUTF16(description),
-                                    j + 1);
-            }
-            candidate->Release();
-        }
-        release(devices);
-
-        if (deviceList->getNumItems() > 0)
-        {
-            deviceList->setSelectedItemIndex(0, juce::dontSendNotification);
-            selectDevice(deviceList->getSelectedId() - 1);
-            UpdateDeviceInformation();
-            startTimer(refreshMs);
+            char16_t description[512] = {};
+            candidate->GetDescription(description, 512);
+            deviceList->addItem("(" + juce::String::charToString((juce::juce_wchar) (unsigned char) candidate->GetDriveLetter())
+                                    + ":) - " + KitErrorText::fromUTF16(description),
+                                j + 1);
         }
     }
+    devices.reset();
 
-    // 8.
-    addChangeListener(this);
-    resetDither(dither);
+    if (deviceList->getNumItems() > 0)
+    {
+        deviceList->setSelectedItemIndex(0, juce::dontSendNotification);
+        selectDevice(deviceList->getSelectedId() - 1);
+        UpdateDeviceInformation();
+        startRefreshTimer();
+    }
 }
 
 AudioBurnerDialog::~AudioBurnerDialog()
 {
-    // The window closes only while idle; a worker still running here is
-    // asked to end before anything it uses goes away.
-    if (isThreadRunning())
-        stopThread(10000);
     stopTimer();
-    removeChangeListener(this);
-
-    releaseAudioCD();
-    releaseDataDisc();
-    release(device);
-    if (engine != nullptr)
+    // The job goes first: it stops its worker, which never waits for this
+    // thread, while the recorder it writes on is still open.
+    job.reset();
+    device.reset();
+    if (engine)
     {
         engine->Shutdown();
-        release(engine);
+        engine.reset();
     }
-    cleanTempFiles();
 }
 
 //==============================================================================
@@ -258,6 +180,7 @@ void AudioBurnerDialog::setControlsEnabled(bool enabled, bool withExit)
 }
 
 //==============================================================================
+//==============================================================================
 void AudioBurnerDialog::selectDevice(int index)
 {
     if (index < 0)
@@ -265,25 +188,24 @@ void AudioBurnerDialog::selectDevice(int index)
         setText("No device selected");
         return;
     }
-    if (device != nullptr)
+    if (device)
     {
         setText("Device already selected");
         return;
     }
-    if (engine == nullptr)
+    if (! engine)
         return;
-    auto* devices = engine->GetDevices();
-    if (devices == nullptr)
+    KitRef<disckit::IDeviceEnum> devices(engine->GetDevices());
+    if (! devices)
         return;
-    device = devices->GetItem(index, true);
-    if (device == nullptr)
+    device.reset(devices->GetItem(index, true));
+    if (! device)
         setText("Invalid device index");
-    devices->Release();
 }
 
 void AudioBurnerDialog::UpdateDeviceInformation()
 {
-    if (device == nullptr)
+    if (! device || ! idle)
         return;
     device->Refresh();
     const auto freeBlocks = device->GetMediaFreeSpace();
@@ -298,13 +220,17 @@ void AudioBurnerDialog::UpdateDeviceInformation()
         if (writeSpeed == 0)
             writeSpeed = maxSpeed;
     }
-    setText(mediumText(ready, isCD, blank, freeBlocks));
+    // A spoilt disc is remembered only while it stays in the recorder.
+    if (ready != 0 || blank == 1)
+        discSpoilt = false;
+    setText(mediumText(ready, isCD, blank, freeBlocks, discSpoilt));
 
     setControlsEnabled(true, true);
     startButton->setEnabled(ready == 0 && isCD && blank == 1);
 }
 
-juce::String AudioBurnerDialog::mediumText(int mediumReady, bool isCD, int isBlank, juce::uint32 freeBlocks)
+juce::String AudioBurnerDialog::mediumText(int mediumReady, bool isCD, int isBlank, juce::uint32 freeBlocks,
+                                           bool spoilt)
 {
     if (mediumReady != 0)
         return "No disc";
@@ -312,26 +238,35 @@ juce::String AudioBurnerDialog::mediumText(int mediumReady, bool isCD, int isBla
         return "Wrong mediatype, insert a CD";
     if (freeBlocks > 0 && isBlank == 1)
         return juce::String::formatted("%d min free (a blank disc)", (int) (freeBlocks / blocksPerMinute));
+    if (spoilt)
+        return "Damaged disc, insert a blank disc";
     return "Insert a blank disc";
 }
 
-void AudioBurnerDialog::setText(juce::String text, bool)
+juce::String AudioBurnerDialog::outcomeText(BurnJob::Outcome outcome)
 {
-    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+    switch (outcome)
     {
-        statusEditor->setText(text, false);
-        return;
+        case BurnJob::Outcome::written: return "Test CD written.";
+        case BurnJob::Outcome::stopped: return "Writing stopped.";
+        case BurnJob::Outcome::failed: return "Writing failed.";
+        case BurnJob::Outcome::erased: return "Disc erased.";
+        case BurnJob::Outcome::eraseFailed: return "Erasing failed.";
     }
-    const juce::MessageManagerLock lock(this);
-    if (lock.lockWasGained())
-        statusEditor->setText(text, false);
+    return {};
+}
+
+void AudioBurnerDialog::setText(const juce::String& text)
+{
+    statusEditor->setText(text, false);
 }
 
 void AudioBurnerDialog::comboBoxChanged(juce::ComboBox* box)
 {
-    if (box != deviceList.get())
+    if (box != deviceList.get() || ! idle)
         return;
-    release(device);
+    device.reset();
+    discSpoilt = false;
     selectDevice(deviceList->getSelectedId() - 1);
     writeSpeed = 0;
     UpdateDeviceInformation();
@@ -340,30 +275,91 @@ void AudioBurnerDialog::comboBoxChanged(juce::ComboBox* box)
 void AudioBurnerDialog::buttonClicked(juce::Button* button)
 {
     if (button == startButton.get())
-    {
-        stopTimer();
-        idle = false;
-        startTime = juce::Time::getCurrentTime();
-        action = 1;
-        startThread();
-    }
+        start();
     else if (button == exitButton.get())
-    {
-        if (idle)
-            closeWindow();
-        else if (isThreadRunning())
-            signalThreadShouldExit();
-    }
+        exit();
     else if (button == ejectButton.get())
-    {
-        if (device != nullptr)
-            device->Eject(true, true);
-    }
+        moveTray(true);
     else if (button == closeButton.get())
+        moveTray(false);
+}
+
+void AudioBurnerDialog::start()
+{
+    if (! idle || ! device || project == nullptr)
+        return;
+    stopTimer();
+    idle = false;
+    showRunning(true);
+    setControlsEnabled(false, true);
+    progress = 0.0;
+    bufferFill = 0.0;
+    if (! job->startBurn(BurnPlan::of(*project), device.get(), writeSpeed))
     {
-        if (device != nullptr)
-            device->Eject(false, true);
+        idle = true;
+        showRunning(false);
+        UpdateDeviceInformation();
+        startRefreshTimer();
     }
+}
+
+void AudioBurnerDialog::startErase()
+{
+    if (! idle || ! device)
+        return;
+    stopTimer();
+    idle = false;
+    showRunning(true);
+    setControlsEnabled(false, false);  // an erase cannot be stopped
+    if (! job->startErase(device.get(), quickErase))
+    {
+        idle = true;
+        showRunning(false);
+        UpdateDeviceInformation();
+        startRefreshTimer();
+    }
+}
+
+void AudioBurnerDialog::exit()
+{
+    if (idle)
+    {
+        closeWindow();
+        return;
+    }
+    if (asking || ! job->isRunning())
+        return;
+    if (! job->isWritingDisc())
+    {
+        job->stop();  // nothing on the disc yet: stopping costs nothing
+        return;
+    }
+
+    // A write stopped half way spoils the disc: ask first. The job goes on
+    // meanwhile; when it ends during the question, its end waits for the answer.
+    asking = true;
+    const int answer = Prompter::get().choose(Prompter::Icon::warning, "Warning!", stopQuestion,
+                                              { "Stop", "Continue" }, 1);
+    asking = false;
+    if (answer == 0)
+        job->stop();
+    if (pendingResult.has_value())
+    {
+        const auto result = *pendingResult;
+        pendingResult.reset();
+        finish(result);
+    }
+}
+
+void AudioBurnerDialog::moveTray(bool open)
+{
+    if (! device || ! idle)
+        return;
+    device->Eject(open, true);
+    discSpoilt = false;
+    // Show the new state now, not at the next tick.
+    UpdateDeviceInformation();
+    startRefreshTimer();
 }
 
 void AudioBurnerDialog::timerCallback()
@@ -376,494 +372,79 @@ void AudioBurnerDialog::startRefreshTimer()
     startTimer(refreshMs);
 }
 
-void AudioBurnerDialog::run()
+void AudioBurnerDialog::showRunning(bool running)
 {
-    progress = 0.0;
-    bufferFill = 0.0;
-    {
-        const juce::MessageManagerLock lock(this);
-        if (lock.lockWasGained())
-            setControlsEnabled(false, action != 0);  // an erase cannot be stopped
-    }
-
-    if (device != nullptr && action == 1)
-    {
-        if (doBurn())
-        {
-            showBox(Prompter::Icon::info, "Test CD is ready!",
-                    "Before proceeding to Step 3, Upload, please listen through the entire test CD carefully.");
-            sendChangeMessage();
-        }
-    }
-    else if (device != nullptr && action == 0)
-    {
-        doErase();
-    }
-
-    startRefreshTimer();
-    progress = 0.0;
-    bufferFill = 0.0;
-    idle = true;
+    exitButton->setTooltip(running ? "Stop writing" : "Exit this dialog");
 }
 
-void AudioBurnerDialog::changeListenerCallback(juce::ChangeBroadcaster*)
+//==============================================================================
+// The job's reports, on the message thread.
+void AudioBurnerDialog::burnStatusChanged(const juce::String& status)
 {
-    waitForThreadToExit(100);
-    if (idle)
-        closeWindow();
+    setText(status);
+}
+
+void AudioBurnerDialog::burnProgressChanged()
+{
+    progress = job->getProgress();
+    bufferFill = job->getBufferFill();
+    speedDisplay->setText(speedText(job->getWriteSpeedKB(), job->isDVD()), false);
+    const double elapsed = job->getElapsedMilliseconds();
+    elapsedDisplay->setText(timeText(elapsed), false);
+    remainingDisplay->setText(remainingText(progress, elapsed), false);
+}
+
+void AudioBurnerDialog::burnFinished(const BurnJob::Result& result)
+{
+    if (asking)
+        pendingResult = result;
+    else
+        finish(result);
+}
+
+void AudioBurnerDialog::finish(const BurnJob::Result& result)
+{
+    progress = 0.0;
+    bufferFill = 0.0;
+    speedDisplay->setText(speedText(0, false), false);
+    remainingDisplay->setText("00:00:00", false);
+    setText(outcomeText(result.outcome));
+    if (result.discSpoilt)
+        discSpoilt = true;
+    idle = true;
+    showRunning(false);
+    // The recorder can be used again at once; whether Start may, the next
+    // refresh of the medium tells.
+    setControlsEnabled(true, true);
+    startButton->setEnabled(false);
+    startRefreshTimer();
+
+    if (result.box.has_value())
+        Prompter::get().inform(result.box->icon, result.box->title, result.box->message);
+    if (result.outcome == BurnJob::Outcome::written)
+    {
+        burnSucceeded = true;
+        closeWindow();  // a written test CD ends the dialog
+    }
 }
 
 void AudioBurnerDialog::closeWindow()
 {
     closeRequested = true;
-    if (auto* window = findParentComponentOfClass<DiscDialogWindow>())
+    // Hiding the hosting window ends its modal loop.
+    if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
         window->setVisible(false);
 }
 
-void AudioBurnerDialog::showBox(Prompter::Icon icon, const juce::String& title, const juce::String& message)
-{
-    auto* mm = juce::MessageManager::getInstance();
-    if (mm->isThisTheMessageThread())
-    {
-        Prompter::get().inform(icon, title, message);
-        return;
-    }
-    struct Box
-    {
-        Prompter::Icon icon;
-        juce::String title, message;
-    } box { icon, title, message };
-    mm->callFunctionOnMessageThread(
-        [](void* data) -> void* {
-            auto* b = static_cast<Box*>(data);
-            Prompter::get().inform(b->icon, b->title, b->message);
-            return nullptr;
-        },
-        &box);
-}
-
 //==============================================================================
-bool AudioBurnerDialog::hasCDText(const CDItem& cd)
+KitRef<disckit::ICDSession> AudioBurnerDialog::CreateAudioSession() const
 {
-    for (const auto* s : { &cd.discTitle, &cd.discPerformer, &cd.discSongwriter, &cd.discComposer, &cd.discArranger,
-                           &cd.discMessage, &cd.discID })
-        if (s->isNotEmpty())
-            return true;
-    if (cd.genre >= 1)
-        return true;
-    for (const auto& row : cd.items)
-        if (row->title.isNotEmpty() || row->performer.isNotEmpty() || row->songwriter.isNotEmpty()
-            || row->composer.isNotEmpty() || row->arranger.isNotEmpty() || row->message.isNotEmpty())
-            return true;
-    return false;
+    return BurnLayout::createAudioSession(BurnPlan::of(*project));
 }
 
-juce::File AudioBurnerDialog::tempWavFile() const
+void AudioBurnerDialog::SetCDText(disckit::ICDText& text) const
 {
-    return tempFolder.getChildFile("_tempaudio.wav");
-}
-
-juce::File AudioBurnerDialog::tempIsoFile(int track) const
-{
-    return tempFolder.getChildFile("_tempiso" + juce::String::formatted("%02d", track) + "_data.iso");
-}
-
-bool AudioBurnerDialog::cleanTempFiles()
-{
-    if (tempFolder == juce::File() || ! tempFolder.isDirectory())
-        return true;
-    const auto files = tempFolder.findChildFiles(juce::File::findFiles, false, "_temp*",
-                                                 juce::File::FollowSymlinks::no);
-    if (files.isEmpty())
-        return true;
-    setText("Deleting temporary files");
-    for (const auto& f : files)
-    {
-        if (! f.deleteFile())
-            return false;
-        // A data image that is gone must be made again by the next Start.
-        if (dataImagePath.isNotEmpty() && f == juce::File(dataImagePath))
-        {
-            dataImagePath = {};
-            releaseDataDisc();
-        }
-    }
-    return true;
-}
-
-void AudioBurnerDialog::releaseAudioCD()
-{
-    release(audioCD);
-}
-
-void AudioBurnerDialog::releaseDataDisc()
-{
-    release(dataDisc);
-}
-
-//==============================================================================
-bool AudioBurnerDialog::doBurn()
-{
-    // A. Preparation, once per dialog while it succeeds.
-    if (audioCD == nullptr && ! prepareAudioCD())
-        return false;
-
-    // B. CD-TEXT.
-    attachCDText();
-
-    // C. The audio session.
-    audioCD->SetCloseDisc(project->dataItems.isEmpty());
-    device->SetWriteSpeedKB(writeSpeed != 0 ? writeSpeed : device->GetMaxWriteSpeedKB());
-    startTime = juce::Time::getCurrentTime();
-    if (! audioCD->WriteDisc())
-    {
-        checkAudioSuccess(audioCD, device);
-        return false;
-    }
-
-    // D. The data session of an Enhanced CD.
-    if (threadShouldExit())
-    {
-        error("User abort.");
-        return false;
-    }
-    if (! project->dataItems.isEmpty() && ! writeDataSession())
-        return false;
-
-    burnSucceeded = true;
-    device->Eject(true, true);
-    return true;
-}
-
-bool AudioBurnerDialog::prepareAudioCD()
-{
-    if (! cleanTempFiles())
-    {
-        error("Error deleting old temporary file(s).");
-        return false;
-    }
-    audioCD = disckit::Library::CreateAudioCD();
-    setText("Writing temporary files");
-
-    const auto wav = tempWavFile();
-    BurnRenderer renderer(project->items, dither);
-    renderer.onProgress = [this](double value) { progress = value; };
-    renderer.shouldStop = [this] { return threadShouldExit(); };
-    renderer.ditherType = ditherType;
-    renderer.noiseShaping = noiseShaping;
-    renderer.wordLength = wordLength;
-    const auto result = renderer.render(wav);
-
-    if (result == BurnRenderer::Result::done)
-    {
-        auto* input = disckit::Library::CreateAudioInput();
-        input->SetFilePath(toUTF16(wav.getFullPathName()).c_str());
-        audioCD->GetAudioInputs()->Add(input);
-        input->Release();
-    }
-
-    progress = -1.0;
-    // Every failure from here on drops the job and its WAV: the next Start
-    // prepares again from the beginning.
-    const auto failPreparation = [this](const juce::String& title, const juce::String& message) {
-        releaseAudioCD();
-        cleanTempFiles();
-        showBox(Prompter::Icon::warning, title, message);
-        return false;
-    };
-    if (result == BurnRenderer::Result::stopped || threadShouldExit())
-        return failPreparation("Ready!", "User abort.");
-    if (result == BurnRenderer::Result::failed)
-        return failPreparation("Error!", renderer.createFailed ? juce::String("Error creating temporary file(s).")
-                                                               : renderer.errorText);
-
-    auto* plugins = audioCD->GetAudioPlugins();
-    if (plugins == nullptr || ! plugins->LoadConfiguration())
-        return failPreparation("Error!", "One or more of the default plugins cannot be loaded.");
-
-    audioCD->SetDevice(device);
-    audioCD->SetDecodeToTempFiles(false);
-    audioCD->SetSimulateBurn(false);
-    audioCD->SetCallback(this);
-    if (! audioCD->SetWriteMethod(disckit::WriteMethodSAO))
-        return failPreparation("Error!", "SAO recording mode not supported by drive.");
-
-    auto* layout = CreateAudioSession();
-    audioCD->SetSessionLayout(layout);
-    layout->Release();
-    return true;
-}
-
-void AudioBurnerDialog::attachCDText()
-{
-    if (! device->GetCDTextSupport() || ! writeCDText)
-    {
-        audioCD->SetCDTextObject(nullptr);
-        return;
-    }
-    auto* text = disckit::Library::CreateCDText();
-    SetCDText(text);
-    audioCD->SetCDTextObject(text);
-    text->Release();
-}
-
-bool AudioBurnerDialog::writeDataSession()
-{
-    if (dataDisc == nullptr)
-    {
-        if (dataImagePath.isEmpty() && ! prepareDataImage())
-            return false;
-
-        dataDisc = disckit::Library::CreateDataDisc();
-        dataDisc->SetDevice(device);
-        dataDisc->SetSimulateBurn(false);
-        dataDisc->SetCloseDisc(true);
-        dataDisc->SetCallback14(this);
-        dataDisc->SetSessionStartAddress(device->GetNewSessionStartAddress());
-        if (! dataDisc->SetWriteMethod(disckit::WriteMethodTAO))
-        {
-            error("TAO recording mode not supported by drive.");
-            releaseDataDisc();
-            return false;
-        }
-    }
-
-    if (dataImagePath.isEmpty() || ! juce::File(dataImagePath).existsAsFile())
-    {
-        error("Image file for data session not found.");
-        return false;
-    }
-    if (! dataDisc->WriteImageToDisc(toUTF16(dataImagePath).c_str(), false))
-    {
-        checkDataSuccess(dataDisc, device);
-        return false;
-    }
-    return true;
-}
-
-bool AudioBurnerDialog::prepareDataImage()
-{
-    IndexItemPtr isoRow;
-    for (const auto& row : project->dataItems)
-        if (row->index == 1)
-        {
-            isoRow = row;
-            break;
-        }
-    if (isoRow == nullptr)
-        return true;  // no image: reported as not found
-
-    const auto target = tempIsoFile(isoRow->track);
-    setText("Writing " + target.getFileName() + "...");
-    progress = -1.0;
-    target.deleteFile();
-
-    ISOfile source(isoRow->getFile().getFullPathName());
-    if (! source.writeISO(target.getFullPathName(), (juce::int64) isoRow->fileOffset.getTimeInFrames() * 2048))
-    {
-        target.deleteFile();
-        error(source.getLastError());
-        return false;
-    }
-
-    // The image's addresses must point where the new session starts.
-    ISOfile image(target.getFullPathName());
-    const juce::int64 authored = image.getISOoffset();
-    const int nextAddress = device->GetNewSessionStartAddress();
-    if (nextAddress < 0)
-    {
-        target.deleteFile();
-        error("The disc in the recorder cannot take the data session.");
-        return false;
-    }
-    const juce::int64 start = (juce::int64) nextAddress * 2048;
-    if (authored != start && ! image.modifyISOoffset(authored - start))
-    {
-        target.deleteFile();
-        error(image.getLastError());
-        return false;
-    }
-    dataImagePath = target.getFullPathName();
-    return true;
-}
-
-//==============================================================================
-disckit::ICDSession* AudioBurnerDialog::CreateAudioSession()
-{
-    auto* session = disckit::Library::CreateCDSession();
-    session->SetSessionType(disckit::SessionTypeAudio);
-    session->SetMCN(project->mcn.toRawUTF8());
-    auto* tracks = session->GetTracks();
-
-    disckit::ICDTrack* track = nullptr;
-    int frames = 0;
-    int previousTrack = 0;
-    const auto finishTrack = [&] {
-        if (track == nullptr)
-            return;
-        const int last = track->GetStart() + frames - 1;
-        track->SetIndex1End(last);
-        track->SetEnd(last);
-        tracks->Add(track);
-        release(track);
-    };
-
-    const int n = project->items.size();
-    for (int i = 0; i < n; ++i)
-    {
-        const auto& row = *project->items.getReference(i);
-        const int lba = row.start.getTimeInFrames() - 150;
-        if (row.track != previousTrack)
-        {
-            finishTrack();
-            track = disckit::Library::CreateCDTrack();
-            track->SetTrackType(disckit::TrackTypeAudio);
-            if (row.track == 1)
-            {
-                track->SetStart(0);
-                track->SetISRC(project->pregapItem->isrc.toRawUTF8());  // track 1's ISRC
-            }
-            else
-            {
-                track->SetStart(lba);
-                track->SetISRC(row.isrc.toRawUTF8());
-            }
-            frames = 0;
-        }
-        if (row.index == 1)
-            track->SetIndex1Start(lba);
-        frames += row.length.getTimeInFrames() + row.indexOffset;
-        if (i == n - 1 && project->lastItemPadded())
-            frames += 1;
-        if (row.index >= 2)
-            track->GetIndexes()->Add(lba - track->GetIndex1Start());
-        previousTrack = row.track;
-    }
-    finishTrack();
-    return session;
-}
-
-void AudioBurnerDialog::SetCDText(disckit::ICDText* text)
-{
-    if (text == nullptr)
-        return;
-    const auto set = [text](int pack, int track, const juce::String& value) {
-        text->SetItem(pack, track, toUTF16(value).c_str());
-    };
-    text->SetCodePage(1);
-    text->SetLanguage(project->language);
-
-    int counter = 1;
-    int previousTrack = 0;
-    for (const auto& item : project->items)
-    {
-        const auto& row = *item;
-        if (row.track != previousTrack)
-            set(disckit::CDTextUpcIsrc, row.track, project->getISRC(row.track));
-        if (row.index == 1)
-        {
-            set(disckit::CDTextTitle, counter, row.title);
-            set(disckit::CDTextPerformer, counter, row.performer);
-            set(disckit::CDTextSongwriter, counter, row.songwriter);
-            set(disckit::CDTextComposer, counter, row.composer);
-            set(disckit::CDTextArranger, counter, row.arranger);
-            set(disckit::CDTextMessage, counter, row.message);
-            ++counter;
-        }
-        previousTrack = row.track;
-    }
-
-    set(disckit::CDTextTitle, 0, project->discTitle);
-    set(disckit::CDTextPerformer, 0, project->discPerformer);
-    set(disckit::CDTextSongwriter, 0, project->discSongwriter);
-    set(disckit::CDTextComposer, 0, project->discComposer);
-    set(disckit::CDTextArranger, 0, project->discArranger);
-    set(disckit::CDTextMessage, 0, project->discMessage);
-    set(disckit::CDTextDiscId, 0, project->discID);
-    set(disckit::CDTextGenre, 0, juce::String(project->genre));
-    set(disckit::CDTextUpcIsrc, 0, project->mcn);
-}
-
-//==============================================================================
-// Reports of the recording layer, on the worker thread.
-bool AudioBurnerDialog::OnContinueBurn()
-{
-    return ! threadShouldExit();
-}
-
-void AudioBurnerDialog::OnEraseProgress(double percent)
-{
-    const juce::MessageManagerLock lock(this);
-    if (lock.lockWasGained())
-        progress = percent / 100.0;
-}
-
-void AudioBurnerDialog::OnProgress(unsigned position, unsigned all)
-{
-    showProgress((double) position, (double) all);
-}
-
-void AudioBurnerDialog::OnProgress(uint64_t position, uint64_t all)
-{
-    showProgress((double) position, (double) all);
-}
-
-void AudioBurnerDialog::OnStatus(disckit::EAudioCDStatus status)
-{
-    setText(TranslateAudioCDStatus((int) status));
-}
-
-void AudioBurnerDialog::OnStatus(disckit::EDataDiscStatus status)
-{
-    setText(TranslateDataDiscStatus((int) status));
-}
-
-void AudioBurnerDialog::showProgress(double position, double all)
-{
-    const juce::MessageManagerLock lock(this);
-    if (! lock.lockWasGained())
-        return;
-    progress = all > 0 ? position / all : 0.0;
-    if (device != nullptr)
-    {
-        const int capacity = device->GetBufferCapacityBytes();
-        bufferFill = capacity > 0 ? (double) device->GetBufferFillBytes() / capacity : 0.0;
-        speedDisplay->setText(speedText(device->GetCurrentWriteSpeedKB(), device->GetMediaIsDVD()), false);
-    }
-    const double elapsed = (double) (juce::Time::getCurrentTime() - startTime).inMilliseconds();
-    elapsedDisplay->setText(timeText(elapsed), false);
-    remainingDisplay->setText(remainingText(progress, elapsed), false);
-}
-
-juce::String AudioBurnerDialog::TranslateAudioCDStatus(int status)
-{
-    switch (status)
-    {
-        case 0: return "Initializing...";
-        case 1: return "Initializing audio decoder...";
-        case 2: return "Initializing device...";
-        case 3: return "Decoding audio...";
-        case 4: return "Writing...";
-        case 5: return "Writing lead-out...";
-        default: return "unexpected status";
-    }
-}
-
-juce::String AudioBurnerDialog::TranslateDataDiscStatus(int status)
-{
-    switch (status)
-    {
-        case 0: return "Building image header...";
-        case 1: return "Writing image header...";
-        case 2: return "Writing image...";
-        case 3: return "Caching small files...";
-        case 4: return "Caching network files...";
-        case 5: return "Caching CDROM files...";
-        case 6: return "Initializing and writing lead-in...";
-        case 7: return "Writing...";
-        case 8: return "Writing lead-out and flushing cache...";
-        default: return "Unknown status...";
-    }
+    BurnLayout::setCDText(text, BurnPlan::of(*project));
 }
 
 juce::String AudioBurnerDialog::timeText(double milliseconds)
@@ -887,47 +468,4 @@ juce::String AudioBurnerDialog::remainingText(double p, double elapsedMillisecon
 juce::String AudioBurnerDialog::speedText(int kilobytesPerSecond, bool isDVD)
 {
     return juce::String::formatted("%.1f", kilobytesPerSecond / (isDVD ? dvdSpeed1x : cdSpeed1x)) + " x";
-}
-
-juce::String AudioBurnerDialog::audioErrorText(disckit::IAudioCD* job, disckit::IDevice* recorder)
-{
-    return errorTextOf(job, recorder, disckit::ErrorAudioCDDevice);
-}
-
-juce::String AudioBurnerDialog::dataErrorText(disckit::IDataDisc* job, disckit::IDevice* recorder)
-{
-    return errorTextOf(job, recorder, disckit::ErrorDataDiscDevice);
-}
-
-void AudioBurnerDialog::checkAudioSuccess(disckit::IAudioCD* job, disckit::IDevice* recorder)
-{
-    const auto text = audioErrorText(job, recorder);
-    if (text.isNotEmpty())
-        error(text);
-}
-
-void AudioBurnerDialog::checkDataSuccess(disckit::IDataDisc* job, disckit::IDevice* recorder)
-{
-    const auto text = dataErrorText(job, recorder);
-    if (text.isNotEmpty())
-        error(text);
-}
-
-//==============================================================================
-void AudioBurnerDialog::doErase()
-{
-    setText("Erasing. Please wait...");
-    const int profile = device->GetMediaProfile();
-    if (profile != 0x0A && profile != 0x13 && profile != 0x14)
-    {
-        error("Erasing is supported only for CD-RW and DVD-RW media.");
-        return;
-    }
-    device->SetCallback13(this);
-    const bool done = device->Erase13(quickErase ? disckit::EraseQuick : disckit::EraseFull);
-    device->Refresh();
-    if (! done)
-        error("Erase failed.");
-    else if (threadShouldExit())
-        showBox(Prompter::Icon::warning, "Ready!", "User abort.");
 }

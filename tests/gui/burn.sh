@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # "Burn Test CD" in the real program onto a virtual recorder: Step 1 loads two
-# WAV files, Step 2 finishes the project and opens the "Burn CD" dialog,
-# Start writes the disc, the "Test CD is ready!" box closes the dialog. The
-# recorder's disc must equal the finished DDP image from its frame 150 on,
-# and no temporary file of the burn may stay in the cache folder.
+# WAV files, Step 2 finishes the project and opens the "Burn CD" dialog.
+# A first write is stopped with Exit, answered "Stop": the dialog stays, its
+# displays leave "Writing..." and the disc is spoilt. A blank goes in, "Close"
+# shows it at once, and a second write runs to its end although Escape and the
+# window's close button are pressed at its start, middle and end and Exit is
+# answered "Continue"; the "Test CD is ready!" box closes the dialog. The
+# recorder's disc must equal the finished DDP image from its frame 150 on, and
+# no temporary file of the burn may stay in the cache folder.
 set -euo pipefail
 PROGRAM="$1"
 ARTIFACTS="$2"
@@ -43,11 +47,12 @@ sox -n -r 44100 -b 24 -c 1 "$AUDIO/02 Second.wav" synth 2.71 sine 330 gain -6 \
 cat >"$DRIVE/drive.json" <<'JSON'
 {"name":"Virtual Writer","write":true,"read":true,"cdtext":true,"sao":true,"tao":true,
  "medium":{"kind":"cd-r","blocks":359849,"state":"blank"},"maxWriteKB":7056,"maxReadKB":7056,
- "bufferBytes":2097152,"writeKBps":180,"tray":"closed"}
+ "bufferBytes":2097152,"writeKBps":45,"tray":"closed"}
 JSON
+cp "$DRIVE/drive.json" "$OUT/blank-drive.json"
 
 # Step 1 needs the customer's identifiers checked by the web service.
-gui_start_web_service u p r ok 200
+gui_start_web_service u p r ok 280
 
 gui_write_settings \
   "webServiceBase=http://127.0.0.1:$WEB_PORT/zqmutilities/ZQMService.asmx/" \
@@ -82,24 +87,124 @@ gui_retry 20 0.5 start_is_green || gui_fail "the Start button is not green (${gr
 gui_screenshot "$OUT/01-burn-dialog.png"
 client_crop "$burn" 24 100 382 24 "$OUT/02-status.png"
 
+CACHE="$GUI_HOME/.cache/Zelvo_Plindor"
+image=$(find "$CACHE" -mindepth 2 -maxdepth 2 -name IMAGE.DAT | head -n 1)
+[ -n "$image" ] || gui_fail "no finished image in $CACHE"
+DISC_BYTES=$(( $(stat -c %s "$image") - 150 * 2352 ))
+
+# The displays while no job runs, the pointer parked.
+xdotool mousemove 5 5
+client_crop "$burn" 256 296 150 24 "$OUT/exit-plain.png"
+client_crop "$burn" 120 196 50 24 "$OUT/speed-idle.png"
+client_crop "$burn" 336 224 70 24 "$OUT/remaining-idle.png"
+
 # Start: the job has begun once the button is no longer the enabled green.
-started=""
-for _ in 1 2 3 4 5; do
-  client_click "$burn" 99 308   # Start
-  xdotool mousemove 5 5          # no hover colour on the button
-  sleep 0.4
-  client_crop "$burn" 24 296 150 24 "$OUT/start-button.png"
-  left=$(convert "$OUT/start-button.png" -format %c histogram:info:- | grep -ci "#00863E" || true)
-  if [ "$left" = 0 ]; then started=1; break; fi
-done
-[ -n "$started" ] || gui_fail "Start did not begin the burn"
-gui_screenshot "$OUT/03-writing.png"
-# While the job runs, Escape and the window's close button do nothing.
-xdotool windowactivate "$burn" 2>/dev/null || true
-xdotool key Escape
-gui_close "$burn"
+start_write() {
+  local started="" left
+  for _ in 1 2 3 4 5; do
+    client_click "$burn" 99 308   # Start
+    xdotool mousemove 5 5          # no hover colour on the button
+    sleep 0.4
+    client_crop "$burn" 24 296 150 24 "$OUT/start-button.png"
+    left=$(convert "$OUT/start-button.png" -format %c histogram:info:- | grep -ci "#00863E" || true)
+    if [ "$left" = 0 ]; then started=1; break; fi
+  done
+  [ -n "$started" ] || gui_fail "Start did not begin the burn"
+}
+
+# Waits until the recorder holds at least the given percentage of the disc.
+disc_percent() {
+  local size
+  size=$(stat -c %s "$DRIVE/disc.bin" 2>/dev/null || echo 0)
+  echo $(( size * 100 / DISC_BYTES ))
+}
+at_least() { [ "$(disc_percent)" -ge "$1" ]; }
+wait_disc() {  # percent
+  gui_retry 1200 0.05 at_least "$1" || gui_fail "the write did not reach $1% (at $(disc_percent)%)"
+}
+
+# The dialog has handled what was sent before: the Exit button lights up
+# under the pointer (events are handled in order).
+exit_hovered() {
+  client_crop "$burn" 256 296 150 24 "$OUT/exit-now.png"
+  [ "$(gui_pixels_differing "$OUT/exit-now.png" "$OUT/exit-plain.png")" -gt 40 ]
+}
+events_handled() {
+  client_origin "$burn"
+  xdotool mousemove $((CX + 331)) $((CY + 308))
+  gui_retry 50 0.1 exit_hovered || gui_fail "the Burn CD dialog does not answer"
+  xdotool mousemove 5 5
+}
+
+# Escape and the window's close button while the job runs: nothing happens.
+escape_and_close_ignored() {  # phase
+  gui_close "$burn"
+  xdotool windowactivate "$burn" 2>/dev/null || true
+  xdotool key Escape
+  events_handled
+  gui_is_visible "$burn" || gui_fail "the Burn CD window closed at the $1 of the write"
+  gui_screenshot "$OUT/escape-$1.png"
+}
+
+# Exit while writing asks; the box's picture is kept.
+ask_to_stop() {  # name
+  client_click "$burn" 331 308   # Exit
+  xdotool mousemove 5 5
+  question=$(gui_wait_window_unless "^Warning!$" '^(Error!|Test CD is ready!)$' 20)
+  sleep 0.3
+  gui_screenshot "$OUT/$1.png"
+}
+
+# ---- write 1: Exit, answered "Stop" -------------------------------------------
+step "write 1, stopped"
+start_write
+escape_and_close_ignored start
+wait_disc 20
+client_crop "$burn" 24 100 382 24 "$OUT/status-writing.png"
+ask_to_stop 10-stop-question
+eval "$(xdotool getwindowgeometry --shell "$question")"
+gui_click_until_gone "$question" $((WIDTH / 2 - 59)) $((HEIGHT - 32))   # Stop, the first of two
+stopped=$(gui_wait_window_unless "^Error!$" '^Test CD is ready!$' 30)
 sleep 0.3
-gui_is_visible "$burn" || gui_fail "the Burn CD window closed while the job ran"
+gui_screenshot "$OUT/11-stopped.png"
+gui_key_until_gone "$stopped" Return
+gui_is_visible "$burn" || gui_fail "the Burn CD window closed after the stopped write"
+# The displays leave the write: the status line no longer reads "Writing...",
+# the speed reads "0.0 x" and the remaining time "00:00:00" as before Start.
+status_left_writing() {
+  client_crop "$burn" 24 100 382 24 "$OUT/status-now.png"
+  [ "$(gui_pixels_differing "$OUT/status-now.png" "$OUT/status-writing.png")" -gt 20 ]
+}
+displays_idle() {
+  client_crop "$burn" 120 196 50 24 "$OUT/speed-now.png"
+  client_crop "$burn" 336 224 70 24 "$OUT/remaining-now.png"
+  [ "$(gui_pixels_differing "$OUT/speed-now.png" "$OUT/speed-idle.png")" = 0 ] \
+    && [ "$(gui_pixels_differing "$OUT/remaining-now.png" "$OUT/remaining-idle.png")" = 0 ]
+}
+gui_retry 20 0.2 status_left_writing || gui_fail "the status line still shows the write after it stopped"
+gui_retry 20 0.2 displays_idle || gui_fail "speed or remaining time still show the write after it stopped"
+gui_screenshot "$OUT/12-after-stop.png"
+grep -q '"damaged"' "$DRIVE/drive.json" || gui_fail "the stopped write left the disc $(cat "$DRIVE/drive.json")"
+[ ! -e "$DRIVE/disc.bin" ] || gui_fail "a stopped write left disc.bin"
+
+# ---- a new blank, shown as soon as "Close" moves the tray ------------------------
+step "new blank"
+cp "$OUT/blank-drive.json" "$DRIVE/drive.json"
+client_click "$burn" 368 80   # Close
+xdotool mousemove 5 5
+gui_retry 20 0.25 start_is_green || gui_fail "the new blank does not enable Start after Close"
+
+# ---- write 2: Escape and close at start, middle and end; Exit, "Continue" -------
+step "write 2, continued"
+start_write
+escape_and_close_ignored start
+wait_disc 35
+escape_and_close_ignored middle
+ask_to_stop 20-continue-question
+gui_key_until_gone "$question" Escape   # Escape answers "Continue"
+gui_is_visible "$burn" || gui_fail "the Burn CD window closed after Continue"
+wait_disc 75
+escape_and_close_ignored end
 ready=$(gui_wait_window_unless "^Test CD is ready!$" "$BAD" 60)
 sleep 0.3
 gui_screenshot "$OUT/04-ready.png"
@@ -110,12 +215,9 @@ gui_screenshot "$OUT/05-after.png"
 
 # ---- the disc, the master and the cache folder ---------------------------------
 step "checking the disc"
-CACHE="$GUI_HOME/.cache/Zelvo_Plindor"
 [ "$(stat -c %a "$CACHE")" = 700 ] || gui_fail "the cache folder is not private: $(stat -c %a "$CACHE")"
 leftover=$(find "$CACHE" -maxdepth 1 -name '_temp*' | head -n 1)
 [ -z "$leftover" ] || gui_fail "temporary file left behind: $leftover"
-image=$(find "$CACHE" -mindepth 2 -maxdepth 2 -name IMAGE.DAT | head -n 1)
-[ -n "$image" ] || gui_fail "no finished image in $CACHE"
 [ -f "$DRIVE/disc.bin" ] || gui_fail "the recorder holds no disc.bin: $(ls "$DRIVE")"
 cmp <(tail -c +$((150 * 2352 + 1)) "$image") "$DRIVE/disc.bin" \
   || gui_fail "disc.bin differs from the finished image after its frame 150"

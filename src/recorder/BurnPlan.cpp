@@ -1,0 +1,44 @@
+#include "BurnPlan.h"
+
+#include "model/CDItem.h"
+
+BurnPlan BurnPlan::of(const CDItem& cd)
+{
+    BurnPlan plan;
+    for (const auto& row : cd.items)
+        plan.rows.add(copyIndexItem(*row));
+    for (const auto& row : cd.dataItems)
+        plan.dataRows.add(copyIndexItem(*row));
+    plan.mcn = cd.mcn;
+    plan.pregapIsrc = cd.pregapItem != nullptr ? cd.pregapItem->isrc : juce::String();
+    for (const auto& row : cd.items)
+        if (plan.trackIsrcs.count(row->track) == 0)
+            plan.trackIsrcs[row->track] = cd.getISRC(row->track);
+    plan.language = cd.language;
+    plan.discTitle = cd.discTitle;
+    plan.discPerformer = cd.discPerformer;
+    plan.discSongwriter = cd.discSongwriter;
+    plan.discComposer = cd.discComposer;
+    plan.discArranger = cd.discArranger;
+    plan.discMessage = cd.discMessage;
+    plan.discID = cd.discID;
+    plan.genre = cd.genre;
+    plan.lastRowPadded = cd.lastItemPadded();
+    plan.writeCDText = hasCDText(cd);
+    return plan;
+}
+
+bool BurnPlan::hasCDText(const CDItem& cd)
+{
+    for (const auto* s : { &cd.discTitle, &cd.discPerformer, &cd.discSongwriter, &cd.discComposer, &cd.discArranger,
+                           &cd.discMessage, &cd.discID })
+        if (s->isNotEmpty())
+            return true;
+    if (cd.genre >= 1)
+        return true;
+    for (const auto& row : cd.items)
+        if (row->title.isNotEmpty() || row->performer.isNotEmpty() || row->songwriter.isNotEmpty()
+            || row->composer.isNotEmpty() || row->arranger.isNotEmpty() || row->message.isNotEmpty())
+            return true;
+    return false;
+}
