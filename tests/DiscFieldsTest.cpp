@@ -17,12 +17,23 @@ void show(MainComponent& main)
     main.setVisible(true);
     main.toFront(true);
     pump(100);
+    for (int i = 0; i < 200 && (main.getPeer() == nullptr || ! main.getPeer()->isFocused()); ++i)
+        pump(25);
 }
 
 // Gives the field the focus and lets the focus messages arrive.
+// On a loaded machine the window manager hands the focus over late: a
+// character typed before it arrives would land where the focus change then
+// moves the caret.
 void focus(juce::Component& c)
 {
     c.grabKeyboardFocus();
+    for (int i = 0; i < 200 && ! c.hasKeyboardFocus(true); ++i)
+    {
+        pump(25);
+        if (! c.hasKeyboardFocus(true))
+            c.grabKeyboardFocus();
+    }
     pump();
 }
 
