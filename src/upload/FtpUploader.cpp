@@ -37,6 +37,32 @@ juce::String FtpUploader::remoteFolder(const juce::String& remoteDir, int discNu
     return folder;
 }
 
+juce::String FtpUploader::untrustedCertificateText()
+{
+    return "The FTP server's certificate is not trusted, so nothing was sent to it (not even the log-in).\n\n"
+           "If the manufacturer gave you the certificate of its server, put the certificate file (PEM) on this "
+           "computer, add its full path as the setting \"ftpCACertificate\" to the program's settings file "
+           "Zelvo_Plindor.settings, and upload again. Otherwise ask the manufacturer.";
+}
+
+bool FtpUploader::isCertificateFailure(CURLcode code)
+{
+    return code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE
+        || code == CURLE_SSL_ISSUER_ERROR || code == CURLE_SSL_PINNEDPUBKEYNOTMATCH
+        || code == CURLE_SSL_INVALIDCERTSTATUS;
+}
+
+void FtpUploader::failureBox(CURLcode code, const juce::String& error) const
+{
+    if (code == CURLE_SSL_CACERT_BADFILE)
+        Prompter::get().error("The certificate file " + settings.ftpCACertificate.quoted()
+                              + " named by the setting \"ftpCACertificate\" holds no certificate that can be read.");
+    else if (isCertificateFailure(code))
+        Prompter::get().error(untrustedCertificateText());
+    else
+        Prompter::get().error(error);
+}
+
 bool FtpUploader::checkTarget(juce::String& folderPath)
 {
     folderPath = remoteFolder(target.RemoteDir, 0);
@@ -54,6 +80,18 @@ bool FtpUploader::checkTarget(juce::String& folderPath)
     {
         Prompter::get().error("The FTP port cannot be used.");
         return false;
+    }
+    if (settings.ftpCACertificate.isNotEmpty())
+    {
+        const juce::File file = juce::File::isAbsolutePath(settings.ftpCACertificate)
+                                    ? juce::File(settings.ftpCACertificate)
+                                    : juce::File();
+        if (! file.existsAsFile() || ! file.hasReadAccess())
+        {
+            Prompter::get().error("The certificate file " + settings.ftpCACertificate.quoted()
+                                  + " named by the setting \"ftpCACertificate\" cannot be read.");
+            return false;
+        }
     }
     return true;
 }
@@ -83,10 +121,16 @@ void FtpUploader::setCommonOptions(TransferSession& session)
     c.setOption(CURLOPT_CONNECTTIMEOUT, session.seconds(60));
     c.setOption(CURLOPT_FTP_RESPONSE_TIMEOUT, session.seconds(10));
     c.setOption(CURLOPT_FTP_USE_EPSV, 0L);
-    // TLS when the server offers it, with the certificate checked.
+    // TLS when the server offers it, with the certificate and the host name
+    // checked. A handshake that fails ends the transfer before the log-in:
+    // libcurl goes on in the clear only when the server refuses AUTH.
     c.setOption(CURLOPT_USE_SSL, (long) CURLUSESSL_TRY);
     c.setOption(CURLOPT_SSL_VERIFYPEER, 1L);
     c.setOption(CURLOPT_SSL_VERIFYHOST, 2L);
+    // Certificates to trust besides the system's (which libcurl keeps
+    // reading from its folder of certificates).
+    if (settings.ftpCACertificate.isNotEmpty())
+        c.setOption(CURLOPT_CAINFO, settings.ftpCACertificate);
 }
 
 bool FtpUploader::abortBox()
@@ -175,19 +219,20 @@ bool FtpUploader::emptyFolder(int discNumber)
         // A folder that does not exist yet holds nothing to clear; the upload makes it.
         if (code == CURLE_REMOTE_ACCESS_DENIED)
             return true;
-        Prompter::get().error(error);
+        failureBox(code, error);
         return false;
     }
 
     // Look again: every name of the set must be gone.
     result = listFolder(session, url, names);
     const auto error = session.errorText();
+    const auto code = session.curl().getLastCode();
     session.closeProgress();
     if (result == 0)
         return abortBox();
     if (result < 0)
     {
-        Prompter::get().error(error);
+        failureBox(code, error);
         return false;
     }
     juce::StringArray left;
@@ -303,11 +348,19 @@ bool FtpUploader::upload(const juce::File& folder, int discNumber)
             if (offset < size || attempt == 1)
                 result = session.perform(source.get(), nullptr);
             const auto error = session.errorText();
+            const auto code = session.curl().getLastCode();
             source.reset();
             if (result == 0)
             {
                 session.closeProgress();
                 return abortBox();
+            }
+            if (result < 0 && isCertificateFailure(code))
+            {
+                // No attempt can mend it, and none may try without TLS.
+                session.closeProgress();
+                failureBox(code, error);
+                return false;
             }
 
             // The server's own size decides whether the file arrived.

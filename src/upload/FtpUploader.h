@@ -34,6 +34,13 @@ public:
 
     static constexpr int attemptsPerFile = 3;
 
+    // The box shown when the server's certificate is not trusted; nothing,
+    // not even the log-in, has been sent then.
+    static juce::String untrustedCertificateText();
+    // A failure that no further attempt can mend: the server's certificate
+    // (or the file of certificates to trust) was refused.
+    static bool isCertificateFailure(CURLcode code);
+
 private:
     bool checkTarget(juce::String& folderPath);
     juce::String address(const juce::String& folderPath, const juce::String& relativePath) const;
@@ -43,6 +50,9 @@ private:
     int remoteSize(TransferSession& session, const juce::String& url, int64_t& size);
     int listFolder(TransferSession& session, const juce::String& url, juce::StringArray& names);
     bool abortBox();
+    // The box for a failed transfer: the certificate box for a certificate
+    // failure, otherwise the error text.
+    void failureBox(CURLcode code, const juce::String& error) const;
 
     TransferSettings settings;
     FTPproperties target;

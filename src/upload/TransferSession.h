@@ -17,6 +17,9 @@ struct TransferSettings
     // Multiplies every time limit (connect, reply, overall, stall); below 1
     // only for tests.
     double timeScale = 1.0;
+    // A PEM file of certificates the FTP upload trusts besides the system's
+    // (a manufacturer's server with a certificate of its own); empty: none.
+    juce::String ftpCACertificate;
 };
 
 // One network request: its wrapper, its progress window and the listener of
