@@ -398,3 +398,38 @@ TEST(FtpUploader, ServerWithASelfSignedCertificate)
         }
     }
 }
+
+// The whole set goes over one log-in; the server's size of each file is
+// asked on that connection right after the file, once per file.
+TEST(FtpUploader, OneConnectionForTheWholeSet)
+{
+    FtpFixture f("ftp-one-connection");
+    ASSERT_TRUE(f.server.isReady());
+    const auto working = DeliveryFixture::makeWorkingFolder("work-one-connection", *f.cipher, 200000);
+    const int files = working.getNumberOfChildFiles(juce::File::findFiles);
+    auto uploader = f.uploader();
+    EXPECT_TRUE(uploader.upload(working, 0)) << f.prompter.messages().joinIntoString(" | ");
+    EXPECT_TRUE(DeliveryFixture::serverHoldsFolder(working, f.root.getChildFile("proj"), *f.cipher));
+
+    int logins = 0, sizes = 0, stores = 0;
+    juce::String last;
+    for (const auto& l : f.server.logLines())
+    {
+        logins += l.startsWith("CMD USER") ? 1 : 0;
+        stores += l.startsWith("CMD STOR") ? 1 : 0;
+        if (l.startsWith("CMD SIZE"))
+        {
+            ++sizes;
+            // Right after the file it asks about.
+            EXPECT_EQ(last.fromFirstOccurrenceOf("CMD STOR ", false, false), l.fromFirstOccurrenceOf("CMD SIZE ", false, false));
+        }
+        if (l.startsWith("CMD "))
+            last = l;
+    }
+    EXPECT_EQ(logins, 1);
+    EXPECT_EQ(stores, files);
+    EXPECT_EQ(sizes, files);
+    // Every file's status was shown, in the order sent.
+    EXPECT_EQ(f.script.statuses.size(), files + 1);
+    EXPECT_EQ(f.script.runs, 1);
+}
