@@ -5,15 +5,20 @@
 //
 //   curl -s -S --disable-epsv -T "<set>/{<the six files>}" ftp://<user>:<password>@127.0.0.1:<port>/bench/
 //
-// The program side is FtpUploader::upload as Step 3 runs it (one connection,
-// the control files sent deciphered, each file's size checked with the
-// server afterwards), waited for by a message loop as the progress window
-// waits, without drawing one. Paired rounds in alternating order; the server's
-// copy is removed before each upload. Prints min and median of the
-// throughput ratio program / curl. Runs without a display.
+// Both sides run as a fresh process each round, as a person starts them: the
+// program side is this benchmark started again with --upload-once, which
+// runs FtpUploader::upload as Step 3 does (one connection, the control files
+// sent deciphered, each file's size checked with the server), waited for by
+// a message loop as the progress window waits, without drawing one. Paired
+// rounds in alternating order; the server's copy is removed before each
+// upload. Prints min and median of the throughput ratio program / curl.
+// Runs without a display.
 //
 //   UploadBench                  PLINDOR_BENCH_ROUNDS (default 7),
-//                                PLINDOR_BENCH_KEEP=1 keeps the generated set.
+//                                PLINDOR_BENCH_WORK: the folder to work in
+//                                (bench/upload_bench.sh makes a fresh one),
+//                                PLINDOR_BENCH_KEEP=1 keeps it.
+//   UploadBench --upload-once <set> <port> <run key>
 
 #include "BenchSupport.h"
 
@@ -28,7 +33,37 @@ constexpr int tracks = 17;  // 17 x 4 minutes with pauses: a 726 MB audio image
 
 juce::File workFolder()
 {
-    return juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("plindor-upload-bench");
+    if (auto* w = std::getenv("PLINDOR_BENCH_WORK"); w != nullptr && juce::File::isAbsolutePath(w))
+        return juce::File(w);
+    return juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("plindor-upload-bench", "");
+}
+
+FTPproperties benchTarget(int port)
+{
+    FTPproperties target;
+    target.FTPServer = "127.0.0.1";
+    target.port = juce::String(port);
+    target.FTPUser = "bench";
+    target.FTPPassword = "bench-pw";
+    target.RemoteDir = "bench";
+    return target;
+}
+
+// The program's side of one round, in a process of its own.
+int uploadOnce(const juce::File& set, int port, const juce::String& key)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    bench::PrintingPrompter prompter;
+    Prompter::install(&prompter);
+    const auto cipher = RunKey::makeCipher(key);
+    TransferSettings settings;
+    settings.makeMonitor = [](const juce::String&, const juce::String&) {
+        return std::make_unique<MessageLoopMonitor>();
+    };
+    FtpUploader uploader(settings, benchTarget(port), cipher.get());
+    const bool sent = uploader.upload(set, 0);
+    Prompter::install(nullptr);
+    return sent ? 0 : 1;
 }
 
 // The server of the upload tests, ended by its process id.
@@ -68,13 +103,17 @@ struct FtpServer
 };
 }
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc == 5 && std::string(argv[1]) == "--upload-once")
+        return uploadOnce(juce::File(argv[2]), std::atoi(argv[3]), argv[4]);
+
     juce::ScopedJuceInitialiser_GUI juceInit;
     bench::describeScreenWithoutDisplay();
     bench::PrintingPrompter prompter;
     Prompter::install(&prompter);
-    const auto cipher = RunKey::makeCipher(RunKey::make());
+    const auto key = RunKey::make();
+    const auto cipher = RunKey::makeCipher(key);
     const auto work = workFolder();
     work.createDirectory();
     const int rounds = bench::roundsFromEnvironment(7);
@@ -119,16 +158,9 @@ int main()
                                     + names.joinIntoString(",") + "}")
                                   + " ftp://bench:bench-pw@127.0.0.1:" + std::to_string(server.port) + "/bench/";
 
-    FTPproperties target;
-    target.FTPServer = "127.0.0.1";
-    target.port = juce::String(server.port);
-    target.FTPUser = "bench";
-    target.FTPPassword = "bench-pw";
-    target.RemoteDir = "bench";
-    TransferSettings settings;
-    settings.makeMonitor = [](const juce::String&, const juce::String&) {
-        return std::make_unique<MessageLoopMonitor>();
-    };
+    const std::string programCommand =
+        bench::quoted(juce::File::getSpecialLocation(juce::File::currentExecutableFile)) + " --upload-once "
+        + bench::quoted(set) + " " + std::to_string(server.port) + " " + key.toStdString();
 
     const auto remote = root.getChildFile("bench");
     auto clearRemote = [&] {
@@ -147,7 +179,9 @@ int main()
                 "load %.1f at start\n",
                 names.size(), setBytes / 1e6, rounds, juce::SystemStats::getNumCpus(), bench::loadAverage());
     std::printf("  baseline: %s\n", curlCommand.c_str());
-    std::printf("  program: FtpUploader::upload (one connection, control files deciphered, sizes checked)\n");
+    std::printf("  program: %s (FtpUploader::upload in a fresh process: one connection, control files "
+                "deciphered, sizes checked)\n",
+                programCommand.c_str());
 
     bench::Pairs pairs;
     const bool ok = bench::runPairs(
@@ -161,11 +195,10 @@ int main()
         },
         [&] {
             clearRemote();
-            FtpUploader uploader(settings, target, cipher.get());
             const double t0 = bench::now();
-            const bool sent = uploader.upload(set, 0);
+            const int code = bench::runShell(programCommand);
             const double t = bench::now() - t0;
-            return sent && arrived() ? t : -1.0;
+            return code == 0 && arrived() ? t : -1.0;
         });
     clearRemote();
 

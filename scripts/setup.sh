@@ -8,7 +8,7 @@ PACKAGES=(
   libpng-dev libjpeg-dev zlib1g-dev libasound2-dev libfreetype-dev libx11-dev
   libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
   xvfb xauth xdotool x11-utils openbox wmctrl imagemagick fonts-dejavu-core
-  python3 python3-pyftpdlib sox genisoimage xorriso libcdio-dev libiso9660-dev libburn-dev
+  python3 python3-pyftpdlib python3-openssl openssl curl sox genisoimage xorriso libcdio-dev libiso9660-dev libburn-dev
   libcdio-paranoia-dev libcdio-cdda-dev libcdio-utils cdrdao
   clang-14 libclang-rt-14-dev flac gdb
 )

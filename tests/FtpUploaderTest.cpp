@@ -292,3 +292,144 @@ TEST(FtpUploader, RefusedDeleteIsReported)
     ASSERT_EQ(f.prompter.shown.size(), 1u);
     EXPECT_EQ(f.prompter.shown[0].message, "The remote folder could not be cleared: IMAGE.DAT could not be deleted.");
 }
+
+namespace
+{
+// A self-signed certificate for 127.0.0.1 made by the openssl tool: cert.pem,
+// key.pem, and server.pem with both for the test server.
+juce::File makeSelfSignedCertificate(const juce::String& name)
+{
+    const auto folder = TestEnvironment::freshFolder(name);
+    juce::ChildProcess openssl;
+    const bool started = openssl.start(juce::StringArray { "openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
+                                                           "-keyout", folder.getChildFile("key.pem").getFullPathName(),
+                                                           "-out", folder.getChildFile("cert.pem").getFullPathName(),
+                                                           "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                                                           "subjectAltName=IP:127.0.0.1" },
+                                       juce::ChildProcess::wantStdErr);
+    if (! started || ! openssl.waitForProcessToFinish(60000) || openssl.getExitCode() != 0)
+        return {};
+    folder.getChildFile("server.pem")
+        .replaceWithText(folder.getChildFile("cert.pem").loadFileAsString()
+                         + folder.getChildFile("key.pem").loadFileAsString());
+    return folder;
+}
+
+bool logHas(const juce::StringArray& lines, const juce::String& start)
+{
+    for (const auto& l : lines)
+        if (l.startsWith(start))
+            return true;
+    return false;
+}
+}
+
+// A server with a certificate of its own, which requires TLS before the
+// log-in and on the data connections: trusted only through the setting;
+// otherwise one clear box, and the account never leaves the program.
+TEST(FtpUploader, ServerWithASelfSignedCertificate)
+{
+    const auto certificates = makeSelfSignedCertificate("tls-certificate");
+    ASSERT_TRUE(certificates.getChildFile("server.pem").existsAsFile()) << "openssl could not make a certificate";
+    const auto other = makeSelfSignedCertificate("tls-other-certificate");
+    ASSERT_TRUE(other.getChildFile("cert.pem").existsAsFile());
+    const auto notACertificate = TestEnvironment::freshFolder("tls-garbage").getChildFile("garbage.pem");
+    notACertificate.replaceWithText("-----BEGIN CERTIFICATE-----\nnot one\n-----END CERTIFICATE-----\n");
+
+    const juce::String untrusted = FtpUploader::untrustedCertificateText();
+    struct Case
+    {
+        const char* name;
+        juce::String trustFile;  // the setting's value
+        bool expected;
+        juce::String box;        // what both operations show, or "" for nothing
+        bool reachesServer;      // AUTH was sent
+    } cases[] = {
+        { "no-setting", "", false, untrusted, true },
+        { "another-certificate", other.getChildFile("cert.pem").getFullPathName(), false, untrusted, true },
+        { "trusted", certificates.getChildFile("cert.pem").getFullPathName(), true, "", true },
+        { "missing-file", certificates.getChildFile("none.pem").getFullPathName(), false,
+          "The certificate file \"" + certificates.getChildFile("none.pem").getFullPathName()
+              + "\" named by the setting \"ftpCACertificate\" cannot be read.",
+          false },
+        { "not-a-certificate", notACertificate.getFullPathName(), false,
+          "The certificate file \"" + notACertificate.getFullPathName()
+              + "\" named by the setting \"ftpCACertificate\" holds no certificate that can be read.",
+          true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FtpFixture f(juce::String("ftp-tls-") + c.name,
+                     { "--tls", certificates.getChildFile("server.pem").getFullPathName() });
+        ASSERT_TRUE(f.server.isReady());
+        const auto working = DeliveryFixture::makeWorkingFolder(juce::String("work-tls-") + c.name, *f.cipher, 70000);
+        auto settings = ScriptedMonitor::settings(f.script, 0.1);
+        settings.ftpCACertificate = c.trustFile;
+        FtpUploader uploader(settings, f.target, f.cipher.get());
+
+        const int boxes = c.box.isEmpty() ? 0 : 2;
+        f.prompter.acknowledge(boxes);
+        EXPECT_EQ(uploader.emptyFolder(0), c.expected);
+        EXPECT_EQ(uploader.upload(working, 0), c.expected);
+        ASSERT_EQ(f.prompter.shown.size(), (size_t) boxes) << f.prompter.messages().joinIntoString(" | ");
+        for (const auto& r : f.prompter.shown)
+        {
+            EXPECT_EQ(r.title, "Error!");
+            EXPECT_EQ(r.message, c.box);
+        }
+
+        const auto log = f.server.logLines();
+        EXPECT_EQ(logHas(log, "CMD AUTH"), c.reachesServer) << log.joinIntoString("\n");
+        if (c.expected)
+        {
+            EXPECT_TRUE(DeliveryFixture::serverHoldsFolder(working, f.root.getChildFile("proj"), *f.cipher));
+            // The server refuses the log-in and the data connections without TLS.
+            for (auto command : { "USER", "PASS", "PROT", "STOR" })
+                EXPECT_TRUE(logHas(log, juce::String("TLS ") + command)) << command;
+        }
+        else
+        {
+            // Stopped before the log-in, on this connection and on any other.
+            EXPECT_FALSE(logHas(log, "CMD USER")) << log.joinIntoString("\n");
+            EXPECT_FALSE(logHas(log, "CMD PASS")) << log.joinIntoString("\n");
+            EXPECT_FALSE(f.root.getChildFile("proj").exists());
+        }
+    }
+}
+
+// The whole set goes over one log-in; the server's size of each file is
+// asked on that connection right after the file, once per file.
+TEST(FtpUploader, OneConnectionForTheWholeSet)
+{
+    FtpFixture f("ftp-one-connection");
+    ASSERT_TRUE(f.server.isReady());
+    const auto working = DeliveryFixture::makeWorkingFolder("work-one-connection", *f.cipher, 200000);
+    const int files = working.getNumberOfChildFiles(juce::File::findFiles);
+    auto uploader = f.uploader();
+    EXPECT_TRUE(uploader.upload(working, 0)) << f.prompter.messages().joinIntoString(" | ");
+    EXPECT_TRUE(DeliveryFixture::serverHoldsFolder(working, f.root.getChildFile("proj"), *f.cipher));
+
+    int logins = 0, sizes = 0, stores = 0;
+    juce::String last;
+    for (const auto& l : f.server.logLines())
+    {
+        logins += l.startsWith("CMD USER") ? 1 : 0;
+        stores += l.startsWith("CMD STOR") ? 1 : 0;
+        if (l.startsWith("CMD SIZE"))
+        {
+            ++sizes;
+            // Right after the file it asks about.
+            EXPECT_EQ(last.fromFirstOccurrenceOf("CMD STOR ", false, false), l.fromFirstOccurrenceOf("CMD SIZE ", false, false));
+        }
+        if (l.startsWith("CMD "))
+            last = l;
+    }
+    EXPECT_EQ(logins, 1);
+    EXPECT_EQ(stores, files);
+    EXPECT_EQ(sizes, files);
+    // Every file's status was shown, in the order sent.
+    EXPECT_EQ(f.script.statuses.size(), files + 1);
+    EXPECT_EQ(f.script.runs, 1);
+}

@@ -125,3 +125,64 @@ TEST(TransferSession, RealProgressWindowRunsARequestAndCancels)
     EXPECT_EQ(prompter.titles().joinIntoString("|"), "Canceled!");
     EXPECT_EQ(prompter.messages().joinIntoString("|"), "User abort.");
 }
+
+// A job runs its transfers one after another on the wrapper's one thread,
+// its status texts reach the window in order, and a cancel stops the job: its
+// running transfer aborts and no later one reaches the server.
+TEST(TransferSession, AJobRunsItsTransfersOnOneThreadAndStopsAtACancel)
+{
+    const auto replyFile = TestEnvironment::freshFolder("ws-job").getChildFile("reply.json");
+    replyFile.replaceWithText(R"({"inner":"<ProjectInfo><Success>ok</Success></ProjectInfo>"})");
+    TestServer server("web_service.py", { "--reply", replyFile.getFullPathName(), "--lifetime", "30" });
+    ASSERT_TRUE(server.isReady());
+    const auto url = "http://127.0.0.1:" + juce::String(server.getPort()) + "/";
+
+    ScriptedMonitor::Script script;
+    TransferSession session(ScriptedMonitor::settings(script));
+    ASSERT_TRUE(session.open());
+    session.curl().setOption(CURLOPT_URL, url);
+    session.showProgress("Connecting to server...");
+
+    std::vector<juce::Thread::ThreadID> threads;
+    juce::MemoryOutputStream bodies;
+    const int result = session.runJob([&](TransferSession& s) {
+        for (int i = 1; i <= 3; ++i)
+        {
+            s.postStatus("Request " + juce::String(i));
+            threads.push_back(juce::Thread::getCurrentThreadId());
+            if (s.transfer(nullptr, &bodies) != CURLE_OK)
+                return -1;
+        }
+        return 1;
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(script.runs, 1);
+    EXPECT_EQ(script.statuses.joinIntoString("|"), "Connecting to server...|Request 1|Request 2|Request 3");
+    ASSERT_EQ(threads.size(), 3u);
+    EXPECT_NE(threads[0], juce::Thread::getCurrentThreadId());
+    EXPECT_EQ(threads[1], threads[0]);
+    EXPECT_EQ(threads[2], threads[0]);
+    EXPECT_EQ(server.logLines().size(), 3);
+
+    // The service now holds every request: Cancel during the job's first.
+    replyFile.replaceWithText(R"({"inner":"<ProjectInfo/>","delay":8})");
+    script.cancelInRun = script.runs + 1;
+    script.cancelAfterMs = 1500;
+    std::vector<CURLcode> codes;
+    const auto start = juce::Time::getMillisecondCounter();
+    EXPECT_EQ(session.runJob([&](TransferSession& s) {
+        for (int i = 0; i < 3; ++i)
+        {
+            codes.push_back(s.transfer(nullptr, nullptr));
+        }
+        return 1;
+    }),
+              0);
+    EXPECT_LT(juce::Time::getMillisecondCounter() - start, 5000u);
+    EXPECT_TRUE(session.wasCancelled());
+    EXPECT_EQ(script.hides, 1);
+    ASSERT_EQ(codes.size(), 3u);
+    for (auto code : codes)
+        EXPECT_NE(code, CURLE_OK);
+    EXPECT_EQ(server.logLines().size(), 4);  // the held one; none after it
+}

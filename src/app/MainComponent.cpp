@@ -1020,6 +1020,8 @@ TransferSettings MainComponent::makeTransferSettings()
     // Shorter time limits for tests only; never longer than the real ones.
     if (auto* s = StoredSettings::getInstance())
         t.timeScale = juce::jlimit(0.01, 1.0, s->getProps()->getDoubleValue("transferTimeScale", 1.0));
+    if (auto* s = StoredSettings::getInstance())
+        t.ftpCACertificate = s->getProps()->getValue("ftpCACertificate").trim();
     return t;
 }
 

@@ -37,6 +37,32 @@ juce::String FtpUploader::remoteFolder(const juce::String& remoteDir, int discNu
     return folder;
 }
 
+juce::String FtpUploader::untrustedCertificateText()
+{
+    return "The FTP server's certificate is not trusted, so nothing was sent to it (not even the log-in).\n\n"
+           "If the manufacturer gave you the certificate of its server, put the certificate file (PEM) on this "
+           "computer, add its full path as the setting \"ftpCACertificate\" to the program's settings file "
+           "Zelvo_Plindor.settings, and upload again. Otherwise ask the manufacturer.";
+}
+
+bool FtpUploader::isCertificateFailure(CURLcode code)
+{
+    return code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE
+        || code == CURLE_SSL_ISSUER_ERROR || code == CURLE_SSL_PINNEDPUBKEYNOTMATCH
+        || code == CURLE_SSL_INVALIDCERTSTATUS;
+}
+
+void FtpUploader::failureBox(CURLcode code, const juce::String& error) const
+{
+    if (code == CURLE_SSL_CACERT_BADFILE)
+        Prompter::get().error("The certificate file " + settings.ftpCACertificate.quoted()
+                              + " named by the setting \"ftpCACertificate\" holds no certificate that can be read.");
+    else if (isCertificateFailure(code))
+        Prompter::get().error(untrustedCertificateText());
+    else
+        Prompter::get().error(error);
+}
+
 bool FtpUploader::checkTarget(juce::String& folderPath)
 {
     folderPath = remoteFolder(target.RemoteDir, 0);
@@ -54,6 +80,18 @@ bool FtpUploader::checkTarget(juce::String& folderPath)
     {
         Prompter::get().error("The FTP port cannot be used.");
         return false;
+    }
+    if (settings.ftpCACertificate.isNotEmpty())
+    {
+        const juce::File file = juce::File::isAbsolutePath(settings.ftpCACertificate)
+                                    ? juce::File(settings.ftpCACertificate)
+                                    : juce::File();
+        if (! file.existsAsFile() || ! file.hasReadAccess())
+        {
+            Prompter::get().error("The certificate file " + settings.ftpCACertificate.quoted()
+                                  + " named by the setting \"ftpCACertificate\" cannot be read.");
+            return false;
+        }
     }
     return true;
 }
@@ -83,10 +121,16 @@ void FtpUploader::setCommonOptions(TransferSession& session)
     c.setOption(CURLOPT_CONNECTTIMEOUT, session.seconds(60));
     c.setOption(CURLOPT_FTP_RESPONSE_TIMEOUT, session.seconds(10));
     c.setOption(CURLOPT_FTP_USE_EPSV, 0L);
-    // TLS when the server offers it, with the certificate checked.
+    // TLS when the server offers it, with the certificate and the host name
+    // checked. A handshake that fails ends the transfer before the log-in:
+    // libcurl goes on in the clear only when the server refuses AUTH.
     c.setOption(CURLOPT_USE_SSL, (long) CURLUSESSL_TRY);
     c.setOption(CURLOPT_SSL_VERIFYPEER, 1L);
     c.setOption(CURLOPT_SSL_VERIFYHOST, 2L);
+    // Certificates to trust besides the system's (which libcurl keeps
+    // reading from its folder of certificates).
+    if (settings.ftpCACertificate.isNotEmpty())
+        c.setOption(CURLOPT_CAINFO, settings.ftpCACertificate);
 }
 
 bool FtpUploader::abortBox()
@@ -117,22 +161,19 @@ int FtpUploader::listFolder(TransferSession& session, const juce::String& url, j
     return result;
 }
 
-int FtpUploader::remoteSize(TransferSession& session, const juce::String& url, int64_t& size)
+int64_t FtpUploader::remoteSize(TransferSession& session, const juce::String& url)
 {
     auto& c = session.curl();
     c.setOption(CURLOPT_URL, url);
     c.setOption(CURLOPT_UPLOAD, 0L);
     c.setOption(CURLOPT_APPEND, 0L);
     c.setOption(CURLOPT_NOBODY, 1L);
-    const int result = session.perform(nullptr, nullptr);
+    const CURLcode code = session.transfer(nullptr, nullptr);
     c.setOption(CURLOPT_NOBODY, 0L);
-    size = -1;
-    if (result == 0)
-        return 0;
     long length = -1;
-    if (result == 1 && c.getInfo(CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, length))
-        size = (int64_t) length;
-    return 1;
+    if (code == CURLE_OK && c.getInfo(CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, length))
+        return (int64_t) length;
+    return -1;
 }
 
 bool FtpUploader::emptyFolder(int discNumber)
@@ -175,19 +216,20 @@ bool FtpUploader::emptyFolder(int discNumber)
         // A folder that does not exist yet holds nothing to clear; the upload makes it.
         if (code == CURLE_REMOTE_ACCESS_DENIED)
             return true;
-        Prompter::get().error(error);
+        failureBox(code, error);
         return false;
     }
 
     // Look again: every name of the set must be gone.
     result = listFolder(session, url, names);
     const auto error = session.errorText();
+    const auto code = session.curl().getLastCode();
     session.closeProgress();
     if (result == 0)
         return abortBox();
     if (result < 0)
     {
-        Prompter::get().error(error);
+        failureBox(code, error);
         return false;
     }
     juce::StringArray left;
@@ -223,13 +265,16 @@ bool FtpUploader::upload(const juce::File& folder, int discNumber)
     c.setOption(CURLOPT_LOW_SPEED_TIME, session.seconds(60));
     c.setOption(CURLOPT_FTP_CREATE_MISSING_DIRS, (long) CURLFTP_CREATE_DIR);
 
-    auto files = folder.findChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, true, "*", juce::File::FollowSymlinks::no);
-    if (files.isEmpty())
+    auto found = folder.findChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, true, "*", juce::File::FollowSymlinks::no);
+    if (found.isEmpty())
     {
         Prompter::get().error("No files to upload.");
         return false;
     }
-    for (const auto& f : files)
+    // Everything the worker needs, read before anything is sent: control
+    // files go out as their plain text, the rest byte for byte.
+    std::vector<Item> items;
+    for (const auto& f : found)
     {
         juce::StringArray segments;
         if (! UrlText::splitSafePath(f.getRelativePathFrom(folder), segments))
@@ -237,103 +282,144 @@ bool FtpUploader::upload(const juce::File& folder, int discNumber)
             Prompter::get().error("The file name " + f.getFileName().quoted() + " cannot be uploaded.");
             return false;
         }
+        Item item;
+        item.file = f;
+        item.name = f.getFileName();
+        item.url = address(folderPath, f.getRelativePathFrom(folder).replaceCharacter('\\', '/'));
+        item.control = ControlFileCipher::isControlFileName(item.name);
+        if (item.control && (cipher == nullptr || ! ControlFileCipher::readPlain(*cipher, f, item.plain)))
+        {
+            Prompter::get().error("Cannot read file " + item.name + ".");
+            return false;
+        }
+        item.size = item.control ? (int64_t) item.plain.getSize() : f.getSize();
+        items.push_back(std::move(item));
     }
 
     session.showProgress("Connecting to server...");
     c.setOption(CURLOPT_HEADER, 0L);
 
-    for (const auto& file : files)
+    // One job sends the whole set on one thread and one connection; it comes
+    // back to this thread only when a box must be shown, and the next
+    // attempt starts where it stopped.
+    Progress at;
+    for (;;)
     {
-        const auto relative = file.getRelativePathFrom(folder).replaceCharacter('\\', '/');
-        const auto url = address(folderPath, relative);
-        const auto name = file.getFileName();
-
-        // Control files go out as their plain text; the rest byte for byte.
-        juce::MemoryBlock plain;
-        const bool control = ControlFileCipher::isControlFileName(name);
-        if (control && (cipher == nullptr || ! ControlFileCipher::readPlain(*cipher, file, plain)))
+        Stop stop;
+        const int result = session.runJob([&](TransferSession& s) { return sendFiles(s, items, at, stop); });
+        if (result == 0)
         {
             session.closeProgress();
-            Prompter::get().error("Cannot read file " + name + ".");
+            return abortBox();
+        }
+        if (result == 1)
+            break;
+        if (stop.unreadable)
+        {
+            session.closeProgress();
+            Prompter::get().error("Cannot read file " + items[at.file].name + ".");
             return false;
         }
-        const int64_t size = control ? (int64_t) plain.getSize() : file.getSize();
-
-        bool sent = false;
-        for (int attempt = 1; attempt <= attemptsPerFile && ! sent; ++attempt)
+        if (isCertificateFailure(stop.code))
         {
-            int64_t offset = 0;
-            if (attempt > 1)
-            {
-                // Resume from what the server really holds.
-                int64_t held = -1;
-                if (remoteSize(session, url, held) == 0)
-                {
-                    session.closeProgress();
-                    return abortBox();
-                }
-                if (held > 0 && held <= size)
-                    offset = held;
-            }
-
-            std::unique_ptr<juce::InputStream> source;
-            if (control)
-                source = std::make_unique<juce::MemoryInputStream>(plain, false);
-            else
-                source = file.createInputStream();
-            if (source == nullptr || ! source->setPosition(offset))
-            {
-                session.closeProgress();
-                Prompter::get().error("Cannot read file " + name + ".");
-                return false;
-            }
-
-            c.setOption(CURLOPT_URL, url);
-            c.setOption(CURLOPT_NOBODY, 0L);
-            c.setOption(CURLOPT_UPLOAD, 1L);
-            c.setOption(CURLOPT_APPEND, offset > 0 ? 1L : 0L);
-            c.setOption(CURLOPT_INFILESIZE_LARGE, (long) (size - offset));
-            if (attempt == 1)
-                session.setStatus("Uploading file " + name);
-            else
-                session.setStatus("Resuming upload of file " + name + ", attempt " + juce::String(attempt) + " of "
-                                  + juce::String(attemptsPerFile));
-
-            int result = 1;
-            if (offset < size || attempt == 1)
-                result = session.perform(source.get(), nullptr);
-            const auto error = session.errorText();
-            source.reset();
-            if (result == 0)
-            {
-                session.closeProgress();
-                return abortBox();
-            }
-
-            // The server's own size decides whether the file arrived.
-            int64_t held = -1;
-            if (remoteSize(session, url, held) == 0)
-            {
-                session.closeProgress();
-                return abortBox();
-            }
-            if (held == size)
-            {
-                sent = true;
-                break;
-            }
-            if (result < 0)
-                Prompter::get().error(error);
-            else
-                Prompter::get().error("The server holds " + juce::String(juce::jmax((int64_t) 0, held)) + " of "
-                                      + juce::String(size) + " bytes of file " + name + ".");
+            // No attempt can mend it, and none may try without TLS.
+            session.closeProgress();
+            failureBox(stop.code, stop.error);
+            return false;
         }
-        if (! sent)
+        if (stop.code != CURLE_OK)
+            Prompter::get().error(stop.error);
+        else
+            Prompter::get().error("The server holds " + juce::String(juce::jmax((int64_t) 0, stop.held)) + " of "
+                                  + juce::String(items[at.file].size) + " bytes of file " + items[at.file].name + ".");
+        if (at.attempt >= attemptsPerFile)
         {
             session.closeProgress();
             return false;
         }
+        ++at.attempt;
     }
     session.closeProgress();
     return true;
+}
+
+int FtpUploader::sendFiles(TransferSession& session, const std::vector<Item>& items, Progress& at, Stop& stop)
+{
+    auto& c = session.curl();
+    for (; at.file < items.size(); ++at.file, at.attempt = 1)
+    {
+        const auto& item = items[at.file];
+        int64_t offset = 0;
+        if (at.attempt > 1)
+        {
+            // Resume from what the server really holds.
+            const int64_t held = remoteSize(session, item.url);
+            if (session.wasCancelled())
+                return -1;
+            if (held > 0 && held <= item.size)
+                offset = held;
+        }
+
+        std::unique_ptr<juce::InputStream> source;
+        if (item.control)
+            source = std::make_unique<juce::MemoryInputStream>(item.plain, false);
+        else
+            source = item.file.createInputStream();
+        if (source == nullptr || ! source->setPosition(offset))
+        {
+            stop.unreadable = true;
+            return -1;
+        }
+
+        if (at.attempt == 1)
+            session.postStatus("Uploading file " + item.name);
+        else
+            session.postStatus("Resuming upload of file " + item.name + ", attempt " + juce::String(at.attempt)
+                               + " of " + juce::String(attemptsPerFile));
+
+        CURLcode code = CURLE_OK;
+        int64_t held = -1;
+        if (offset < item.size || at.attempt == 1)
+        {
+            // The server's size of the file is asked on the same connection
+            // right after its last byte ("*": a refusal is no failure).
+            Slist sizeCommand(curl_slist_append(nullptr, ("*SIZE " + item.name).toRawUTF8()));
+            c.setOption(CURLOPT_URL, item.url);
+            c.setOption(CURLOPT_NOBODY, 0L);
+            c.setOption(CURLOPT_UPLOAD, 1L);
+            c.setOption(CURLOPT_APPEND, offset > 0 ? 1L : 0L);
+            c.setOption(CURLOPT_INFILESIZE_LARGE, (long) (item.size - offset));
+            c.setOption(CURLOPT_POSTQUOTE, (void*) sizeCommand.get());
+            code = session.transfer(source.get(), nullptr);
+            c.setOption(CURLOPT_POSTQUOTE, (void*) nullptr);
+            if (session.wasCancelled())
+                return -1;
+            if (code == CURLE_OK)
+                held = session.sizeReply();
+        }
+        const auto error = session.errorText();
+        source.reset();
+        if (isCertificateFailure(code))
+        {
+            stop.code = code;
+            stop.error = error;
+            return -1;
+        }
+
+        // The server's own size decides whether the file arrived; asked
+        // apart only when the transfer could not ask it.
+        if (held < 0)
+        {
+            held = remoteSize(session, item.url);
+            if (session.wasCancelled())
+                return -1;
+        }
+        if (held == item.size)
+            continue;
+        stop.code = code;
+        stop.error = error;
+        stop.held = held;
+        return -1;
+    }
+    return 1;
 }

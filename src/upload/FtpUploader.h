@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <juce_cryptography/juce_cryptography.h>
 
 #include "FTPproperties.h"
@@ -34,15 +36,52 @@ public:
 
     static constexpr int attemptsPerFile = 3;
 
+    // The box shown when the server's certificate is not trusted; nothing,
+    // not even the log-in, has been sent then.
+    static juce::String untrustedCertificateText();
+    // A failure that no further attempt can mend: the server's certificate
+    // (or the file of certificates to trust) was refused.
+    static bool isCertificateFailure(CURLcode code);
+
 private:
     bool checkTarget(juce::String& folderPath);
     juce::String address(const juce::String& folderPath, const juce::String& relativePath) const;
     void setCommonOptions(TransferSession& session);
-    // Asks the server for the size of the file at url: 1 with size (-1 when the
-    // server has no such file or did not tell), 0 when the user cancelled.
-    int remoteSize(TransferSession& session, const juce::String& url, int64_t& size);
+    // One file of the set, read and addressed before the upload begins.
+    struct Item
+    {
+        juce::File file;
+        juce::String name, url;
+        bool control = false;
+        juce::MemoryBlock plain;  // a control file's plain text
+        int64_t size = 0;         // what the server must hold
+    };
+    // Where the upload stands: the file and its attempt.
+    struct Progress
+    {
+        size_t file = 0;
+        int attempt = 1;
+    };
+    // Why the job stopped short of the end.
+    struct Stop
+    {
+        bool unreadable = false;  // the file could not be read
+        CURLcode code = CURLE_OK; // the failed transfer's code (OK: it ended, but short)
+        juce::String error;
+        int64_t held = -1;        // what the server holds of the file
+    };
+    // The job on the transfer thread: sends the files from `at` on, each
+    // checked against the size the server then holds. 1 when all arrived;
+    // -1 with `at` on the file that stopped it and `stop` telling why.
+    static int sendFiles(TransferSession& session, const std::vector<Item>& items, Progress& at, Stop& stop);
+    // In the job: the size of the file at url on the server, or -1 when the
+    // server has no such file or did not tell.
+    static int64_t remoteSize(TransferSession& session, const juce::String& url);
     int listFolder(TransferSession& session, const juce::String& url, juce::StringArray& names);
     bool abortBox();
+    // The box for a failed transfer: the certificate box for a certificate
+    // failure, otherwise the error text.
+    void failureBox(CURLcode code, const juce::String& error) const;
 
     TransferSettings settings;
     FTPproperties target;

@@ -50,25 +50,79 @@ void TransferSession::setStatus(const juce::String& status)
 
 int TransferSession::perform(juce::InputStream* source, juce::OutputStream* sink)
 {
-    jassert(wrapper != nullptr);
-    wrapper->waitForTransferEnd();
+    return runJob([source, sink](TransferSession& s) { return s.transfer(source, sink) == CURLE_OK ? 1 : -1; });
+}
+
+CURLcode TransferSession::transfer(juce::InputStream* source, juce::OutputStream* sink)
+{
+    if (cancelled.load() || wrapper->threadShouldExit())
+        return CURLE_ABORTED_BY_CALLBACK;
     wrapper->uploadSource = source;
     wrapper->downloadSink = sink;
     measuredSource = nullptr;
+    lastSizeReply = -1;
     // After a failure the connection's state (its current folder above all)
     // can't be trusted: the next transfer logs in afresh.
-    wrapper->setOption(CURLOPT_FRESH_CONNECT, lastFailed ? 1L : 0L);
+    wrapper->setOption(CURLOPT_FRESH_CONNECT, lastFailed.load() ? 1L : 0L);
+    const CURLcode code = wrapper->performHere();
+    wrapper->uploadSource = nullptr;
+    wrapper->downloadSink = nullptr;
+    lastFailed = code != CURLE_OK;
+    return code;
+}
+
+void TransferSession::postStatus(const juce::String& status)
+{
+    {
+        std::lock_guard<std::mutex> l(statusLock);
+        pendingStatus.add(status);
+    }
+    if (auto* m = waitingMonitor.load())
+        m->workEnded();  // a turn of the waiting window shows it now
+}
+
+void TransferSession::showPendingStatus()
+{
+    juce::StringArray texts;
+    {
+        std::lock_guard<std::mutex> l(statusLock);
+        texts.swapWith(pendingStatus);
+    }
+    for (const auto& t : texts)
+        setStatus(t);
+}
+
+int TransferSession::runJob(const Job& job)
+{
+    jassert(wrapper != nullptr);
+    wrapper->waitForTransferEnd();
     {
         std::lock_guard<std::mutex> l(endLock);
         outcome = 0;
     }
     waitingMonitor = monitor.get();
-    wrapper->startTransfer();
+    wrapper->setThreadBody([this, job] {
+        const int r = job(*this);
+        {
+            std::lock_guard<std::mutex> l(endLock);
+            outcome = r == 1 ? 1 : -1;
+        }
+        ended.notify_all();
+        // The waiting window hears of the end now, not at its next tick.
+        if (auto* m = waitingMonitor.load())
+            m->workEnded();
+    });
+    if (! wrapper->startTransfer())
+    {
+        std::lock_guard<std::mutex> l(endLock);
+        outcome = -1;
+    }
 
     int result = 0;
     if (monitor != nullptr)
     {
         result = monitor->run([this](double& shown, int& r) {
+            showPendingStatus();
             shown = progressValue.load();
             r = outcome.load();
             return r != 0;
@@ -83,18 +137,18 @@ int TransferSession::perform(juce::InputStream* source, juce::OutputStream* sink
 
     if (result == 0)
     {
-        // Every later callback returns its abort value, so the thread ends
-        // at its next callback (libcurl calls back at least once a second).
+        // Every later callback returns its abort value, so the job's transfer
+        // ends at its next callback (libcurl calls back at least once a
+        // second) and the job starts no other.
         cancelled = true;
         if (monitor != nullptr)
             monitor->hide();
     }
-    // The transfer's thread is done with the monitor once the transfer has ended.
+    // The job is done with the monitor once it has ended.
     wrapper->waitForTransferEnd();
     waitingMonitor = nullptr;
-    wrapper->uploadSource = nullptr;
-    wrapper->downloadSink = nullptr;
-    lastFailed = result != 1;
+    wrapper->setThreadBody(nullptr);
+    showPendingStatus();
     return result;
 }
 
@@ -109,16 +163,9 @@ void TransferSession::transferStart()
     // so the transfer need not wait for the window to become modal.
 }
 
-void TransferSession::transferEnd(bool error)
+void TransferSession::transferEnd(bool)
 {
-    {
-        std::lock_guard<std::mutex> l(endLock);
-        outcome = error ? -1 : 1;
-    }
-    ended.notify_all();
-    // The waiting window hears of the end now, not at its next tick.
-    if (auto* m = waitingMonitor.load())
-        m->workEnded();
+    // A job's end, not a transfer's, ends the wait (runJob).
 }
 
 int TransferSession::progress(void* w, double dltotal, double dlnow, double ultotal, double ulnow)
@@ -164,6 +211,13 @@ size_t TransferSession::header(void* data, size_t size, size_t nmemb, void* w)
     const int at = text.toLowerCase().lastIndexOf("content-length: ");
     if (at >= 0)
         static_cast<cURLWrapper*>(w)->byteCount = (int64_t) (int32_t) text.substring(at + 16).getLargeIntValue();
+    // An FTP server's answer to SIZE: "213 <bytes>".
+    if (text.startsWith("213 "))
+    {
+        const auto digits = text.substring(4).trim();
+        if (digits.isNotEmpty() && digits.length() <= 18 && digits.containsOnly("0123456789"))
+            lastSizeReply = digits.getLargeIntValue();
+    }
     return n;
 }
 

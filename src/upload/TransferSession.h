@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -17,6 +18,9 @@ struct TransferSettings
     // Multiplies every time limit (connect, reply, overall, stall); below 1
     // only for tests.
     double timeScale = 1.0;
+    // A PEM file of certificates the FTP upload trusts besides the system's
+    // (a manufacturer's server with a certificate of its own); empty: none.
+    juce::String ftpCACertificate;
 };
 
 // One network request: its wrapper, its progress window and the listener of
@@ -45,6 +49,25 @@ public:
     // the call; neither is kept.
     int perform(juce::InputStream* source, juce::OutputStream* sink);
 
+    // Runs job on the wrapper's thread behind the progress window. The job
+    // performs its transfers one after another with transfer() and returns 1
+    // or -1 (what it found goes back through what it captured); it never
+    // touches a window or waits for the message thread. Returns the job's
+    // result, or 0 when the user cancelled (the window is then hidden and the
+    // job has ended: every transfer of a cancelled job fails at once).
+    using Job = std::function<int(TransferSession&)>;
+    int runJob(const Job& job);
+
+    // In a job, on the wrapper's thread: one transfer with the handle's
+    // options as they stand. After a failed transfer the next one logs in
+    // afresh. Returns libcurl's code (errorText() has its text).
+    CURLcode transfer(juce::InputStream* source, juce::OutputStream* sink);
+    // In a job: a status text for the progress window, shown in order.
+    void postStatus(const juce::String& status);
+    // The size that the server's last "213" reply of the current transfer
+    // told (a SIZE command sent after it), or -1.
+    int64_t sizeReply() const { return lastSizeReply.load(); }
+
     // Closes the progress window.
     void closeProgress();
 
@@ -67,7 +90,11 @@ private:
     std::unique_ptr<TransferMonitor> monitor;
     std::unique_ptr<cURLWrapper> wrapper;
 
-    bool lastFailed = false;
+    std::atomic<bool> lastFailed { false };
+    std::atomic<int64_t> lastSizeReply { -1 };
+    std::mutex statusLock;
+    juce::StringArray pendingStatus;  // posted by the job, shown by the message thread
+    void showPendingStatus();
     std::atomic<bool> cancelled { false };
     std::atomic<int> outcome { 0 };  // 0 running, 1 done, -1 failed
     std::mutex endLock;

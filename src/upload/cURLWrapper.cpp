@@ -169,6 +169,12 @@ void cURLWrapper::run()
         setError(CURLE_FAILED_INIT, "CURL is not in ASYNC mode");
         return;
     }
+    if (threadBody != nullptr)
+    {
+        // The body hears of a missing handle from performHere.
+        threadBody();
+        return;
+    }
     if (handle == nullptr)
     {
         setError(CURLE_FAILED_INIT, "CURL not initialized");
@@ -184,7 +190,17 @@ void cURLWrapper::run()
     perform();
 }
 
-void cURLWrapper::perform()
+CURLcode cURLWrapper::performHere()
+{
+    if (handle == nullptr)
+    {
+        setError(CURLE_FAILED_INIT, "CURL not initialized");
+        return CURLE_FAILED_INIT;
+    }
+    return perform();
+}
+
+CURLcode cURLWrapper::perform()
 {
     juce::Array<cURLListener*> copy;
     {
@@ -206,6 +222,7 @@ void cURLWrapper::perform()
     }
     for (auto* l : copy)
         l->transferEnd(code != CURLE_OK);
+    return code;
 }
 
 juce::String cURLWrapper::getVersion()

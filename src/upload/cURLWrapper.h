@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 #include <curl/curl.h>
 #include <juce_core/juce_core.h>
@@ -49,6 +50,15 @@ public:
 
     void run() override;
 
+    // A body that the next runs of the thread carry out in place of one
+    // transfer: it may perform several transfers in a row on the handle
+    // (performHere), so a series of transfers needs neither a new thread nor
+    // a turn of the caller between them. Set while no transfer runs.
+    void setThreadBody(std::function<void()> body) { threadBody = std::move(body); }
+    // One transfer on the calling thread (the wrapper's, inside a body):
+    // transferStart, curl_easy_perform, transferEnd. Returns libcurl's code.
+    CURLcode performHere();
+
     static juce::String getVersion();
 
     // Where the upload is read from and where received data goes; set by the
@@ -68,7 +78,7 @@ private:
     cURLListener* firstListener();
     bool check(CURLcode code);
     void setError(CURLcode code, const juce::String& text);
-    void perform();
+    CURLcode perform();
 
     juce::CriticalSection listenerLock;
     CURL* handle = nullptr;
@@ -77,6 +87,7 @@ private:
     std::atomic<CURLcode> lastCode { CURLE_OK };
     juce::Array<cURLListener*> listeners;
     bool synchronous;
+    std::function<void()> threadBody;
     juce::WaitableEvent transferFinished { true };  // manual reset; set while no transfer runs
 
     JUCE_DECLARE_NON_COPYABLE(cURLWrapper)

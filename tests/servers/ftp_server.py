@@ -10,6 +10,11 @@ Prints "READY <port>" once it listens. Every fault fires once unless noted:
   --stall NAME:N:SECONDS stop reading NAME's data after N bytes for SECONDS,
                          then drop whatever comes
   --throttle BYTES       read uploads at most BYTES per second
+With --tls CERT (a PEM file holding the certificate and its key) the server
+offers AUTH TLS and requires TLS on the control and the data connections
+before USER and PASV; the faults above then do not apply.
+Every command line is logged ("CMD ..."; the password as "PASS ****"), and
+"TLS <command>" for each command that arrived over TLS.
 The server ends by itself after --lifetime seconds.
 """
 import argparse
@@ -36,6 +41,7 @@ ap.add_argument("--refuse", action="append", default=[])
 ap.add_argument("--delay", action="append", default=[])
 ap.add_argument("--stall", action="append", default=[])
 ap.add_argument("--throttle", type=int, default=0)
+ap.add_argument("--tls", default="")
 args = ap.parse_args()
 
 lock = threading.Lock()
@@ -135,11 +141,11 @@ class FaultyDTP(BaseDTP):
     handle_read_event = handle_read
 
 
-class FaultyHandler(FTPHandler):
-    dtp_handler = FaultyDTP
-
+class LoggedCommands:
     def pre_process_command(self, line, cmd, arg):
         log("CMD %s" % (line if cmd not in ("PASS",) else "PASS ****"))
+        if getattr(self, "_ssl_established", False):
+            log("TLS %s" % cmd)
         secs = take(delays, cmd)
         if secs is not None:
             time.sleep(secs)
@@ -147,6 +153,10 @@ class FaultyHandler(FTPHandler):
             self.respond("550 Not allowed.")
             return
         return super().pre_process_command(line, cmd, arg)
+
+
+class FaultyHandler(LoggedCommands, FTPHandler):
+    dtp_handler = FaultyDTP
 
 
 class CompleteFailDTP(FaultyDTP):
@@ -160,15 +170,48 @@ class CompleteFailDTP(FaultyDTP):
 
 
 FaultyHandler.dtp_handler = CompleteFailDTP
+Handler = FaultyHandler
+
+if args.tls:
+    from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
+
+    class TlsDTP(TLS_DTPHandler):
+        # The library leaves a data connection unread until its transfer
+        # command arrives, so a client that finishes the data connection's
+        # handshake first (libcurl does) waits for ever: read the handshake
+        # at once.
+        def readable(self):
+            if self._ssl_accepting:
+                return True
+            return super().readable()
+
+    class TlsHandler(LoggedCommands, TLS_FTPHandler):
+        dtp_handler = TlsDTP
+        certfile = args.tls
+        tls_control_required = True
+        tls_data_required = True
+
+        @classmethod
+        def get_ssl_context(cls):
+            # Data connections resume the control connection's session.
+            context = super().get_ssl_context()
+            context.set_session_id(b"plindor-tests")
+            return context
+
+        def handle_failed_ssl_handshake(self):
+            log("HANDSHAKE FAILED")
+            super().handle_failed_ssl_handshake()
+
+    Handler = TlsHandler
 
 authorizer = DummyAuthorizer()
 authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
-FaultyHandler.authorizer = authorizer
-FaultyHandler.passive_ports = None
-FaultyHandler.permit_foreign_addresses = False
-FaultyHandler.timeout = 60
+Handler.authorizer = authorizer
+Handler.passive_ports = None
+Handler.permit_foreign_addresses = False
+Handler.timeout = 60
 
-server = ThreadedFTPServer(("127.0.0.1", 0), FaultyHandler)
+server = ThreadedFTPServer(("127.0.0.1", 0), Handler)
 port = server.socket.getsockname()[1]
 
 
