@@ -16,6 +16,7 @@
 #include "lookandfeel/AboutDialog.h"
 #include "lookandfeel/WebLinkButton.h"
 #include "lookandfeel/WebPageLauncher.h"
+#include "model/CDTextCodec.h"
 #include "model/RawAudioFormat.h"
 #include "playback/PlayPosition.h"
 #include "playback/PlaylistBuilder.h"
@@ -472,7 +473,7 @@ bool MainComponent::finishProject()
 
 bool MainComponent::exportDDP(juce::File folder)
 {
-    return cdItem.exportDDP(folder.getFullPathName(), ProjectFinisher::hasCDText(cdItem), cipher.get(),
+    return cdItem.exportDDP(folder.getFullPathName(), CDTextCodec::hasCDText(cdItem), cipher.get(),
                             Prompter::get());
 }
 

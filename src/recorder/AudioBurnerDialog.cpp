@@ -18,6 +18,7 @@
 #include "disckit/KitTypes.h"
 #include "disckit/Library.h"
 #include "model/CDItem.h"
+#include "model/CDTextCodec.h"
 #include "model/ISOfile.h"
 
 namespace
@@ -141,7 +142,7 @@ AudioBurnerDialog::AudioBurnerDialog(CDItem* p, const juce::File& folder)
     setSize(430, 344);
 
     // 2. Settings of the job.
-    writeCDText = project != nullptr && hasCDText(*project);
+    writeCDText = project != nullptr && CDTextCodec::hasCDText(*project);
     ditherType = 1;
     noiseShaping = 0;
     wordLength = 1;
@@ -443,21 +444,6 @@ void AudioBurnerDialog::showBox(Prompter::Icon icon, const juce::String& title, 
 }
 
 //==============================================================================
-bool AudioBurnerDialog::hasCDText(const CDItem& cd)
-{
-    for (const auto* s : { &cd.discTitle, &cd.discPerformer, &cd.discSongwriter, &cd.discComposer, &cd.discArranger,
-                           &cd.discMessage, &cd.discID })
-        if (s->isNotEmpty())
-            return true;
-    if (cd.genre >= 1)
-        return true;
-    for (const auto& row : cd.items)
-        if (row->title.isNotEmpty() || row->performer.isNotEmpty() || row->songwriter.isNotEmpty()
-            || row->composer.isNotEmpty() || row->arranger.isNotEmpty() || row->message.isNotEmpty())
-            return true;
-    return false;
-}
-
 juce::File AudioBurnerDialog::tempWavFile() const
 {
     return tempFolder.getChildFile("_tempaudio.wav");

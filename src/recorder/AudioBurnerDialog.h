@@ -97,8 +97,6 @@ public:
     // The text of a failed write's box; empty when the job reports no error.
     static juce::String audioErrorText(disckit::IAudioCD* job, disckit::IDevice* recorder);
     static juce::String dataErrorText(disckit::IDataDisc* job, disckit::IDevice* recorder);
-    // The project holds CD-TEXT (any disc string, a genre, any row's text).
-    static bool hasCDText(const CDItem& project);
 
     // The names of the temporary files.
     juce::File tempWavFile() const;
