@@ -449,6 +449,36 @@ bool CDTextCodec::readProject(CDItem& cd, const Bytes& data, juce::String& error
 }
 
 //==============================================================================
+CDTextCodec::Items CDTextCodec::leadInItems(const CDItem& cd)
+{
+    const auto u16 = [](const juce::String& s) {
+        return std::u16string(reinterpret_cast<const char16_t*>(s.toUTF16().getAddress()));
+    };
+    Items items;
+    int counter = 1;
+    int previousTrack = 0;
+    for (const auto& row : cd.items)
+    {
+        if (row == nullptr)
+            continue;
+        if (row->track != previousTrack)
+            items[{ upcIsrcType, row->track }] = u16(cd.getISRC(row->track));
+        if (row->index == 1)
+        {
+            for (const auto& field : CDTextFields::all())
+                items[{ field.packType, counter }] = u16(field.get(*row));
+            ++counter;
+        }
+        previousTrack = row->track;
+    }
+    for (const auto& field : CDTextFields::all())
+        items[{ field.packType, 0 }] = u16(field.get(cd));
+    items[{ discIDType, 0 }] = u16(cd.discID);
+    items[{ genreType, 0 }] = u16(juce::String(cd.genre));
+    items[{ upcIsrcType, 0 }] = u16(cd.mcn);
+    return items;
+}
+
 bool CDTextCodec::leadInPacks(const Items& items, int codePage, int language, int lastTrack, Bytes& packs,
                               std::string& reason)
 {

@@ -95,6 +95,13 @@ public:
     // text. False with a reason for a code page other than ISO 8859-1 (1) or
     // ASCII (0), a genre that is not a decimal code, text for a track after
     // lastTrack, or more packs than one block holds.
+    // The items the recorder gets for the project: each text field of the
+    // disc (track 0) and of every index-1 row, numbered by the count of
+    // index-1 rows so far; the disc identification; the genre code as
+    // decimal text; the MCN (track 0) and every track's ISRC. Empty strings
+    // included.
+    static Items leadInItems(const CDItem& cd);
+
     static bool leadInPacks(const Items& items, int codePage, int language, int lastTrack, Bytes& packs,
                             std::string& reason);
 

@@ -733,41 +733,10 @@ void AudioBurnerDialog::SetCDText(disckit::ICDText* text)
 {
     if (text == nullptr)
         return;
-    const auto set = [text](int pack, int track, const juce::String& value) {
-        text->SetItem(pack, track, toUTF16(value).c_str());
-    };
     text->SetCodePage(1);
     text->SetLanguage(project->language);
-
-    int counter = 1;
-    int previousTrack = 0;
-    for (const auto& item : project->items)
-    {
-        const auto& row = *item;
-        if (row.track != previousTrack)
-            set(disckit::CDTextUpcIsrc, row.track, project->getISRC(row.track));
-        if (row.index == 1)
-        {
-            set(disckit::CDTextTitle, counter, row.title);
-            set(disckit::CDTextPerformer, counter, row.performer);
-            set(disckit::CDTextSongwriter, counter, row.songwriter);
-            set(disckit::CDTextComposer, counter, row.composer);
-            set(disckit::CDTextArranger, counter, row.arranger);
-            set(disckit::CDTextMessage, counter, row.message);
-            ++counter;
-        }
-        previousTrack = row.track;
-    }
-
-    set(disckit::CDTextTitle, 0, project->discTitle);
-    set(disckit::CDTextPerformer, 0, project->discPerformer);
-    set(disckit::CDTextSongwriter, 0, project->discSongwriter);
-    set(disckit::CDTextComposer, 0, project->discComposer);
-    set(disckit::CDTextArranger, 0, project->discArranger);
-    set(disckit::CDTextMessage, 0, project->discMessage);
-    set(disckit::CDTextDiscId, 0, project->discID);
-    set(disckit::CDTextGenre, 0, juce::String(project->genre));
-    set(disckit::CDTextUpcIsrc, 0, project->mcn);
+    for (const auto& [key, value] : CDTextCodec::leadInItems(*project))
+        text->SetItem(key.first, key.second, value.c_str());
 }
 
 //==============================================================================
