@@ -755,6 +755,11 @@ TEST_F(BurnDialog, BurntDiscEqualsTheFinishedImageAndReadsBackThroughLibcdio)
     EXPECT_EQ((int) cdtext_get_genre(text), 9);
     cdio_destroy(p);
 
+    // The lead-in packs of this project, pinned.
+    juce::MemoryBlock leadIn;
+    ASSERT_TRUE(drive.getChildFile("disc.cdt").loadFileAsData(leadIn));
+    EXPECT_EQ(juce::MD5(leadIn).toHexString() + " " + juce::String((int) leadIn.getSize()), "2dd5dd46be13002c628bc9731e52e4e0 198");
+
     // The index point, which cue readers drop, through cdrdao on the TOC.
     const auto toc = vrec::run({ "cdrdao", "show-toc", drive.getChildFile("disc.toc").getFullPathName() });
     EXPECT_EQ(toc.exitCode, 0) << toc.output;

@@ -6,6 +6,8 @@
 #include <cdio/cdio.h>
 #include <cdio/cdtext.h>
 
+#include <juce_cryptography/juce_cryptography.h>
+
 #include "support/TestEnvironment.h"
 #include "support/VirtualRecorder.h"
 
@@ -195,6 +197,12 @@ TEST_F(DiscKitBurn, AudioSessionReadsBackThroughLibcdioAndCdrdao)
                        "START  00:15:35(  1160)", "INDEX  2 00:42:10(  3160)", "INDEX  2 00:50:10(  3760)",
                        "INDEX  3 00:52:10(  3910)", "END    00:54:10(  4060)" })
         EXPECT_TRUE(toc.output.contains(line)) << line << "\n" << toc.output;
+
+    // The lead-in packs, pinned: the bytes this recorder got when they were
+    // last checked by libcdio and libburn.
+    juce::MemoryBlock leadIn;
+    ASSERT_TRUE(drive.getChildFile("disc.cdt").loadFileAsData(leadIn));
+    EXPECT_EQ(juce::MD5(leadIn).toHexString() + " " + juce::String((int) leadIn.getSize()), "f24ec2bb130f8d67d354505c21a6c853 522");
 
     // The manifest carries what libcdio cannot give.
     const auto manifest = juce::JSON::parse(drive.getChildFile("manifest.json"));

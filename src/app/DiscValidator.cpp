@@ -2,17 +2,13 @@
 
 #include "base/Prompter.h"
 #include "model/CDItem.h"
+#include "model/CDTextCodec.h"
+#include "model/CDTextFields.h"
 #include "model/TextRules.h"
 
 namespace
 {
 constexpr int maxFrames = 80 * 60 * 75;
-
-juce::String IndexItem::*const rowTexts[] = { &IndexItem::title, &IndexItem::performer, &IndexItem::songwriter,
-                                              &IndexItem::composer, &IndexItem::arranger, &IndexItem::message };
-
-juce::String CDItem::*const discTexts[] = { &CDItem::discTitle, &CDItem::discPerformer, &CDItem::discSongwriter,
-                                            &CDItem::discComposer, &CDItem::discArranger, &CDItem::discMessage };
 
 juce::String trackName(const IndexItem& row)
 {
@@ -112,11 +108,12 @@ int DiscValidator::check()
     }
 
     // 6. Disc text.
-    for (auto field : discTexts)
-        if (! TextRules::hasOnlyLatin1Chars(cd.*field))
+    const auto& fields = CDTextFields::all();
+    for (const auto& field : fields)
+        if (! TextRules::hasOnlyLatin1Chars(field.get(cd)))
             return refuse("Disc has non ISO 8859-1 character(s) in CD text."), 0;
-    for (auto field : discTexts)
-        if ((cd.*field).length() > TextRules::maxCDTextChars)
+    for (const auto& field : fields)
+        if (field.get(cd).length() > field.maxChars)
             return refuse("Disc has more than 160 characters in a CD text field."), 0;
 
     // A disc holds only so many CD-TEXT packs.
@@ -125,13 +122,7 @@ int DiscValidator::check()
         return refuse(TextRules::tooManyPacksMessage(packs)), 0;
 
     // 7. A project with CD-TEXT needs a language.
-    bool hasText = cd.discID.isNotEmpty() || cd.genre > 0;
-    for (auto field : discTexts)
-        hasText = hasText || (cd.*field).isNotEmpty();
-    for (const auto& row : cd.items)
-        for (auto field : rowTexts)
-            hasText = hasText || (row != nullptr && ((*row).*field).isNotEmpty());
-    if (hasText && cd.language == 0)
+    if (CDTextCodec::hasCDText(cd) && cd.language == 0)
         cd.language = 9;
 
     int result = 1;
@@ -144,10 +135,7 @@ bool DiscValidator::checkRow(const IndexItem& row, int previousTrack)
 {
     const auto T = trackName(row);
 
-    bool hasText = false;
-    for (auto field : rowTexts)
-        hasText = hasText || (row.*field).isNotEmpty();
-    if (row.index != 1 && hasText
+    if (row.index != 1 && CDTextFields::rowHasText(row)
         && ! ask(textOnIndex, T + " has CD Text data on an index point other than 1!\n\nIgnore?"))
         return false;
 
@@ -173,11 +161,12 @@ bool DiscValidator::checkRow(const IndexItem& row, int previousTrack)
             return refuse("File " + path + " does not exist.");
     }
 
-    for (auto field : rowTexts)
-        if (! TextRules::hasOnlyLatin1Chars(row.*field))
+    const auto& fields = CDTextFields::all();
+    for (const auto& field : fields)
+        if (! TextRules::hasOnlyLatin1Chars(field.get(row)))
             return refuse(T + " has non ISO 8859-1 character(s) in CD text.");
-    for (auto field : rowTexts)
-        if ((row.*field).length() > TextRules::maxCDTextChars)
+    for (const auto& field : fields)
+        if (field.get(row).length() > field.maxChars)
             return refuse(T + " has more than 160 characters in a CD text field.");
     return true;
 }

@@ -17,6 +17,7 @@
 #include "lookandfeel/AboutDialog.h"
 #include "lookandfeel/WebLinkButton.h"
 #include "lookandfeel/WebPageLauncher.h"
+#include "model/CDTextCodec.h"
 #include "model/RawAudioFormat.h"
 #include "playback/PlayPosition.h"
 #include "playback/PlaylistBuilder.h"
@@ -472,7 +473,7 @@ bool MainComponent::finishProject()
 
 bool MainComponent::exportDDP(juce::File folder)
 {
-    return DDPExportWindow::exportSet(cdItem, folder, ProjectFinisher::hasCDText(cdItem), cipher.get(),
+    return DDPExportWindow::exportSet(cdItem, folder, CDTextCodec::hasCDText(cdItem), cipher.get(),
                                       Prompter::get());
 }
 

@@ -57,22 +57,6 @@ juce::String ProjectFinisher::makeFolderName()
     return RunKey::make();
 }
 
-bool ProjectFinisher::hasCDText(const CDItem& cd)
-{
-    for (const auto* text : { &cd.discTitle, &cd.discPerformer, &cd.discSongwriter, &cd.discComposer,
-                              &cd.discArranger, &cd.discMessage, &cd.discID })
-        if (text->isNotEmpty())
-            return true;
-    if (cd.genre > 0)
-        return true;
-    for (const auto& row : cd.items)
-        for (const auto* text : { &row->title, &row->performer, &row->songwriter, &row->composer,
-                                  &row->arranger, &row->message })
-            if (text->isNotEmpty())
-                return true;
-    return false;
-}
-
 juce::String ProjectFinisher::fileTypeText(int masterType)
 {
     return juce::String("Mastertype: ") + (masterType == 1 ? "Audio CD" : "Individual Files");

@@ -32,10 +32,6 @@ public:
     // A new working-folder name: eight lower-case hexadecimal digits.
     static juce::String makeFolderName();
 
-    // Whether the image set gets a CD-TEXT file: any disc string, a genre, or
-    // any track string (ISRC, MCN and language don't count).
-    static bool hasCDText(const CDItem& cd);
-
     // "Mastertype: Audio CD" or "Mastertype: Individual Files".
     static juce::String fileTypeText(int masterType);
 

@@ -1,32 +1,20 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <string>
 #include <vector>
+
+#include "model/CDTextCodec.h"
 
 namespace disckit
 {
 // Decodes the CD-TEXT packs of a lead-in (18 bytes each, no header) into
-// blocks of texts per pack type and track. The packs come from the disc,
-// so nothing in them is trusted: a text is cut at maxChars characters,
-// track numbers stay within 0..99, and packs out of place are skipped.
+// blocks of texts per pack type and track, through the project's CD-TEXT
+// codec. The packs come from the disc, so nothing in them is trusted.
 class CDTextPackReader
 {
 public:
-    static constexpr int maxChars = 160;
-
-    struct Block
-    {
-        int number = 0;
-        int charCode = 0;     // 0x00 ISO 8859-1, 0x01 ASCII, 0x80 MS-JIS, ...
-        int language = 0;
-        bool doubleByte = false;
-        // pack type -> track -> text as Unicode; characters the block's
-        // code cannot say are U+FFFD.
-        std::map<int, std::map<int, std::u16string>> texts;
-        bool hasSizeInfo = false;
-    };
+    static constexpr int maxChars = CDTextCodec::maxLeadInChars;
+    using Block = CDTextCodec::LeadInBlock;
 
     static std::vector<Block> decode(const uint8_t* packs, size_t bytes);
 

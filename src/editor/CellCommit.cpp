@@ -3,6 +3,7 @@
 #include "CustomGridModel.h"
 #include "base/Prompter.h"
 #include "TableOwner.h"
+#include "model/CDTextFields.h"
 #include "model/DiscCDTextStringChangeAction.h"
 #include "model/IndexItemChangeAction.h"
 #include "model/IndexItemsChangeAction.h"
@@ -77,17 +78,16 @@ bool CellCommit::commit(int row, int column, const juce::String& text)
     {
         case CustomGridModel::isrcColumn:
             return commitISRC(row, text);
-        case CustomGridModel::titleColumn:
-            return commitCDText(row, &IndexItem::title, text, "Change CD text title data");
-        case CustomGridModel::performerColumn:
-            if (! commitCDText(row, &IndexItem::performer, text, "Change CD text performer data"))
-                return false;
-            if (row == 1 && row + 1 < project.getItemSize())
-                fillPerformer(text);
-            return true;
         default:
-            return false;
+            break;
     }
+    const auto* field = CDTextFields::forColumn(column);
+    if (field == nullptr || ! commitCDText(row, *field, text))
+        return false;
+    // A performer typed on the first track may go to every track.
+    if (field->row == &IndexItem::performer && row == 1 && row + 1 < project.getItemSize())
+        fillPerformer(text);
+    return true;
 }
 
 bool CellCommit::commitISRC(int row, const juce::String& typed)
@@ -131,10 +131,9 @@ void CellCommit::fillISRC(const juce::String& t)
     perform(new IndexItemsChangeAction(before, project.items, &project.items, owner), {}, false);
 }
 
-bool CellCommit::commitCDText(int row, juce::String IndexItem::*field, const juce::String& t,
-                              const juce::String& name)
+bool CellCommit::commitCDText(int row, const CDTextFields::Field& field, const juce::String& t)
 {
-    if (t.length() > TextRules::maxCDTextChars)
+    if (t.length() > field.maxChars)
     {
         Prompter::get().error(tooLongMessage);
         return false;
@@ -146,8 +145,8 @@ bool CellCommit::commitCDText(int row, juce::String IndexItem::*field, const juc
     }
     const auto r = project.getItem(row);
     IndexItem after = *r;
-    after.*field = t;
-    perform(new IndexItemChangeAction(r, *r, after, owner), name, true);
+    field.set(after, t);
+    perform(new IndexItemChangeAction(r, *r, after, owner), field.undoName, true);
     return true;
 }
 

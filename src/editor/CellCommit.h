@@ -3,6 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include "model/CDItem.h"
+#include "model/CDTextFields.h"
 
 class TableOwner;
 
@@ -39,7 +40,7 @@ public:
 
 private:
     bool commitISRC(int row, const juce::String& text);
-    bool commitCDText(int row, juce::String IndexItem::*field, const juce::String& text, const juce::String& name);
+    bool commitCDText(int row, const CDTextFields::Field& field, const juce::String& text);
     void fillISRC(const juce::String& text);
     void fillPerformer(const juce::String& text);
     bool perform(juce::UndoableAction* action, const juce::String& name, bool newTransaction);

@@ -3,6 +3,7 @@
 #include "CustomGrid.h"
 #include "TableEditor.h"
 #include "TableOwner.h"
+#include "model/CDTextFields.h"
 #include "model/DiscTiming.h"
 
 const char* const CustomGridModel::menuTooltip = "Rightclick (or Ctrl click) for menu";
@@ -22,8 +23,9 @@ CustomGridModel::CustomGridModel(TableOwner* o, CDItem* p) : owner(o), project(p
     if (owner == nullptr || owner->getMasterType() == 0)
         header.addColumn("File Name", fileNameColumn, 104, 50, 400, flags);
     header.addColumn("ISRC Code", isrcColumn, 104, 50, 400, flags);
-    header.addColumn("Song Title (for CD-Text)", titleColumn, 120, 50, 400, flags);
-    header.addColumn("Performer (for CD-Text)", performerColumn, 120, 50, 400, flags);
+    for (const auto& field : CDTextFields::all())
+        if (field.columnId > 0)
+            header.addColumn(field.columnName, field.columnId, 120, 50, 400, flags);
 }
 
 CustomGridModel::~CustomGridModel()
@@ -102,21 +104,14 @@ CustomGridModel::CellInfo CustomGridModel::describeCell(const CDItem& project, i
                                        : juce::String("ISRC code of the track (must be on the first index of a track)");
                 info.editable = row == 0 || firstOfTrack || r->isrc.isNotEmpty();
                 break;
-            case titleColumn:
-                info.text = r->title;
-                info.tooltipText = info.text.isNotEmpty()
-                                       ? info.text
-                                       : juce::String("CD Text track title (must be on index 1 of a track)");
-                info.editable = row != 0 && (r->index == 1 || r->title.isNotEmpty());
-                break;
-            case performerColumn:
-                info.text = r->performer;
-                info.tooltipText = info.text.isNotEmpty()
-                                       ? info.text
-                                       : juce::String("CD Text track performer (must be on index 1 of a track)");
-                info.editable = row != 0 && (r->index == 1 || r->performer.isNotEmpty());
-                break;
             default:
+                // A CD-TEXT field: on index 1 of a track, or already filled.
+                if (const auto* field = CDTextFields::forColumn(column))
+                {
+                    info.text = field->get(*r);
+                    info.tooltipText = info.text.isNotEmpty() ? info.text : juce::String(field->emptyTooltip);
+                    info.editable = row != 0 && (r->index == 1 || info.text.isNotEmpty());
+                }
                 break;
         }
         return info;
@@ -143,10 +138,11 @@ CustomGridModel::CellInfo CustomGridModel::describeCell(const CDItem& project, i
             info.text = r.fileName;
             info.tooltipText = info.text;
             break;
-        case isrcColumn:      info.text = r.isrc; break;
-        case titleColumn:     info.text = r.title; break;
-        case performerColumn: info.text = r.performer; break;
-        default: break;
+        case isrcColumn: info.text = r.isrc; break;
+        default:
+            if (const auto* field = CDTextFields::forColumn(column))
+                info.text = field->get(r);
+            break;
     }
     return info;
 }

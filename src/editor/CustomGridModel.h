@@ -14,6 +14,10 @@ class CustomGridModel : public juce::TableListBoxModel,
                         public juce::TextEditor::Listener
 {
 public:
+    // The columns of their own; the CD-TEXT columns follow the ISRC column
+    // as the text field table (CDTextFields) lists them, under its column
+    // ids: the title and performer ids are named here for the code that
+    // commits to them.
     enum ColumnIds { trackColumn = 1, durationColumn = 5, fileNameColumn = 6, isrcColumn = 7, titleColumn = 8,
                      performerColumn = 9 };
 

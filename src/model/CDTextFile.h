@@ -10,7 +10,8 @@ class Prompter;
 
 // The CD-TEXT binary file: one block of 18-byte packs in ISO 8859-1 (the
 // disc's and the tracks' strings, disc identification, genre, three
-// size-information packs) followed by one closing zero byte.
+// size-information packs) followed by one closing zero byte. The packs are
+// made and read by the CD-TEXT codec (CDTextCodec); this class adds the file.
 class CDTextFile
 {
 public:

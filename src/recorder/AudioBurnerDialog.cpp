@@ -9,6 +9,7 @@
 #include "disckit/IEngine.h"
 #include "disckit/Library.h"
 #include "model/CDItem.h"
+#include "model/CDTextCodec.h"
 
 namespace
 {
@@ -82,7 +83,7 @@ AudioBurnerDialog::AudioBurnerDialog(CDItem* p, const juce::File& folder)
     setSize(430, 344);
 
     // 2. Settings of the job.
-    writeCDText = project != nullptr && BurnPlan::hasCDText(*project);
+    writeCDText = project != nullptr && CDTextCodec::hasCDText(*project);
     burnSucceeded = false;
     writeSpeed = 0;
     idle = true;

@@ -10,14 +10,6 @@
 #include "disckit/KitTypes.h"
 #include "disckit/Library.h"
 
-namespace
-{
-std::u16string toUTF16(const juce::String& text)
-{
-    return std::u16string(reinterpret_cast<const char16_t*>(text.toUTF16().getAddress()));
-}
-}
-
 KitRef<disckit::ICDSession> BurnLayout::createAudioSession(const BurnPlan& plan)
 {
     KitRef<disckit::ICDSession> session(disckit::Library::CreateCDSession());
@@ -75,42 +67,8 @@ KitRef<disckit::ICDSession> BurnLayout::createAudioSession(const BurnPlan& plan)
 
 void BurnLayout::setCDText(disckit::ICDText& text, const BurnPlan& plan)
 {
-    const auto set = [&text](int pack, int track, const juce::String& value) {
-        text.SetItem(pack, track, toUTF16(value).c_str());
-    };
     text.SetCodePage(1);
     text.SetLanguage(plan.language);
-
-    int counter = 1;
-    int previousTrack = 0;
-    for (const auto& item : plan.rows)
-    {
-        const auto& row = *item;
-        if (row.track != previousTrack)
-        {
-            const auto isrc = plan.trackIsrcs.find(row.track);
-            set(disckit::CDTextUpcIsrc, row.track, isrc != plan.trackIsrcs.end() ? isrc->second : juce::String());
-        }
-        if (row.index == 1)
-        {
-            set(disckit::CDTextTitle, counter, row.title);
-            set(disckit::CDTextPerformer, counter, row.performer);
-            set(disckit::CDTextSongwriter, counter, row.songwriter);
-            set(disckit::CDTextComposer, counter, row.composer);
-            set(disckit::CDTextArranger, counter, row.arranger);
-            set(disckit::CDTextMessage, counter, row.message);
-            ++counter;
-        }
-        previousTrack = row.track;
-    }
-
-    set(disckit::CDTextTitle, 0, plan.discTitle);
-    set(disckit::CDTextPerformer, 0, plan.discPerformer);
-    set(disckit::CDTextSongwriter, 0, plan.discSongwriter);
-    set(disckit::CDTextComposer, 0, plan.discComposer);
-    set(disckit::CDTextArranger, 0, plan.discArranger);
-    set(disckit::CDTextMessage, 0, plan.discMessage);
-    set(disckit::CDTextDiscId, 0, plan.discID);
-    set(disckit::CDTextGenre, 0, juce::String(plan.genre));
-    set(disckit::CDTextUpcIsrc, 0, plan.mcn);
+    for (const auto& [key, value] : plan.cdTextItems)
+        text.SetItem(key.first, key.second, value.c_str());
 }

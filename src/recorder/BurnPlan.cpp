@@ -1,6 +1,7 @@
 #include "BurnPlan.h"
 
 #include "model/CDItem.h"
+#include "model/CDTextCodec.h"
 
 BurnPlan BurnPlan::of(const CDItem& cd)
 {
@@ -24,21 +25,7 @@ BurnPlan BurnPlan::of(const CDItem& cd)
     plan.discID = cd.discID;
     plan.genre = cd.genre;
     plan.lastRowPadded = cd.lastItemPadded();
-    plan.writeCDText = hasCDText(cd);
+    plan.writeCDText = CDTextCodec::hasCDText(cd);
+    plan.cdTextItems = CDTextCodec::leadInItems(cd);
     return plan;
-}
-
-bool BurnPlan::hasCDText(const CDItem& cd)
-{
-    for (const auto* s : { &cd.discTitle, &cd.discPerformer, &cd.discSongwriter, &cd.discComposer, &cd.discArranger,
-                           &cd.discMessage, &cd.discID })
-        if (s->isNotEmpty())
-            return true;
-    if (cd.genre >= 1)
-        return true;
-    for (const auto& row : cd.items)
-        if (row->title.isNotEmpty() || row->performer.isNotEmpty() || row->songwriter.isNotEmpty()
-            || row->composer.isNotEmpty() || row->arranger.isNotEmpty() || row->message.isNotEmpty())
-            return true;
-    return false;
 }

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "model/CDTextCodec.h"
 #include "model/IndexItem.h"
 
 class CDItem;
@@ -23,10 +24,8 @@ struct BurnPlan
     int genre = 0;
     bool lastRowPadded = false;
     bool writeCDText = false;
+    CDTextCodec::Items cdTextItems;  // the lead-in's CD-TEXT, pack type and track -> text
 
     // Copies the project. Must run on the message thread.
     static BurnPlan of(const CDItem& project);
-
-    // The project holds CD-TEXT: any disc string, a genre, any row's text.
-    static bool hasCDText(const CDItem& project);
 };

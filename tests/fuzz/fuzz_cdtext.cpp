@@ -1,7 +1,10 @@
 // CD-TEXT import: CDItem::importCDText on a file holding the input, into a
-// project of three tracks (the second with an index point).
+// project of three tracks (the second with an index point); then the same
+// bytes as a disc's lead-in packs through the codec's decoder (the copy's
+// reading).
 #include "FuzzSupport.h"
 #include "model/CDItem.h"
+#include "model/CDTextCodec.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -26,5 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzSupport::writeFile(file, data, size);
     project.importCDText(file.getFullPathName(), FuzzSupport::prompter());
     project.reset();
+
+    const auto blocks = CDTextCodec::decodeLeadIn(data, size);
+    if (const auto* block = CDTextCodec::chooseLeadInBlock(blocks))
+        for (const auto& [type, tracks] : block->texts)
+            for (const auto& [track, text] : tracks)
+                if (track < 0 || track > 99 || text.size() > (size_t) CDTextCodec::maxLeadInChars)
+                    __builtin_trap();
     return 0;
 }
