@@ -12,6 +12,7 @@
 #include "disckit/ICDTrackList.h"
 #include "disckit/KitTypes.h"
 #include "model/CDItem.h"
+#include "model/CDTextFields.h"
 
 namespace
 {
@@ -389,19 +390,21 @@ void CopyJob::copy()
             };
             text->SetCodePage(1);
             copied->language = juce::jlimit(0, 127, text->GetLanguage());
-            copied->discPerformer = item(CDTextPerformer, 0);
-            copied->discTitle = item(CDTextTitle, 0);
-            copied->discSongwriter = copied->discComposer = copied->discArranger = copied->discMessage =
-                copied->discID = {};
-            copied->genre = 0;
+            // The fields a copy reads (titles and performers) are filled, every
+            // other text field of the disc and its tracks is emptied.
+            CDTextFields::clearDisc(*copied);
+            for (const auto& field : CDTextFields::all())
+                if (field.readFromCopy)
+                    field.set(*copied, item(field.packType, 0));
             int c = 1;
             for (auto& row : copied->items)
             {
                 if (row->index != 1 || row->track != c)
                     continue;
-                row->performer = item(CDTextPerformer, c);
-                row->title = item(CDTextTitle, c);
-                row->songwriter = row->composer = row->arranger = row->message = {};
+                CDTextFields::clearRow(*row);
+                for (const auto& field : CDTextFields::all())
+                    if (field.readFromCopy)
+                        field.set(*row, item(field.packType, c));
                 ++c;
             }
             text.reset();
