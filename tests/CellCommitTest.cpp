@@ -235,7 +235,7 @@ TEST(TableEditorRules, ClickSelectionAndMenu)
         EXPECT_EQ(TableEditor::canAddSpacing(cd, row), spacing[row]) << row;
     EXPECT_FALSE(TableEditor::canAddSpacing(cd, -1));
 
-    EXPECT_TRUE(TableEditor::menuOffered(false, 0));
-    EXPECT_FALSE(TableEditor::menuOffered(true, 0));
-    EXPECT_FALSE(TableEditor::menuOffered(false, 1));
+    EXPECT_TRUE(TableEditor::menuOffered(false, MasterType::individualFiles));
+    EXPECT_FALSE(TableEditor::menuOffered(true, MasterType::individualFiles));
+    EXPECT_FALSE(TableEditor::menuOffered(false, MasterType::audioCD));
 }

@@ -14,7 +14,7 @@ constexpr int individualFiles = 1;
 
 TEST(MainComponentStart, AsksMasterTypeFirstAndLabelsStepOne)
 {
-    for (auto [answer, type, label] : { std::tuple { individualFiles, 0, "Load Files" }, { audioCD, 1, "Copy CD" } })
+    for (auto [answer, type, label] : { std::tuple { individualFiles, MasterType::individualFiles, "Load Files" }, { audioCD, MasterType::audioCD, "Copy CD" } })
     {
         RecordingPrompter prompts;
         prompts.answer(answer);

@@ -141,8 +141,8 @@ TEST_F(Finishing, FailedWriteOrReloadLeavesTheProjectAsItWasAndNoFolder)
 
 TEST(FinishingText, FileTypeContent)
 {
-    EXPECT_EQ(ProjectFinisher::fileTypeText(1), "Mastertype: Audio CD");
-    EXPECT_EQ(ProjectFinisher::fileTypeText(0), "Mastertype: Individual Files");
+    EXPECT_EQ(ProjectFinisher::fileTypeText(MasterType::audioCD), "Mastertype: Audio CD");
+    EXPECT_EQ(ProjectFinisher::fileTypeText(MasterType::individualFiles), "Mastertype: Individual Files");
 }
 
 TEST_F(Finishing, FailedReloadShowsTheRestoredProjectAgain)

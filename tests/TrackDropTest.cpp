@@ -190,9 +190,17 @@ TEST_F(TrackDropTest, GridDropReadsSelectionAndPauseSetting)
     main->locked = true;
     EXPECT_FALSE(grid.isInterestedInDragSource(details));
     main->locked = false;
-    main->masterType = 1;
-    EXPECT_FALSE(grid.isInterestedInDragSource(details));
-    main->masterType = 0;
+    {
+        // A copied CD keeps its order: the same rows in an Audio CD master.
+        prompter.answer(0);      // "Master Type": Audio CD
+        prompter.acknowledge();  // "Couldn't open an output device!"
+        MainComponent copied(nullptr);
+        copied.cdItem.items = cd().items;
+        copied.refreshTable();
+        auto& copiedGrid = copied.gridModel->getGrid();
+        copiedGrid.selectRow(1);
+        EXPECT_FALSE(copiedGrid.isInterestedInDragSource(details));
+    }
 
     setSetting("defaultpause", "0");
     main->gridModel->insertionRow = 9;

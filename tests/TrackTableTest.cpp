@@ -100,10 +100,11 @@ TEST(TrackTable, TooltipAndCursorRules)
     EXPECT_EQ(C::cellTooltip(readOnly, true), "Track 1");
     EXPECT_EQ(C::cellTooltip(editable, true), "ISRC code");
 
-    EXPECT_EQ(C::cellCursor(false, false, 0), juce::MouseCursor::DraggingHandCursor);
-    EXPECT_EQ(C::cellCursor(true, false, 0), juce::MouseCursor::IBeamCursor);
-    EXPECT_EQ(C::cellCursor(true, true, 0), juce::MouseCursor::NormalCursor);
-    EXPECT_EQ(C::cellCursor(false, false, 1), juce::MouseCursor::NormalCursor);
+    constexpr auto files = MasterType::individualFiles;
+    EXPECT_EQ(C::cellCursor(false, false, files), juce::MouseCursor::DraggingHandCursor);
+    EXPECT_EQ(C::cellCursor(true, false, files), juce::MouseCursor::IBeamCursor);
+    EXPECT_EQ(C::cellCursor(true, true, files), juce::MouseCursor::NormalCursor);
+    EXPECT_EQ(C::cellCursor(false, false, MasterType::audioCD), juce::MouseCursor::NormalCursor);
 }
 
 using TrackTableInWindow = MainComponentFixture;

@@ -139,7 +139,7 @@ MainComponent::MainComponent(MainWindow* window) : mainWindow(window)
     }
 
     askMasterType();
-    const juce::String step1Text = masterType == 1 ? "Copy CD" : "Load Files";
+    const juce::String step1Text = masterType == MasterType::audioCD ? "Copy CD" : "Load Files";
     step1Button->setButtonText(step1Text);
     step1Button->setTooltip(step1Text);
 
@@ -224,7 +224,7 @@ void MainComponent::askMasterType()
     r.title = "Master Type";
     r.note = "Please specify what type of master you want to use as a source.";
     r.buttons = { "Audio CD (Physical Disc)", "Individual Files (WAV, AIFF, FLAC)" };
-    masterType = Prompter::get().show(r).button == 0 ? 1 : 0;
+    masterType = Prompter::get().show(r).button == 0 ? MasterType::audioCD : MasterType::individualFiles;
 }
 
 void MainComponent::openAudioOutput()

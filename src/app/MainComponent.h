@@ -132,7 +132,7 @@ public:
     void setTotalLength(CDDuration length) override;
 
     // Read by tests and by the table.
-    int getMasterType() const override { return masterType; }
+    MasterType getMasterType() const override { return masterType; }
     bool isLocked() const override { return locked; }
 
     // ---- Master upload: thin calls into src/upload (WebServiceClient,
@@ -158,7 +158,7 @@ public:
     juce::String quotationID;
     bool identifiersVerified = false;  // true once the service accepted the two identifiers
     int discNumber = 0;
-    int masterType = 0;
+    MasterType masterType = MasterType::individualFiles;
 
     std::unique_ptr<juce::TextEditor> titleEditor, performerEditor, mcnEditor;
     std::unique_ptr<juce::Label> totalLengthLabel;

@@ -73,9 +73,9 @@ bool ProjectFinisher::hasCDText(const CDItem& cd)
     return false;
 }
 
-juce::String ProjectFinisher::fileTypeText(int masterType)
+juce::String ProjectFinisher::fileTypeText(MasterType masterType)
 {
-    return juce::String("Mastertype: ") + (masterType == 1 ? "Audio CD" : "Individual Files");
+    return juce::String("Mastertype: ") + (masterType == MasterType::audioCD ? "Audio CD" : "Individual Files");
 }
 
 bool ProjectFinisher::finishProject()

@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "model/MasterType.h"
+
 class MainComponent;
 class CDItem;
 
@@ -37,7 +39,7 @@ public:
     static bool hasCDText(const CDItem& cd);
 
     // "Mastertype: Audio CD" or "Mastertype: Individual Files".
-    static juce::String fileTypeText(int masterType);
+    static juce::String fileTypeText(MasterType masterType);
 
 private:
     MainComponent& main;

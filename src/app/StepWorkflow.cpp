@@ -130,7 +130,7 @@ void StepWorkflow::step1()
     if (hooks.stopPlayback)
         hooks.stopPlayback();
 
-    const bool ask = main.masterType == 1 || ! main.identifiersVerified || main.customerID.isEmpty()
+    const bool ask = main.masterType == MasterType::audioCD || ! main.identifiersVerified || main.customerID.isEmpty()
                      || main.quotationID.isEmpty();
     bool loaded = false;
 
@@ -141,7 +141,7 @@ void StepWorkflow::step1()
         hooks.newProject();
     }
 
-    if (main.masterType == 1)
+    if (main.masterType == MasterType::audioCD)
     {
         const auto folder = temporaryFolder();
         folder.getChildFile("audio.wav").deleteFile();
