@@ -138,7 +138,7 @@ struct BurnDialog : MainComponentFixture
         pumpUntil([] { return false; }, 50);  // the change message of a success
     }
 
-    juce::File image() const { return main->workingFolder.getChildFile("IMAGE.DAT"); }
+    juce::File image() const { return main->getState().getWorkingFolder().getChildFile("IMAGE.DAT"); }
 };
 } // namespace
 

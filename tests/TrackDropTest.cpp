@@ -187,9 +187,9 @@ TEST_F(TrackDropTest, GridDropReadsSelectionAndPauseSetting)
 
     grid.selectRow(1);
     EXPECT_TRUE(grid.isInterestedInDragSource(details));
-    main->locked = true;
+    main->getState().lock();
     EXPECT_FALSE(grid.isInterestedInDragSource(details));
-    main->locked = false;
+    main->getState().unlock();
     {
         // A copied CD keeps its order: the same rows in an Audio CD master.
         prompter.answer(0);      // "Master Type": Audio CD

@@ -140,11 +140,11 @@ TEST_F(TrackTableInWindow, RowsColumnsAndTableEditors)
     EXPECT_EQ(view->findColour(juce::TextEditor::backgroundColourId), juce::Colour(0x00000000));
     EXPECT_EQ(view->getMouseCursor(), juce::MouseCursor(juce::MouseCursor::DraggingHandCursor));
 
-    main->locked = true;
+    main->getState().lock();
     model.refreshComponentForCell(2, C::isrcColumn, false, cell.get());
     EXPECT_TRUE(view->isReadOnly());
     EXPECT_EQ(view->getTooltip(), "ISRC code of the track (must be on the first index of a track)");
-    main->locked = false;
+    main->getState().unlock();
 
     model.refreshComponentForCell(5, C::isrcColumn, false, cell.get());  // a data row
     EXPECT_TRUE(view->isReadOnly());

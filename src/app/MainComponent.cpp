@@ -48,7 +48,7 @@ std::unique_ptr<juce::TextButton> makeStepButton(const juce::String& text)
 }
 }
 
-MainComponent::MainComponent(MainWindow* window) : mainWindow(window)
+MainComponent::MainComponent(MainWindow* window) : state(askMasterType()), mainWindow(window)
 {
     // Widgets, in the order they stack.
     titleEditor = std::make_unique<juce::TextEditor>();
@@ -138,8 +138,7 @@ MainComponent::MainComponent(MainWindow* window) : mainWindow(window)
         b->setWantsKeyboardFocus(false);
     }
 
-    askMasterType();
-    const juce::String step1Text = masterType == MasterType::audioCD ? "Copy CD" : "Load Files";
+    const juce::String step1Text = state.getMasterType() == MasterType::audioCD ? "Copy CD" : "Load Files";
     step1Button->setButtonText(step1Text);
     step1Button->setTooltip(step1Text);
 
@@ -178,12 +177,7 @@ MainComponent::MainComponent(MainWindow* window) : mainWindow(window)
     newProject();
 
     previousMcnText = {};
-    customerID = {};
-    quotationID = {};
-    discNumber = 0;
-
     webServiceURL = StoredSettings::getWebServiceBase();
-    locked = false;
 
     cipher = RunKey::makeCipher(RunKey::make());
     makeWorkflow();
@@ -206,25 +200,25 @@ MainComponent::~MainComponent()
     gridModel.reset();
     removeAllChildren();
 
-    if (workingFolder != juce::File() && workingFolder.isDirectory())
+    if (const auto& workingFolder = state.getWorkingFolder(); workingFolder != juce::File() && workingFolder.isDirectory())
         workingFolder.deleteRecursively();
 
     const juce::File cache = UserFolders::cacheFolder();
     cache.getChildFile("audio.wav").deleteFile();
     cache.getChildFile("data.iso").deleteFile();
 
-    snapshot.clear();
+    state.takeSnapshot();
     readAheadThread.stopThread(2000);
 }
 
-void MainComponent::askMasterType()
+MasterType MainComponent::askMasterType()
 {
     Prompter::Request r;
     r.icon = Prompter::Icon::question;
     r.title = "Master Type";
     r.note = "Please specify what type of master you want to use as a source.";
     r.buttons = { "Audio CD (Physical Disc)", "Individual Files (WAV, AIFF, FLAC)" };
-    masterType = Prompter::get().show(r).button == 0 ? MasterType::audioCD : MasterType::individualFiles;
+    return Prompter::get().show(r).button == 0 ? MasterType::audioCD : MasterType::individualFiles;
 }
 
 void MainComponent::openAudioOutput()
@@ -328,7 +322,7 @@ void MainComponent::newProject()
     updateRowAndTime();
     transportSource.deleteSources();
     undoManager.clearUndoHistory();
-    uploaded = false;
+    state.startNewProject();
 }
 
 void MainComponent::clearProject()
@@ -404,7 +398,7 @@ void MainComponent::textEditorFocusLost(juce::TextEditor& editor)
 
 bool MainComponent::closeAllowed()
 {
-    if (cdItem.items.isEmpty() || uploaded)
+    if (cdItem.items.isEmpty() || state.isUploaded())
         return true;
 
     Prompter::Request r;
@@ -421,39 +415,58 @@ bool MainComponent::closeAllowed()
 
 void MainComponent::makeWorkflow()
 {
-    StepWorkflow::Hooks steps;
-    steps.verifyUser = [this] { return getFTPproperties(); };
-    steps.newProject = [this] { newProject(); };
-    steps.importAudioDisc = [this](const juce::File& folder) { return importAudioDisc(folder); };
-    steps.importTrack = [this](int row) { return importTrack(row); };
-    steps.finishProject = [this] { return finishProject(); };
-    steps.exportAudioDisc = [this] { return exportAudioDisc(); };
-    steps.emptyFTPfolder = [this](int disc) { return emptyFTPfolder(disc); };
-    steps.exportFTP = [this](const juce::File& folder, int disc) { return exportFTP(folder, disc); };
-    steps.startRemoteActivity = [this] { return startRemoteActivity(); };
-    steps.stopPlayback = [this] {
-        if (transportSource.isPlaying())
-        {
-            lastPosition = transportSource.getCurrentPosition();
-            transportSource.stop();
-        }
-    };
-    steps.refresh = [this] {
-        gridModel->renumberItems();
-        gridModel->updateContent();
-        updateCDTextDisplay(false);
-    };
-    steps.preparePlaylist = [this] { preparePlaylist(); };
-    steps.selectedRow = [this] { return gridModel->getSelectedRow(0); };
-    steps.quit = [] { juce::JUCEApplicationBase::quit(); };
-    workflow = std::make_unique<StepWorkflow>(*this, steps);
+    workflow = std::make_unique<StepWorkflow>(state, cdItem, *this, *this, *this);
+    finisher = std::make_unique<ProjectFinisher>(state, cdItem, *this, *this);
+}
 
-    ProjectFinisher::Hooks finish;
-    finish.checkDisc = [this] { return checkDisc(); };
-    finish.exportDDP = [this](const juce::File& folder) { return exportDDP(folder); };
-    finish.importDDP = [this](const juce::File& folder) { return importDDP(folder); };
-    finish.restored = [this] { showProject(); };
-    finisher = std::make_unique<ProjectFinisher>(*this, finish);
+void MainComponent::enableStep(Step step, bool enabled)
+{
+    juce::Button* const buttons[] = { step1Button.get(), step2Button.get(), step3Button.get() };
+    buttons[(int) step]->setEnabled(enabled);
+}
+
+void MainComponent::showMakeChanges(bool makeChanges)
+{
+    const juce::String text = makeChanges ? "Make Changes" : "Burn Test CD";
+    step2Button->setButtonText(text);
+    step2Button->setTooltip(text);
+}
+
+void MainComponent::setDiscFieldsReadOnly(bool readOnly)
+{
+    for (auto* field : { titleEditor.get(), performerEditor.get(), mcnEditor.get() })
+        field->setReadOnly(readOnly);
+}
+
+void MainComponent::showMcnFieldWhenFilled()
+{
+    mcnEditor->setVisible(mcnEditor->getText().trim().isNotEmpty());
+}
+
+void MainComponent::refresh()
+{
+    gridModel->renumberItems();
+    gridModel->updateContent();
+    updateCDTextDisplay(false);
+}
+
+void MainComponent::pausePlayback()
+{
+    if (transportSource.isPlaying())
+    {
+        lastPosition = transportSource.getCurrentPosition();
+        transportSource.stop();
+    }
+}
+
+int MainComponent::getSelectedRow() const
+{
+    return gridModel->getSelectedRow(0);
+}
+
+void MainComponent::quitProgram()
+{
+    juce::JUCEApplicationBase::quit();
 }
 
 void MainComponent::showProject()
@@ -1023,7 +1036,9 @@ TransferSettings MainComponent::makeTransferSettings()
 bool MainComponent::getFTPproperties()
 {
     WebServiceClient client(makeTransferSettings(), webServiceURL, StoredSettings::getFTPPort());
-    const bool ok = client.verifyUser(customerID, quotationID, ftpProperties, isMultiDisc);
+    bool multiDisc = state.isMultiDisc();
+    const bool ok = client.verifyUser(state.getCustomerID(), state.getQuotationID(), ftpProperties, multiDisc);
+    state.setMultiDisc(multiDisc);
     return ok;
 }
 

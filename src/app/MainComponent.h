@@ -4,6 +4,10 @@
 #include <juce_cryptography/juce_cryptography.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include "FinishOperations.h"
+#include "StepOperations.h"
+#include "WorkflowState.h"
+#include "WorkflowView.h"
 #include "editor/TableOwner.h"
 #include "model/CDItem.h"
 #include "playback/MultipleAudioTransportSource.h"
@@ -33,7 +37,10 @@ class MainComponent : public juce::Component,
                       public juce::DragAndDropContainer,
                       public TableOwner,
                       public TransportController,
-                      public UploadOperations
+                      public UploadOperations,
+                      public WorkflowView,
+                      public StepOperations,
+                      public FinishOperations
 {
 public:
     explicit MainComponent(MainWindow* window);
@@ -88,23 +95,24 @@ public:
     void setHeader();
 
     // The master: validation, writing and reloading the image set.
-    bool finishProject();
-    bool exportDDP(juce::File folder);
-    bool importDDP(juce::File folder);
-    bool exportAudioDisc();
-    bool importAudioDisc(juce::File folder);
+    bool finishProject() override;
+    bool exportDDP(juce::File folder) override;
+    bool importDDP(juce::File folder) override;
+    bool exportAudioDisc() override;
+    bool importAudioDisc(juce::File folder) override;
     void saveCDText();
     // Shows the project's rows and disc fields again and rebuilds the playlist.
-    void showProject();
+    void showProject() override;
 
     StepWorkflow& getWorkflow() { return *workflow; }
+    WorkflowState& getState() { return state; }
 
     // Validation before a finish (DiscValidator): 0 refused, else 1 plus the
     // number of questions accepted.
-    int checkDisc();
+    int checkDisc() override;
 
     // Project reset and the quit question.
-    void newProject();
+    void newProject() override;
     void clearProject();
     bool closeAllowed();
 
@@ -124,16 +132,28 @@ public:
     // ---- end of playback
 
     // Track operations: thin calls into TrackOperations.
-    bool importTrack(int selectedRow);
+    bool importTrack(int selectedRow) override;
     void deleteTrack(int row) override;
     void addPause(int row) override;
     void deleteIndex(int row);
     void refreshTable();
     void setTotalLength(CDDuration length) override;
 
-    // Read by tests and by the table.
-    MasterType getMasterType() const override { return masterType; }
-    bool isLocked() const override { return locked; }
+    // Read by the table.
+    MasterType getMasterType() const override { return state.getMasterType(); }
+    bool isLocked() const override { return state.isLocked(); }
+
+    // ---- What the step workflow and the finisher change on the window.
+    void enableStep(Step step, bool enabled) override;
+    void showMakeChanges(bool makeChanges) override;
+    void setDiscFieldsReadOnly(bool readOnly) override;
+    void showMcnFieldWhenFilled() override;
+    void refresh() override;
+
+    // ---- What the steps ask besides the upload and the finish.
+    void pausePlayback() override;
+    int getSelectedRow() const override;
+    void quitProgram() override;
 
     // ---- Master upload: thin calls into src/upload (WebServiceClient,
     // FtpUploader); each runs behind its own progress window.
@@ -152,13 +172,9 @@ public:
 
 private:
     juce::AudioFormatManager formatManager;  // the player's readers come from here: kept before the project
+    WorkflowState state;                     // the master type is asked for before anything else
 
 public:
-    juce::String customerID;
-    juce::String quotationID;
-    bool identifiersVerified = false;  // true once the service accepted the two identifiers
-    int discNumber = 0;
-    MasterType masterType = MasterType::individualFiles;
 
     std::unique_ptr<juce::TextEditor> titleEditor, performerEditor, mcnEditor;
     std::unique_ptr<juce::Label> totalLengthLabel;
@@ -170,15 +186,10 @@ public:
     std::unique_ptr<CustomGridModel> gridModel;
     double lastPosition = -1.0;
     CDItem cdItem;
-    IndexItemList snapshot;
     int playRow = -1;
     juce::UndoManager undoManager { 30000, 30 };
     juce::String previousMcnText;
-    juce::File workingFolder;
-    bool locked = false;
-    bool isMultiDisc = false;
     std::unique_ptr<juce::BlowFish> cipher;
-    bool uploaded = false;
 
 private:
     TrackOperations trackOperations();
@@ -199,7 +210,7 @@ private:
     FTPproperties ftpProperties;
     juce::AlertWindow* progressWindow = nullptr;  // the running request's window, null when none
 
-    void askMasterType();
+    static MasterType askMasterType();
     void makeWorkflow();
     void openAudioOutput();
     void connectPlayer();
