@@ -36,7 +36,7 @@ TEST(MainComponentStart, AsksMasterTypeFirstAndLabelsStepOne)
         EXPECT_FALSE(main.step3Button->isEnabled());
         EXPECT_FALSE(main.mcnEditor->isVisible());
         EXPECT_EQ(main.totalLengthLabel->getText(), "00:00:00");
-        EXPECT_EQ(main.positionLabel->getText(), "00:00");
+        EXPECT_EQ(main.getPlayback().positionLabel->getText(), "00:00");
         EXPECT_EQ(main.cdItem.language, 9);
         EXPECT_NE(main.cipher, nullptr);
         EXPECT_FALSE(main.getState().isLocked());

@@ -17,8 +17,6 @@
 #include "lookandfeel/WebLinkButton.h"
 #include "lookandfeel/WebPageLauncher.h"
 #include "model/RawAudioFormat.h"
-#include "playback/PlayPosition.h"
-#include "playback/PlaylistBuilder.h"
 #include "recorder/AudioBurnerDialog.h"
 #include "recorder/AudioBurnerDialogWindow.h"
 #include "recorder/RipperDialog.h"
@@ -68,20 +66,9 @@ MainComponent::MainComponent(MainWindow* window) : state(askMasterType()), mainW
     addAndMakeVisible(*totalLengthLabel);
     totalLengthCaption = attachLabel(*this, *totalLengthLabel, "Total Length");
 
-    positionLabel = std::make_unique<PositionLabel>(juce::String(), "00:00");
-    positionLabel->setFont(juce::Font("Source Sans Pro", 47.0f, juce::Font::plain));
-    positionLabel->setColour(juce::Label::textColourId, juce::Colours::darkgrey);
-    positionLabel->setColour(juce::Label::backgroundColourId, juce::Colour(0xFFC0C0C0));
-    positionLabel->setColour(juce::Label::outlineColourId, juce::Colours::grey);
-    positionLabel->setJustificationType(juce::Justification::centredBottom);
-    positionLabel->setEditable(false);
-    addAndMakeVisible(*positionLabel);
-
-    positionSlider = std::make_unique<TransportSlider>(this, juce::String());
-    positionSlider->setRange(0.0, 1.0, 0.0);
-    positionSlider->setSliderStyle(juce::Slider::LinearHorizontal);
-    positionSlider->setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
-    addAndMakeVisible(*positionSlider);
+    playback = std::make_unique<PlaybackController>(cdItem, transportSource, readAheadThread, *this);
+    addAndMakeVisible(*playback->positionLabel);
+    addAndMakeVisible(*playback->positionSlider);
 
     poweredByLabel = std::make_unique<juce::Label>(juce::String(), "Powered by Korvane");
     poweredByLabel->setEditable(false);
@@ -94,19 +81,9 @@ MainComponent::MainComponent(MainWindow* window) : state(askMasterType()), mainW
     addChildComponent(*infoLink);
     infoLink->setVisible(infoLink->getButtonText().isNotEmpty() && makerPage.isNotEmpty());
 
-    previousButton = std::make_unique<TransportButton>(juce::String(), TransportButton::previous,
-                                                       "Previous track or scan backward when held");
-    previousButton->setRepeatSpeed(250, 200, 100);
-    addAndMakeVisible(*previousButton);
-
-    playButton = std::make_unique<TransportButton>(juce::String(), TransportButton::play, "Play selected index");
-    playButton->setClickingTogglesState(true);
-    addAndMakeVisible(*playButton);
-
-    nextButton = std::make_unique<TransportButton>(juce::String(), TransportButton::next,
-                                                   "Next track or scan forward when held");
-    nextButton->setRepeatSpeed(250, 200, 100);
-    addAndMakeVisible(*nextButton);
+    addAndMakeVisible(*playback->previousButton);
+    addAndMakeVisible(*playback->playButton);
+    addAndMakeVisible(*playback->nextButton);
 
     step1Button = makeStepButton("Start");
     addAndMakeVisible(*step1Button);
@@ -130,9 +107,7 @@ MainComponent::MainComponent(MainWindow* window) : state(askMasterType()), mainW
         editor->addListener(this);
     // A click leaves the keyboard focus where it was: a button holding it
     // would run its step again on a stray Return.
-    for (juce::Button* b : { (juce::Button*) previousButton.get(), (juce::Button*) playButton.get(),
-                             (juce::Button*) nextButton.get(), (juce::Button*) step1Button.get(),
-                             (juce::Button*) step2Button.get(), (juce::Button*) step3Button.get() })
+    for (juce::Button* b : { step1Button.get(), step2Button.get(), step3Button.get() })
     {
         b->addListener(this);
         b->setWantsKeyboardFocus(false);
@@ -145,16 +120,8 @@ MainComponent::MainComponent(MainWindow* window) : state(askMasterType()), mainW
     gridModel = std::make_unique<CustomGridModel>(this, &cdItem);
     addAndMakeVisible(*gridModel);
     // Selecting a row moves the play position to it.
-    gridModel->getGrid().onAudioRowSelected = [this](int row) {
-        if (! updatePositionNeeded())
-            return;
-        if (transportSource.isPlaying())
-            setPosition(-1.0);
-        else if (auto item = cdItem.getItem(row))
-            setPosition(item->start.getTimeInFrames() / 75.0);
-    };
+    gridModel->getGrid().onAudioRowSelected = [this](int row) { playback->rowSelected(row); };
 
-    lastPosition = -1.0;
     readAheadThread.startThread();
 
     openAudioOutput();
@@ -188,7 +155,7 @@ MainComponent::MainComponent(MainWindow* window) : state(askMasterType()), mainW
 
 MainComponent::~MainComponent()
 {
-    stopTimer();
+    playback->stopTimer();
     StoredSettings::getInstance()->getProps()->setValue("defaulttablelayout", gridModel->getHeader().toString());
 
     if (playerConnected)
@@ -275,16 +242,16 @@ void MainComponent::resized()
     step2Button->setBounds(W - 150, 100 - T, 120, 26);
     step3Button->setBounds(W - 150, 150 - T, 120, 26);
 
-    previousButton->setBounds(W - 150, 220 - T, 40, 26);
-    playButton->setBounds(W - 110, 220 - T, 40, 26);
-    nextButton->setBounds(W - 70, 220 - T, 40, 26);
+    playback->previousButton->setBounds(W - 150, 220 - T, 40, 26);
+    playback->playButton->setBounds(W - 110, 220 - T, 40, 26);
+    playback->nextButton->setBounds(W - 70, 220 - T, 40, 26);
 
     titleEditor->setBounds(W - 150, 290 - T, 120, 24);
     performerEditor->setBounds(W - 150, 320 - T, 120, 24);
     mcnEditor->setBounds(W - 150, 350 - T, 120, 24);
 
     totalLengthLabel->setBounds(W - 100, 400 - T, 70, 24);
-    positionLabel->setBounds(W / 2 - 60, H - 75, 120, 44);
+    playback->positionLabel->setBounds(W / 2 - 60, H - 75, 120, 44);
 
     const juce::Font font = poweredByLabel->getFont();
     poweredByLabel->setBounds(10, H - 24, font.getStringWidth(poweredByLabel->getText()) + 10, 24);
@@ -296,7 +263,7 @@ void MainComponent::resized()
     if (gridModel != nullptr)
         gridModel->setSize(W - 230, H - 85);
 
-    positionSlider->setBounds(10, positionLabel->getBounds().getCentreY() - 12, positionLabel->getX() - 20, 24);
+    playback->positionSlider->setBounds(10, playback->positionLabel->getBounds().getCentreY() - 12, playback->positionLabel->getX() - 20, 24);
 }
 
 bool MainComponent::perform(juce::UndoableAction* action, juce::String name, bool newTransaction)
@@ -318,9 +285,7 @@ void MainComponent::newProject()
     gridModel->updateContent();
     totalLengthLabel->setText(CDDuration(0).toString(), juce::dontSendNotification);
     updateCDTextDisplay(true);
-    lastPosition = -1.0;
-    updateRowAndTime();
-    transportSource.deleteSources();
+    playback->reset();
     undoManager.clearUndoHistory();
     state.startNewProject();
 }
@@ -452,11 +417,7 @@ void MainComponent::refresh()
 
 void MainComponent::pausePlayback()
 {
-    if (transportSource.isPlaying())
-    {
-        lastPosition = transportSource.getCurrentPosition();
-        transportSource.stop();
-    }
+    playback->pause();
 }
 
 int MainComponent::getSelectedRow() const
@@ -558,12 +519,6 @@ void MainComponent::buttonClicked(juce::Button* button)
         workflow->step2();
     else if (button == step3Button.get())
         workflow->step3();
-    else if (button == playButton.get())
-        playClicked();
-    else if (button == previousButton.get())
-        previousClicked();
-    else if (button == nextButton.get())
-        nextClicked();
 }
 
 //==============================================================================
@@ -605,7 +560,7 @@ void MainComponent::getAllCommands(juce::Array<juce::CommandID>& commands)
 
 void MainComponent::getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& info)
 {
-    const bool idle = ! isTimerRunning();
+    const bool idle = ! playback->isTimerRunning();
     const auto command = juce::ModifierKeys::commandModifier;
     switch (commandID)
     {
@@ -733,290 +688,27 @@ void MainComponent::setTotalLength(CDDuration length)
 }
 
 // ---- Playback ---------------------------------------------------------------
-// The transport controls, the position display and the playlist. Positions on
-// the transport are seconds; rows' times are frames (75 a second).
+// What the playback controller needs of the table.
 
-bool MainComponent::preparePlaylist()
+void MainComponent::selectRow(int row)
 {
-    juce::String error;
-    if (PlaylistBuilder::build(cdItem, transportSource, &readAheadThread, error))
-        return true;
-    Prompter::get().error(error);
-    return false;
+    gridModel->selectRow(row);
 }
 
-void MainComponent::startPlayback()
+void MainComponent::followPlayedRow(int row)
 {
-    // Without an output device nothing would pull the audio: the transport
-    // would stand still while the controls showed it playing.
-    if (! AudioOutput::isOpen(deviceManager))
-        return;
-    if (! cdItem.items.isEmpty() && gridModel->getSelectedRow(0) < cdItem.getItemSize()
-        && ! transportSource.isPlaying())
-    {
-        startTimer(40);
-        transportSource.start();
-    }
+    gridModel->selectRow(row, false, false);
 }
 
-void MainComponent::stopPlayback()
+void MainComponent::repaintRows()
 {
-    transportSource.stop();
-}
-
-// Before the transport moves: stops it when it plays (true: restart after the
-// move); otherwise forgets the saved position when the selection changed.
-bool MainComponent::restartAfterMove()
-{
-    if (transportSource.isPlaying())
-    {
-        transportSource.stop();
-        return true;
-    }
-    if (gridModel->getSelectedRow(0) != playRow)
-        lastPosition = -1.0;
-    return false;
-}
-
-void MainComponent::afterMove()
-{
-    if (! isTimerRunning())
-    {
-        updateRowAndTime();
-        playRow = gridModel->getSelectedRow(0);
-    }
-}
-
-void MainComponent::setPosition(double seconds)
-{
-    const int r = gridModel->getSelectedRow(0);
-    if (cdItem.items.isEmpty() || r >= cdItem.getItemSize())
-        return;
-    const bool restart = restartAfterMove();
-    if (seconds < 0)
-        seconds = r > 0 ? cdItem.getItem(r)->start.getTimeInFrames() / 75.0 : 0.0;
-    transportSource.setPosition(seconds);
-    lastPosition = transportSource.getCurrentPosition();
-    if (restart)
-        startPlayback();
-    afterMove();
-}
-
-void MainComponent::settrackPosition(double fraction)
-{
-    const int r = gridModel->getSelectedRow(0);
-    if (cdItem.items.isEmpty() || r < 0 || r >= cdItem.getItemSize())
-        return;
-    const bool restart = restartAfterMove();
-    bool atEnd = false;
-    transportSource.setPosition(PlayPosition::sliderTarget(*cdItem.getItem(r), fraction, atEnd));
-    lastPosition = transportSource.getCurrentPosition();
-    if (restart && ! atEnd)
-        startPlayback();
-    afterMove();
-}
-
-int MainComponent::updateRowAndTime()
-{
-    if (cdItem.items.isEmpty())
-    {
-        positionLabel->setText("00:00", juce::dontSendNotification);
-        positionSlider->setValue(0.0, juce::sendNotificationAsync);
-        return 0;
-    }
-
-    const int frame = PlayPosition::framesAt(transportSource.getCurrentPosition());
-    int p = gridModel->getSelectedRow(0);
-    if (transportSource.isPlaying())
-    {
-        const int heard = PlayPosition::rowAt(cdItem, frame);
-        if (heard != p)
-            gridModel->selectRow(heard, false, false);
-        p = heard;
-    }
-
-    const auto row = cdItem.getItem(p);
-    const int d = frame - PlayPosition::audioStart(*row);
-    positionLabel->setText(PlayPosition::timeText(d), juce::dontSendNotification);
-    positionSlider->setValue(PlayPosition::sliderValue(*row, d), juce::sendNotificationAsync);
-    return d;
-}
-
-bool MainComponent::updatePositionNeeded()
-{
-    const int r = gridModel->getSelectedRow(0);
-    if (cdItem.items.isEmpty() || r >= cdItem.getItemSize())
-        return false;
-    return PlayPosition::outsideRow(cdItem, r, PlayPosition::framesAt(transportSource.getCurrentPosition()));
-}
-
-void MainComponent::timerCallback()
-{
-    transportSource.dispatchPendingChange();
-
-    // A source found damaged while playing: stop rather than play on through
-    // the silence that stands in for its lost audio.
-    const auto damage = transportSource.takeSourceFailure();
-    if (damage.isNotEmpty())
-    {
-        transportSource.stop();
-        stopTimer();
-        Prompter::get().error(damage);
-    }
-    updateRowAndTime();
-    playRow = gridModel->getSelectedRow(0);
-
-    if (transportSource.isPlaying())
-    {
-        playButton->symbol = TransportButton::pause;
-        playButton->setTooltip("Pause playback of selected index");
-        if (! playButton->getToggleState())
-            playButton->setToggleState(true, juce::dontSendNotification);
-    }
-    else
-    {
-        playButton->symbol = TransportButton::play;
-        playButton->setTooltip("Play selected index");
-        playButton->setToggleState(false, juce::dontSendNotification);
-        stopTimer();
-    }
-    playButton->repaint();
-}
-
-bool MainComponent::keyPressed(const juce::KeyPress& key)
-{
-    const int code = key.getKeyCode();
-    if (code == juce::KeyPress::spaceKey)
-        playButton->triggerClick();
-    else if (code == juce::KeyPress::upKey)
-    {
-        previousKeyPressed = true;
-        previousButton->triggerClick();
-    }
-    else if (code == juce::KeyPress::downKey)
-    {
-        nextKeyPressed = true;
-        nextButton->triggerClick();
-    }
-    else
-        return false;
-    return true;
-}
-
-void MainComponent::playClicked()
-{
-    if (cdItem.items.isEmpty())
-    {
-        transportSource.stop();
-        playButton->setToggleState(false, juce::dontSendNotification);
-        return;
-    }
-
-    int r = gridModel->getSelectedRow(0);
-    if (r < 0)
-    {
-        r = PlayPosition::firstTrackRow(cdItem);
-        gridModel->selectRow(r);
-    }
-
-    if (transportSource.isPlaying())
-    {
-        lastPosition = transportSource.getCurrentPosition();
-        transportSource.stop();
-    }
-    else if (r >= cdItem.getItemSize())
-        playButton->setToggleState(false, juce::dontSendNotification);
-    else
-    {
-        if (r != playRow)
-            lastPosition = -1.0;
-        playRow = r;
-        startPlayback();
-        if (! transportSource.isPlaying())
-            playButton->setToggleState(false, juce::dontSendNotification);
-    }
     gridModel->updateContent();
     gridModel->repaint();
 }
 
-// A track button's click: a short press jumps between tracks, a held button
-// (a repeat, or the release after one) scans by one second.
-void MainComponent::previousClicked()
+bool MainComponent::outputDeviceOpen()
 {
-    const bool shortPress = previousButton->getMillisecondsSinceButtonDown() < 251 || previousKeyPressed;
-    const int r = gridModel->getSelectedRow(0);
-    if (shortPress)
-    {
-        if (previousButton->isDown() && ! previousKeyPressed)
-            return;  // the first repeat of a press still to be released
-        if (! cdItem.items.isEmpty() && r > 0)
-        {
-            const double rowStart = cdItem.getItem(r)->start.getTimeInFrames() / 75.0;
-            if (transportSource.getCurrentPosition() > rowStart + 2.0 && ! previousKeyPressed)
-                transportSource.setPosition(rowStart);
-            else if (cdItem.getItem(r)->track >= 2)
-            {
-                if (const int j = PlayPosition::previousTrackRow(cdItem, r); j >= 0)
-                    jumpToTrackRow(j, r);
-            }
-        }
-        previousKeyPressed = false;
-        return;
-    }
-
-    if (cdItem.items.isEmpty() || r < 0)
-        return;
-    const double p = transportSource.getCurrentPosition();
-    lastPosition = p;
-    if (! transportSource.isPlaying() && r != playRow)
-    {
-        lastPosition = -1.0;
-        setPosition(cdItem.getItem(r)->start.getTimeInFrames() / 75.0);
-    }
-    else if (const double target = PlayPosition::scanBackwardTarget(cdItem, r, p); target >= 0)
-        setPosition(target);
-    lastPosition = transportSource.getCurrentPosition();
-    afterMove();
-}
-
-void MainComponent::jumpToTrackRow(int row, int fromRow)
-{
-    gridModel->selectRow(row);
-    playRow = fromRow;
-    if (transportSource.isPlaying())
-    {
-        transportSource.stop();
-        setPosition(-1.0);
-        startPlayback();
-    }
-}
-
-void MainComponent::nextClicked()
-{
-    const bool shortPress = nextButton->getMillisecondsSinceButtonDown() < 251 || nextKeyPressed;
-    const int r = gridModel->getSelectedRow(0);
-    if (shortPress)
-    {
-        if (nextButton->isDown() && ! nextKeyPressed)
-            return;
-        const int last = cdItem.getItemSize() - 1;
-        if (! cdItem.items.isEmpty() && r < last && cdItem.getItem(r)->track < cdItem.getItem(last)->track)
-        {
-            if (const int j = PlayPosition::nextTrackRow(cdItem, r); j >= 0)
-                jumpToTrackRow(j, r);
-        }
-        nextKeyPressed = false;
-        return;
-    }
-
-    if (cdItem.items.isEmpty() || r < 0)
-        return;
-    lastPosition = transportSource.getCurrentPosition();
-    if (! transportSource.isPlaying() && r != playRow)
-        lastPosition = -1.0;
-    setPosition(PlayPosition::scanForwardTarget(cdItem, r, lastPosition));
-    lastPosition = transportSource.getCurrentPosition();
-    afterMove();
+    return AudioOutput::isOpen(deviceManager);
 }
 
 // ---- Master upload ----------------------------------------------------------

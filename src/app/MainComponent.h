@@ -11,10 +11,8 @@
 #include "editor/TableOwner.h"
 #include "model/CDItem.h"
 #include "playback/MultipleAudioTransportSource.h"
-#include "playback/PositionLabel.h"
-#include "playback/TransportController.h"
-#include "playback/TransportButton.h"
-#include "playback/TransportSlider.h"
+#include "playback/PlaybackController.h"
+#include "playback/PlaybackHost.h"
 #include "upload/FTPproperties.h"
 #include "upload/TransferSession.h"
 #include "upload/UploadOperations.h"
@@ -33,10 +31,9 @@ class MainComponent : public juce::Component,
                       public juce::TextEditor::Listener,
                       public juce::MenuBarModel,
                       public juce::ApplicationCommandTarget,
-                      public juce::Timer,
                       public juce::DragAndDropContainer,
                       public TableOwner,
-                      public TransportController,
+                      public PlaybackHost,
                       public UploadOperations,
                       public WorkflowView,
                       public StepOperations,
@@ -117,19 +114,18 @@ public:
     bool closeAllowed();
 
     void updateCDTextDisplay(bool clear);
-    // ---- Playback: the transport controls and the position display.
-    bool preparePlaylist() override;
-    void startPlayback() override;
-    void stopPlayback() override;
-    void setPosition(double seconds) override;
-    void settrackPosition(double fraction) override;
-    int updateRowAndTime() override;
-    bool updatePositionNeeded() override;
-    bool isPlaying() const override { return transportSource.isPlaying(); }
-    void timerCallback() override;       // the 40 ms play timer
-    bool keyPressed(const juce::KeyPress& key) override;
-    bool previousKeyPressed = false, nextKeyPressed = false;
-    // ---- end of playback
+
+    // ---- Playback: the controller drives the transport and its widgets.
+    PlaybackController& getPlayback() { return *playback; }
+    bool preparePlaylist() override { return playback->preparePlaylist(); }
+    bool isPlaying() const override { return playback->isPlaying(); }
+    bool keyPressed(const juce::KeyPress& key) override { return playback->keyPressed(key); }
+
+    // What the controller needs of the table.
+    void selectRow(int row) override;
+    void followPlayedRow(int row) override;
+    void repaintRows() override;
+    bool outputDeviceOpen() override;
 
     // Track operations: thin calls into TrackOperations.
     bool importTrack(int selectedRow) override;
@@ -178,16 +174,15 @@ public:
 
     std::unique_ptr<juce::TextEditor> titleEditor, performerEditor, mcnEditor;
     std::unique_ptr<juce::Label> totalLengthLabel;
-    std::unique_ptr<PositionLabel> positionLabel;
-    std::unique_ptr<TransportSlider> positionSlider;
-    std::unique_ptr<TransportButton> previousButton, playButton, nextButton;
     std::unique_ptr<juce::TextButton> step1Button, step2Button, step3Button;
 
     std::unique_ptr<CustomGridModel> gridModel;
-    double lastPosition = -1.0;
     CDItem cdItem;
-    int playRow = -1;
+
+private:
     juce::UndoManager undoManager { 30000, 30 };
+
+public:
     juce::String previousMcnText;
     std::unique_ptr<juce::BlowFish> cipher;
 
@@ -214,16 +209,11 @@ private:
     void makeWorkflow();
     void openAudioOutput();
     void connectPlayer();
-    void playClicked();
-    void previousClicked();
-    void nextClicked();
-    void jumpToTrackRow(int row, int fromRow);  // the previous/next track jump
-    bool restartAfterMove();
-    void afterMove();
 
     bool playerConnected = false;
     std::unique_ptr<StepWorkflow> workflow;
     std::unique_ptr<ProjectFinisher> finisher;
+    std::unique_ptr<PlaybackController> playback;  // its widgets are children: removed before it goes
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainComponent)
 };
