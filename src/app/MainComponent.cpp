@@ -49,73 +49,15 @@ std::unique_ptr<juce::TextButton> makeStepButton(const juce::String& text)
 MainComponent::MainComponent(MainWindow* window) : state(askMasterType()), mainWindow(window)
 {
     // Widgets, in the order they stack.
-    titleEditor = std::make_unique<juce::TextEditor>();
-    addAndMakeVisible(*titleEditor);
-    titleLabel = attachLabel(*this, *titleEditor, "Album Title");
-
-    performerEditor = std::make_unique<juce::TextEditor>();
-    addAndMakeVisible(*performerEditor);
-    performerLabel = attachLabel(*this, *performerEditor, "Performer");
-
-    mcnEditor = std::make_unique<juce::TextEditor>();
-    addChildComponent(*mcnEditor);
-    mcnLabel = attachLabel(*this, *mcnEditor, "MCN/UPC");
-
-    totalLengthLabel = std::make_unique<juce::Label>(juce::String(), "00:00:00");
-    totalLengthLabel->setEditable(false);
-    addAndMakeVisible(*totalLengthLabel);
-    totalLengthCaption = attachLabel(*this, *totalLengthLabel, "Total Length");
-
+    makeDiscFields();
     playback = std::make_unique<PlaybackController>(cdItem, transportSource, readAheadThread, *this);
     addAndMakeVisible(*playback->positionLabel);
     addAndMakeVisible(*playback->positionSlider);
-
-    poweredByLabel = std::make_unique<juce::Label>(juce::String(), "Powered by Korvane");
-    poweredByLabel->setEditable(false);
-    addAndMakeVisible(*poweredByLabel);
-
-    const juce::String makerPage = StoredSettings::getMakerPage();
-    infoLink = std::make_unique<WebLinkButton>("click here for more information", juce::URL(makerPage));
-    infoLink->setFont(poweredByLabel->getFont(), false, juce::Justification::centredLeft);
-    infoLink->setWantsKeyboardFocus(false);
-    addChildComponent(*infoLink);
-    infoLink->setVisible(infoLink->getButtonText().isNotEmpty() && makerPage.isNotEmpty());
-
+    makeCredits();
     addAndMakeVisible(*playback->previousButton);
     addAndMakeVisible(*playback->playButton);
     addAndMakeVisible(*playback->nextButton);
-
-    step1Button = makeStepButton("Start");
-    addAndMakeVisible(*step1Button);
-    step1Label = attachLabel(*this, *step1Button, "Step 1");
-
-    step2Button = makeStepButton("Burn Test CD");
-    step2Button->setEnabled(false);
-    addAndMakeVisible(*step2Button);
-    step2Label = attachLabel(*this, *step2Button, "Step 2");
-
-    step3Button = makeStepButton("Upload");
-    step3Button->setEnabled(false);
-    addAndMakeVisible(*step3Button);
-    step3Label = attachLabel(*this, *step3Button, "Step 3");
-
-    optionalLabel = std::make_unique<juce::Label>(juce::String(), "* optional");
-    optionalLabel->setEditable(false);
-    addAndMakeVisible(*optionalLabel);
-
-    for (auto* editor : { titleEditor.get(), performerEditor.get(), mcnEditor.get() })
-        editor->addListener(this);
-    // A click leaves the keyboard focus where it was: a button holding it
-    // would run its step again on a stray Return.
-    for (juce::Button* b : { step1Button.get(), step2Button.get(), step3Button.get() })
-    {
-        b->addListener(this);
-        b->setWantsKeyboardFocus(false);
-    }
-
-    const juce::String step1Text = state.getMasterType() == MasterType::audioCD ? "Copy CD" : "Load Files";
-    step1Button->setButtonText(step1Text);
-    step1Button->setTooltip(step1Text);
+    makeStepButtons();
 
     gridModel = std::make_unique<CustomGridModel>(this, &cdItem);
     addAndMakeVisible(*gridModel);
@@ -151,6 +93,73 @@ MainComponent::MainComponent(MainWindow* window) : state(askMasterType()), mainW
 
     setWantsKeyboardFocus(true);
     setSize(921, 610);
+}
+
+void MainComponent::makeDiscFields()
+{
+    titleEditor = std::make_unique<juce::TextEditor>();
+    addAndMakeVisible(*titleEditor);
+    titleLabel = attachLabel(*this, *titleEditor, "Album Title");
+
+    performerEditor = std::make_unique<juce::TextEditor>();
+    addAndMakeVisible(*performerEditor);
+    performerLabel = attachLabel(*this, *performerEditor, "Performer");
+
+    mcnEditor = std::make_unique<juce::TextEditor>();
+    addChildComponent(*mcnEditor);
+    mcnLabel = attachLabel(*this, *mcnEditor, "MCN/UPC");
+
+    totalLengthLabel = std::make_unique<juce::Label>(juce::String(), "00:00:00");
+    totalLengthLabel->setEditable(false);
+    addAndMakeVisible(*totalLengthLabel);
+    totalLengthCaption = attachLabel(*this, *totalLengthLabel, "Total Length");
+
+    for (auto* editor : { titleEditor.get(), performerEditor.get(), mcnEditor.get() })
+        editor->addListener(this);
+}
+
+void MainComponent::makeCredits()
+{
+    poweredByLabel = std::make_unique<juce::Label>(juce::String(), "Powered by Korvane");
+    poweredByLabel->setEditable(false);
+    addAndMakeVisible(*poweredByLabel);
+
+    const juce::String makerPage = StoredSettings::getMakerPage();
+    infoLink = std::make_unique<WebLinkButton>("click here for more information", juce::URL(makerPage));
+    infoLink->setFont(poweredByLabel->getFont(), false, juce::Justification::centredLeft);
+    infoLink->setWantsKeyboardFocus(false);
+    addChildComponent(*infoLink);
+    infoLink->setVisible(infoLink->getButtonText().isNotEmpty() && makerPage.isNotEmpty());
+}
+
+void MainComponent::makeStepButtons()
+{
+    const juce::String step1Text = state.getMasterType() == MasterType::audioCD ? "Copy CD" : "Load Files";
+    step1Button = makeStepButton(step1Text);
+    addAndMakeVisible(*step1Button);
+    step1Label = attachLabel(*this, *step1Button, "Step 1");
+
+    step2Button = makeStepButton("Burn Test CD");
+    step2Button->setEnabled(false);
+    addAndMakeVisible(*step2Button);
+    step2Label = attachLabel(*this, *step2Button, "Step 2");
+
+    step3Button = makeStepButton("Upload");
+    step3Button->setEnabled(false);
+    addAndMakeVisible(*step3Button);
+    step3Label = attachLabel(*this, *step3Button, "Step 3");
+
+    optionalLabel = std::make_unique<juce::Label>(juce::String(), "* optional");
+    optionalLabel->setEditable(false);
+    addAndMakeVisible(*optionalLabel);
+
+    // A click leaves the keyboard focus where it was: a button holding it
+    // would run its step again on a stray Return.
+    for (juce::Button* b : { step1Button.get(), step2Button.get(), step3Button.get() })
+    {
+        b->addListener(this);
+        b->setWantsKeyboardFocus(false);
+    }
 }
 
 MainComponent::~MainComponent()

@@ -206,6 +206,9 @@ private:
     juce::AlertWindow* progressWindow = nullptr;  // the running request's window, null when none
 
     static MasterType askMasterType();
+    void makeDiscFields();
+    void makeCredits();
+    void makeStepButtons();
     void makeWorkflow();
     void openAudioOutput();
     void connectPlayer();
