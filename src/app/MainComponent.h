@@ -25,7 +25,9 @@ class RawAudioFormat;
 class TrackOperations;
 
 // The content of the main window and the hub of the program: it owns the
-// project, the undo history, the audio output and the run's cipher.
+// project, the undo history, the audio output, the run's cipher, the
+// workflow's state and the playback controller, and wires the step buttons,
+// the disc fields and the table to them.
 class MainComponent : public juce::Component,
                       public juce::Button::Listener,
                       public juce::TextEditor::Listener,
@@ -160,8 +162,8 @@ public:
 
     bool audioOutputOpen() const { return playerConnected; }
 
-    // ---- The state the step workflow, the finisher and the tests share with
-    // the component, in construction order (destruction runs in reverse).
+    // ---- What the component owns, in construction order (destruction runs in
+    // reverse); the widgets and the project are open to the tests' checks.
     juce::AudioDeviceManager deviceManager;
     juce::AudioSourcePlayer audioSourcePlayer;
     MultipleAudioTransportSource transportSource;
@@ -171,7 +173,6 @@ private:
     WorkflowState state;                     // the master type is asked for before anything else
 
 public:
-
     std::unique_ptr<juce::TextEditor> titleEditor, performerEditor, mcnEditor;
     std::unique_ptr<juce::Label> totalLengthLabel;
     std::unique_ptr<juce::TextButton> step1Button, step2Button, step3Button;
