@@ -142,7 +142,7 @@ struct BurnDialog : MainComponentFixture
         EXPECT_FALSE(dialog.getJob().isRunning());
     }
 
-    juce::File image() const { return main->workingFolder.getChildFile("IMAGE.DAT"); }
+    juce::File image() const { return main->getState().getWorkingFolder().getChildFile("IMAGE.DAT"); }
 };
 } // namespace
 

@@ -57,23 +57,23 @@ TEST_F(NoOutputTest, PlayRefusesAndLeavesTheControlsIdle)
     ASSERT_TRUE(main->importTrack(-1));
     main->deviceManager.closeAudioDevice();
 
-    main->playButton->triggerClick();
+    main->getPlayback().playButton->triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
     EXPECT_FALSE(main->transportSource.isPlaying());
-    EXPECT_FALSE(main->playButton->getToggleState());
-    EXPECT_FALSE(main->isTimerRunning());
-    EXPECT_EQ(main->playButton->symbol, TransportButton::play);
+    EXPECT_FALSE(main->getPlayback().playButton->getToggleState());
+    EXPECT_FALSE(main->getPlayback().isTimerRunning());
+    EXPECT_EQ(main->getPlayback().playButton->symbol, TransportButton::play);
 
-    main->startPlayback();
+    main->getPlayback().startPlayback();
     EXPECT_FALSE(main->transportSource.isPlaying());
-    EXPECT_FALSE(main->isTimerRunning());
+    EXPECT_FALSE(main->getPlayback().isTimerRunning());
 
     // With the device back, the same press plays.
     ASSERT_TRUE(SilentAudioDevice::openIn(main->deviceManager));
-    main->playButton->triggerClick();
+    main->getPlayback().playButton->triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
     EXPECT_TRUE(main->transportSource.isPlaying());
-    EXPECT_TRUE(main->isTimerRunning());
+    EXPECT_TRUE(main->getPlayback().isTimerRunning());
     main->transportSource.stop();
-    main->stopTimer();
+    main->getPlayback().stopTimer();
 }

@@ -187,7 +187,7 @@ TEST_F(CDTextFieldsInTable, EachColumnShowsAndCommitsItsField)
     prompter.clear();
     auto& model = *main->gridModel;
     auto& header = model.getHeader();
-    CellCommit commit(cd(), main->undoManager, main.get());
+    CellCommit commit(cd(), main->getUndoManager(), main.get());
     for (const auto& f : CDTextFields::all())
     {
         if (f.columnId == 0)
@@ -205,8 +205,8 @@ TEST_F(CDTextFieldsInTable, EachColumnShowsAndCommitsItsField)
         ASSERT_TRUE(commit.commit(row, f.columnId, "Typed " + juce::String(f.name)));
         EXPECT_EQ(f.get(*cd().getItem(row)), "Typed " + juce::String(f.name));
         EXPECT_EQ(CustomGridModel::describeCell(cd(), row, f.columnId).text, "Typed " + juce::String(f.name));
-        EXPECT_EQ(main->undoManager.getUndoDescription(), f.undoName);
-        main->undoManager.undo();
+        EXPECT_EQ(main->getUndoManager().getUndoDescription(), f.undoName);
+        main->getUndoManager().undo();
         EXPECT_EQ(f.get(*cd().getItem(row)), "");
 
         prompter.acknowledge();

@@ -41,7 +41,7 @@ TEST_F(CellCommitTest, IncrementingIsrcForAllTracksIsOneUndoStep)
     ASSERT_TRUE(import({ tone("a.wav"), tone("b.wav"), tone("c.wav") }));
     prompter.clear();
     const IndexItemList rows = cd().items;
-    CellCommit commit(cd(), main->undoManager, main.get());
+    CellCommit commit(cd(), main->getUndoManager(), main.get());
 
     for (auto [setting, second, third] : { std::tuple { "1", "USABC1200002", "USABC1200003" },
                                           std::tuple { "3", "USABC1200101", "USABC1200201" } })
@@ -54,9 +54,9 @@ TEST_F(CellCommitTest, IncrementingIsrcForAllTracksIsOneUndoStep)
         EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::question);
         // Rows: pregap, a, pause, b, pause, c; a track's first row carries its code.
         EXPECT_EQ(isrcs(cd()), juce::StringArray({ "USABC1200001", "", second, "", third, "" }));
-        EXPECT_EQ(main->undoManager.getUndoDescription(), "Change ISRC code(s)");
+        EXPECT_EQ(main->getUndoManager().getUndoDescription(), "Change ISRC code(s)");
 
-        ASSERT_TRUE(main->undoManager.undo());
+        ASSERT_TRUE(main->getUndoManager().undo());
         EXPECT_EQ(isrcs(cd()), juce::StringArray({ "", "", "", "", "", "" }));
         EXPECT_EQ(cd().items, rows);
     }
@@ -88,7 +88,7 @@ TEST_F(CellCommitTest, OneTrackProjectAsksNothing)
 {
     ASSERT_TRUE(import({ tone("a.wav") }));
     prompter.clear();
-    CellCommit commit(cd(), main->undoManager, main.get());
+    CellCommit commit(cd(), main->getUndoManager(), main.get());
     ASSERT_TRUE(commit.commit(0, C::isrcColumn, "USABC1200001"));
     EXPECT_TRUE(prompter.shown.empty());
     EXPECT_EQ(cd().pregapItem->isrc, "USABC1200001");
@@ -100,7 +100,7 @@ TEST_F(CellCommitTest, RefusedTexts)
 {
     ASSERT_TRUE(import({ tone("a.wav"), tone("b.wav") }));
     prompter.clear();
-    CellCommit commit(cd(), main->undoManager, main.get());
+    CellCommit commit(cd(), main->getUndoManager(), main.get());
     const juce::String isrcMessage = CellCommit::invalidISRCMessage;
     EXPECT_TRUE(isrcMessage.startsWith("Invalid ISRC format, use CCXXXYYNNNNN,"));
 
@@ -126,12 +126,12 @@ TEST_F(CellCommitTest, RefusedTexts)
         EXPECT_EQ(prompter.shown[0].buttons, juce::StringArray({ "OK" }));
         EXPECT_EQ(prompter.shown[0].message, c.message) << c.text;
     }
-    EXPECT_FALSE(main->undoManager.canUndo() && main->undoManager.getUndoDescription() != "Add file(s)");
+    EXPECT_FALSE(main->getUndoManager().canUndo() && main->getUndoManager().getUndoDescription() != "Add file(s)");
 
     // Accepted: exactly 160 characters, and U+00E9.
     prompter.clear();
     EXPECT_TRUE(commit.commit(1, C::titleColumn, juce::String::repeatedString("a", 160)));
-    EXPECT_EQ(main->undoManager.getUndoDescription(), "Change CD text title data");
+    EXPECT_EQ(main->getUndoManager().getUndoDescription(), "Change CD text title data");
     EXPECT_TRUE(commit.commit(3, C::titleColumn, juce::CharPointer_UTF8("Caf\xc3\xa9")));
     EXPECT_EQ(cd().getItem(3)->title, juce::String(juce::CharPointer_UTF8("Caf\xc3\xa9")));
     EXPECT_TRUE(prompter.shown.empty());
@@ -142,7 +142,7 @@ TEST_F(CellCommitTest, PerformerForAllTracksFollowsIntoDiscPerformer)
     ASSERT_TRUE(import({ tone("a.wav"), tone("b.wav"), tone("c.wav") }));
     prompter.clear();
     const IndexItemList rows = cd().items;
-    CellCommit commit(cd(), main->undoManager, main.get());
+    CellCommit commit(cd(), main->getUndoManager(), main.get());
 
     prompter.answer("Yes");
     ASSERT_TRUE(commit.commit(1, C::performerColumn, "The Band"));
@@ -151,16 +151,16 @@ TEST_F(CellCommitTest, PerformerForAllTracksFollowsIntoDiscPerformer)
         EXPECT_EQ(r->performer, r->index == 1 ? "The Band" : "");
     EXPECT_EQ(cd().discPerformer, "The Band");
     EXPECT_EQ(main->performerEditor->getText(), "The Band");
-    EXPECT_EQ(main->undoManager.getUndoDescription(), "Change CD text performer data");
+    EXPECT_EQ(main->getUndoManager().getUndoDescription(), "Change CD text performer data");
 
-    ASSERT_TRUE(main->undoManager.undo());
+    ASSERT_TRUE(main->getUndoManager().undo());
     EXPECT_EQ(cd().items, rows);
     for (const auto& r : cd().items)
         EXPECT_EQ(r->performer, "");
     EXPECT_EQ(cd().discPerformer, "");
 
     // Emptying asks to delete them all, disc performer included.
-    ASSERT_TRUE(main->undoManager.redo());
+    ASSERT_TRUE(main->getUndoManager().redo());
     prompter.clear();
     prompter.answer("Yes");
     ASSERT_TRUE(commit.commit(1, C::performerColumn, ""));
@@ -178,18 +178,18 @@ TEST_F(CellCommitTest, CellEditorCommitsOnFocusLoss)
     std::unique_ptr<juce::Component> cell(model.refreshComponentForCell(1, C::titleColumn, false, nullptr));
     auto& editor = dynamic_cast<TableEditor&>(*cell);
     ASSERT_FALSE(editor.isReadOnly());
-    const int steps = main->undoManager.getNumActionsInCurrentTransaction();
+    const int steps = main->getUndoManager().getNumActionsInCurrentTransaction();
 
     editor.focusGained(juce::Component::focusChangedDirectly);
     editor.focusLost(juce::Component::focusChangedDirectly);  // unchanged: no undo step
-    EXPECT_EQ(main->undoManager.getUndoDescription(), "Add file(s)");
-    EXPECT_EQ(main->undoManager.getNumActionsInCurrentTransaction(), steps);
+    EXPECT_EQ(main->getUndoManager().getUndoDescription(), "Add file(s)");
+    EXPECT_EQ(main->getUndoManager().getNumActionsInCurrentTransaction(), steps);
 
     editor.focusGained(juce::Component::focusChangedDirectly);
     editor.setText("Intro", false);
     editor.focusLost(juce::Component::focusChangedDirectly);
     EXPECT_EQ(cd().items[0]->title, "Intro");
-    EXPECT_EQ(main->undoManager.getUndoDescription(), "Change CD text title data");
+    EXPECT_EQ(main->getUndoManager().getUndoDescription(), "Change CD text title data");
 
     // A refused text: the box, and the stored text comes back at the refresh.
     model.refreshComponentForCell(1, C::isrcColumn, false, cell.get());
@@ -235,7 +235,7 @@ TEST(TableEditorRules, ClickSelectionAndMenu)
         EXPECT_EQ(TableEditor::canAddSpacing(cd, row), spacing[row]) << row;
     EXPECT_FALSE(TableEditor::canAddSpacing(cd, -1));
 
-    EXPECT_TRUE(TableEditor::menuOffered(false, 0));
-    EXPECT_FALSE(TableEditor::menuOffered(true, 0));
-    EXPECT_FALSE(TableEditor::menuOffered(false, 1));
+    EXPECT_TRUE(TableEditor::menuOffered(false, MasterType::individualFiles));
+    EXPECT_FALSE(TableEditor::menuOffered(true, MasterType::individualFiles));
+    EXPECT_FALSE(TableEditor::menuOffered(false, MasterType::audioCD));
 }

@@ -41,7 +41,7 @@ struct CommandsTest : ::testing::Test
     void TearDown() override
     {
         WebPageLauncher::setHandler({});
-        main->stopTimer();
+        main->getPlayback().stopTimer();
         commands->setFirstCommandTarget(nullptr);
         window.reset();
     }
@@ -143,11 +143,11 @@ TEST_F(CommandsTest, MenusShowTheCommandsAndTheirState)
     // While the play timer runs every item shows disabled.
     int value = 0;
     main->perform(new CountingAction(value), "Change", true);
-    main->startTimer(40);
+    main->getPlayback().startTimer(40);
     for (int menu = 0; menu < 4; ++menu)
         for (const auto& item : items(menu))
             EXPECT_FALSE(item.enabled) << item.text;
-    main->stopTimer();
+    main->getPlayback().stopTimer();
     EXPECT_TRUE(items(1)[0].enabled);
 }
 
@@ -164,7 +164,7 @@ TEST_F(CommandsTest, UndoAndRedoFollowTheHistoryAndStopDuringPlayback)
     EXPECT_FALSE(active(0x2005));
 
     // Playing: nothing is active, and the Undo key does nothing.
-    main->startTimer(40);
+    main->getPlayback().startTimer(40);
     for (int id = 0x2000; id <= 0x2005; ++id)
         EXPECT_FALSE(active(id)) << id;
     const juce::KeyPress undoKey('z', juce::ModifierKeys::commandModifier, 0);
@@ -172,7 +172,7 @@ TEST_F(CommandsTest, UndoAndRedoFollowTheHistoryAndStopDuringPlayback)
     EXPECT_FALSE(commands->invokeDirectly(0x2004, false));
     EXPECT_EQ(value, 1);
 
-    main->stopTimer();
+    main->getPlayback().stopTimer();
     EXPECT_TRUE(commands->getKeyMappings()->keyPressed(undoKey, main));
     EXPECT_EQ(value, 0);
     EXPECT_FALSE(active(0x2004));

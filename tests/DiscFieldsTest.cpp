@@ -97,7 +97,7 @@ TEST_F(DiscFieldsInWindow, InvalidTitleKeepsFocusUntilCorrected)
     focus(*main->performerEditor);
     EXPECT_TRUE(title.hasKeyboardFocus(false));  // leaving is refused
     EXPECT_EQ(cd().discTitle, "");
-    EXPECT_FALSE(main->undoManager.canUndo());
+    EXPECT_FALSE(main->getUndoManager().canUndo());
     EXPECT_TRUE(prompter.shown.empty());  // no box for it
 
     title.keyPressed(juce::KeyPress(juce::KeyPress::backspaceKey));
@@ -109,10 +109,10 @@ TEST_F(DiscFieldsInWindow, InvalidTitleKeepsFocusUntilCorrected)
     focus(*main->performerEditor);
     EXPECT_FALSE(title.hasKeyboardFocus(false));
     EXPECT_EQ(cd().discTitle, juce::String::repeatedString("x", 160));
-    EXPECT_EQ(main->undoManager.getUndoDescription(), "Change disc title");
+    EXPECT_EQ(main->getUndoManager().getUndoDescription(), "Change disc title");
     EXPECT_EQ(title.getTooltip(), cd().discTitle);
 
-    ASSERT_TRUE(main->undoManager.undo());
+    ASSERT_TRUE(main->getUndoManager().undo());
     EXPECT_EQ(cd().discTitle, "");
     EXPECT_EQ(title.getText(), "");
     main->removeFromDesktop();
@@ -140,12 +140,12 @@ TEST_F(DiscFieldsInWindow, McnCompletesTwelveTypedDigits)
     main->textEditorReturnKeyPressed(mcn);  // Return commits
     pump();
     EXPECT_EQ(cd().mcn, "4006381333931");
-    EXPECT_EQ(main->undoManager.getUndoDescription(), "Change disc MCN");
+    EXPECT_EQ(main->getUndoManager().getUndoDescription(), "Change disc MCN");
     EXPECT_TRUE(mcn.getHighlightedRegion().isEmpty());
 
     // Undo puts the previous MCN back and leaves the mark alone.
     DiscFields::setMark(mcn, false);
-    ASSERT_TRUE(main->undoManager.undo());
+    ASSERT_TRUE(main->getUndoManager().undo());
     EXPECT_EQ(mcn.getText(), "");
     EXPECT_TRUE(DiscFields::isMarkedInvalid(mcn));
     main->removeFromDesktop();
@@ -185,11 +185,11 @@ TEST_F(DiscFieldsInWindow, PerformerForAllTracksIsOneUndoStep)
         EXPECT_EQ(prompter.shown[0].title, "");
         EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::question);
         EXPECT_EQ(cd().discPerformer, "The Band");
-        EXPECT_EQ(main->undoManager.getUndoDescription(), "Change disc performer");
+        EXPECT_EQ(main->getUndoManager().getUndoDescription(), "Change disc performer");
         for (const auto& r : cd().items)
             EXPECT_EQ(r->performer, c.applied && r->index == 1 ? "The Band" : "") << r->fileName;
 
-        ASSERT_TRUE(main->undoManager.undo());
+        ASSERT_TRUE(main->getUndoManager().undo());
         EXPECT_EQ(cd().discPerformer, "");
         EXPECT_EQ(cd().items, rows);
         for (const auto& r : cd().items)
@@ -209,9 +209,9 @@ TEST_F(DiscFieldsInWindow, PerformerForAllTracksIsOneUndoStep)
 TEST_F(DiscFieldsInWindow, UnchangedFieldsCommitNothing)
 {
     main->textEditorFocusLost(*main->titleEditor);
-    EXPECT_FALSE(main->undoManager.canUndo());
+    EXPECT_FALSE(main->getUndoManager().canUndo());
     main->textEditorEscapeKeyPressed(*main->titleEditor);
-    EXPECT_FALSE(main->undoManager.canUndo());
+    EXPECT_FALSE(main->getUndoManager().canUndo());
 
     cd().discTitle = "Album";
     cd().mcn = "4006381333931";
@@ -220,7 +220,7 @@ TEST_F(DiscFieldsInWindow, UnchangedFieldsCommitNothing)
     EXPECT_EQ(main->titleEditor->getTooltip(), "Album");
     EXPECT_EQ(main->mcnEditor->getCaretPosition(), 0);
     main->textEditorFocusLost(*main->mcnEditor);
-    EXPECT_FALSE(main->undoManager.canUndo());
+    EXPECT_FALSE(main->getUndoManager().canUndo());
 
     main->updateCDTextDisplay(true);
     EXPECT_EQ(main->titleEditor->getText(), "");

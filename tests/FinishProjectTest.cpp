@@ -10,7 +10,7 @@ struct RealFinish : MainComponentFixture
 {
     juce::Array<juce::File> setFiles() const
     {
-        return main->workingFolder.findChildFiles(juce::File::findFiles, false);
+        return main->getState().getWorkingFolder().findChildFiles(juce::File::findFiles, false);
     }
 };
 
@@ -32,14 +32,14 @@ TEST_F(RealFinish, WritesTheSetReloadsItAndKeepsTheEditedRows)
     const int rows = cd().getItemSize();
 
     ASSERT_TRUE(main->finishProject()) << prompter.messages().joinIntoString("\n");
-    const auto folder = main->workingFolder;
+    const auto folder = main->getState().getWorkingFolder();
     EXPECT_EQ(folder.getParentDirectory(), ProjectFinisher::temporaryFolder());
     EXPECT_EQ(names(setFiles()), juce::StringArray({ "CDTEXT.BIN", "DDPID", "DDPMS", "Filetype.txt", "IMAGE.DAT",
                                                      "MD5-Checksum.md5", "PQDESCR" }));
     EXPECT_EQ(folder.getChildFile("Filetype.txt").loadFileAsString(), "Mastertype: Individual Files");
 
     // The edited rows wait in the snapshot; the project now plays the image.
-    EXPECT_EQ(main->snapshot, edited);
+    EXPECT_EQ(main->getState().getSnapshot(), edited);
     EXPECT_EQ(cd().getItemSize(), rows);
     for (int p = 1; p < cd().getItemSize(); ++p)
         if (cd().getItem(p)->hasFile())
@@ -59,7 +59,7 @@ TEST_F(RealFinish, WritesTheSetReloadsItAndKeepsTheEditedRows)
     main->getWorkflow().step2();
     EXPECT_EQ(cd().items, edited);
     ASSERT_TRUE(main->finishProject());
-    EXPECT_NE(main->workingFolder, folder);
+    EXPECT_NE(main->getState().getWorkingFolder(), folder);
     EXPECT_FALSE(folder.exists());
 }
 
@@ -68,12 +68,12 @@ TEST_F(RealFinish, NoCDTextFileWithoutCDTextAndOneWithOnlyAGenre)
     ASSERT_TRUE(import({ tone("a.wav") }));
     cd().getItem(0)->isrc = "GBAAA2400001";
     ASSERT_TRUE(main->finishProject()) << prompter.messages().joinIntoString("\n");
-    EXPECT_FALSE(main->workingFolder.getChildFile("CDTEXT.BIN").exists());
+    EXPECT_FALSE(main->getState().getWorkingFolder().getChildFile("CDTEXT.BIN").exists());
 
     main->getWorkflow().step2();
     cd().genre = 5;
     ASSERT_TRUE(main->finishProject()) << prompter.messages().joinIntoString("\n");
-    EXPECT_TRUE(main->workingFolder.getChildFile("CDTEXT.BIN").exists());
+    EXPECT_TRUE(main->getState().getWorkingFolder().getChildFile("CDTEXT.BIN").exists());
 }
 
 TEST_F(RealFinish, ASourceChangedSinceItWasAddedFailsCleanly)
@@ -86,8 +86,8 @@ TEST_F(RealFinish, ASourceChangedSinceItWasAddedFailsCleanly)
     prompter.acknowledge();  // "Error": the file no longer holds the track's audio
     EXPECT_FALSE(main->finishProject());
     EXPECT_EQ(cd().items, edited);
-    EXPECT_TRUE(main->snapshot.isEmpty());
-    EXPECT_EQ(main->workingFolder, juce::File());
+    EXPECT_FALSE(main->getState().hasSnapshot());
+    EXPECT_EQ(main->getState().getWorkingFolder(), juce::File());
     EXPECT_TRUE(ProjectFinisher::temporaryFolder().findChildFiles(juce::File::findDirectories, false).isEmpty());
     EXPECT_TRUE(prompter.titles().contains("Error"));
 }

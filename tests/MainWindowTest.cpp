@@ -14,7 +14,7 @@ constexpr int individualFiles = 1;
 
 TEST(MainComponentStart, AsksMasterTypeFirstAndLabelsStepOne)
 {
-    for (auto [answer, type, label] : { std::tuple { individualFiles, 0, "Load Files" }, { audioCD, 1, "Copy CD" } })
+    for (auto [answer, type, label] : { std::tuple { individualFiles, MasterType::individualFiles, "Load Files" }, { audioCD, MasterType::audioCD, "Copy CD" } })
     {
         RecordingPrompter prompts;
         prompts.answer(answer);
@@ -27,7 +27,7 @@ TEST(MainComponentStart, AsksMasterTypeFirstAndLabelsStepOne)
         EXPECT_EQ(q.note, "Please specify what type of master you want to use as a source.");
         EXPECT_EQ(q.buttons, juce::StringArray({ "Audio CD (Physical Disc)", "Individual Files (WAV, AIFF, FLAC)" }));
 
-        EXPECT_EQ(main.masterType, type);
+        EXPECT_EQ(main.getState().getMasterType(), type);
         EXPECT_EQ(main.step1Button->getButtonText(), label);
         EXPECT_EQ(main.step1Button->getTooltip(), label);
         EXPECT_TRUE(main.step1Button->isEnabled());
@@ -36,10 +36,10 @@ TEST(MainComponentStart, AsksMasterTypeFirstAndLabelsStepOne)
         EXPECT_FALSE(main.step3Button->isEnabled());
         EXPECT_FALSE(main.mcnEditor->isVisible());
         EXPECT_EQ(main.totalLengthLabel->getText(), "00:00:00");
-        EXPECT_EQ(main.positionLabel->getText(), "00:00");
+        EXPECT_EQ(main.getPlayback().positionLabel->getText(), "00:00");
         EXPECT_EQ(main.cdItem.language, 9);
         EXPECT_NE(main.cipher, nullptr);
-        EXPECT_FALSE(main.locked);
+        EXPECT_FALSE(main.getState().isLocked());
     }
 }
 
@@ -96,7 +96,7 @@ TEST(MainComponentQuit, AsksOnlyWithUnuploadedRowsAndEscapeStays)
     prompts.answer(-1);  // closed without a choice
     EXPECT_FALSE(main.closeAllowed());
 
-    main.uploaded = true;
+    main.getState().markUploaded();
     prompts.clear();
     EXPECT_TRUE(main.closeAllowed());
     EXPECT_TRUE(prompts.shown.empty());

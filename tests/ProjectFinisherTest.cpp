@@ -1,71 +1,94 @@
 #include <gtest/gtest.h>
 
+#include "app/FinishOperations.h"
 #include "app/MainComponent.h"
 #include "app/ProjectFinisher.h"
+#include "app/WorkflowState.h"
+#include "app/WorkflowView.h"
 #include "support/RecordingPrompter.h"
 
 namespace
 {
-struct Finishing : ::testing::Test
+// The finisher on its own state and project, with the validation, the
+// writer and the reader faked and logged.
+struct Finishing : ::testing::Test, WorkflowView, FinishOperations
 {
     RecordingPrompter prompts;
-    std::unique_ptr<MainComponent> main;
+    CDItem project;
+    WorkflowState state { MasterType::individualFiles };
     juce::StringArray calls;
     int checkResult = 1;
     bool exportResult = true, importResult = true;
     juce::File exportedTo;
+    bool step1Enabled = true;
 
     void SetUp() override
     {
-        prompts.answer(1);
-        prompts.acknowledge();  // "Couldn't open an output device!"
-        main = std::make_unique<MainComponent>(nullptr);
-        prompts.clear();
+        project.reset();
+        project.items.clear();
         for (int i = 0; i < 2; ++i)
         {
             auto r = makeIndexItem();
             r->track = i + 1;
             r->index = 1;
             r->title = "T" + juce::String(i);
-            main->cdItem.items.add(r);
+            project.items.add(r);
         }
-        main->cdItem.discTitle = "Album";
-        main->cdItem.mcn = "4006381333931";
+        project.discTitle = "Album";
+        project.mcn = "4006381333931";
     }
 
-    ProjectFinisher finisher()
+    void TearDown() override
     {
-        ProjectFinisher::Hooks h;
-        h.checkDisc = [this] { calls.add("check"); return checkResult; };
-        h.exportDDP = [this](const juce::File& f) {
-            calls.add("export");
-            exportedTo = f;
-            f.getChildFile("IMAGE.DAT").replaceWithText("x");
-            return exportResult;
-        };
-        h.importDDP = [this](const juce::File&) {
-            calls.add("import");
-            main->newProject();  // the reload starts from an empty project
-            if (importResult)
-                main->cdItem.items.add(makeIndexItem());
-            return importResult;
-        };
-        return ProjectFinisher(*main, h);
+        if (state.getWorkingFolder().isDirectory())
+            state.getWorkingFolder().deleteRecursively();
     }
+
+    // WorkflowView: only Step 1 is the finisher's.
+    void enableStep(Step step, bool enabled) override
+    {
+        ASSERT_EQ(step, Step::load);
+        step1Enabled = enabled;
+    }
+    void showMakeChanges(bool) override { FAIL(); }
+    void setDiscFieldsReadOnly(bool) override { FAIL(); }
+    void showMcnFieldWhenFilled() override { FAIL(); }
+    void refresh() override { FAIL(); }
+
+    // FinishOperations
+    int checkDisc() override { calls.add("check"); return checkResult; }
+    bool exportDDP(juce::File f) override
+    {
+        calls.add("export");
+        exportedTo = f;
+        f.getChildFile("IMAGE.DAT").replaceWithText("x");
+        return exportResult;
+    }
+    bool importDDP(juce::File) override
+    {
+        calls.add("import");
+        project.reset();  // the reload starts from an empty project
+        if (importResult)
+            project.items.add(makeIndexItem());
+        return importResult;
+    }
+    void showProject() override { calls.add("show"); }
+
+    ProjectFinisher finisher() { return ProjectFinisher(state, project, *this, *this); }
 };
 }
 
 TEST_F(Finishing, SuccessKeepsEditedRowsAsSnapshotAndMakesAFreshFolder)
 {
-    const auto edited = main->cdItem.items;
+    const auto edited = project.items;
     auto f = finisher();
     ASSERT_TRUE(f.finishProject());
     EXPECT_EQ(calls, juce::StringArray({ "check", "export", "import" }));
-    EXPECT_EQ(main->snapshot, edited);
-    EXPECT_EQ(main->snapshot[0]->title, "T0");
-    EXPECT_FALSE(main->step1Button->isEnabled());
+    EXPECT_EQ(state.getSnapshot(), edited);
+    EXPECT_EQ(state.getSnapshot()[0]->title, "T0");
+    EXPECT_FALSE(step1Enabled);
 
-    const auto first = main->workingFolder;
+    const auto first = state.getWorkingFolder();
     EXPECT_EQ(first, exportedTo);
     EXPECT_EQ(first.getParentDirectory(), ProjectFinisher::temporaryFolder());
     EXPECT_EQ(first.getFileName().length(), 8);
@@ -73,45 +96,57 @@ TEST_F(Finishing, SuccessKeepsEditedRowsAsSnapshotAndMakesAFreshFolder)
     EXPECT_EQ(first.getChildFile("Filetype.txt").loadFileAsString(), "Mastertype: Individual Files");
 
     // A second finish replaces the folder and deletes the first one.
-    main->cdItem.items = edited;
-    main->snapshot.clear();
+    project.items = state.makeChanges();
     ASSERT_TRUE(f.finishProject());
-    EXPECT_NE(main->workingFolder, first);
+    EXPECT_NE(state.getWorkingFolder(), first);
     EXPECT_FALSE(first.exists());
-    EXPECT_TRUE(main->workingFolder.isDirectory());
+    EXPECT_TRUE(state.getWorkingFolder().isDirectory());
+}
+
+TEST_F(Finishing, FileTypeFollowsTheMasterType)
+{
+    WorkflowState copied(MasterType::audioCD);
+    ASSERT_TRUE(ProjectFinisher(copied, project, *this, *this).finishProject());
+    const auto folder = copied.getWorkingFolder();
+    EXPECT_EQ(folder.getChildFile("Filetype.txt").loadFileAsString(), "Mastertype: Audio CD");
+    folder.deleteRecursively();
 }
 
 TEST_F(Finishing, CopiesAreWrittenNotTheEditedRows)
 {
-    const auto edited = main->cdItem.items;
-    ProjectFinisher::Hooks h;
-    h.checkDisc = [] { return 1; };
-    IndexItemList seen;
-    h.exportDDP = [&](const juce::File&) { seen = main->cdItem.items; return true; };
-    h.importDDP = [&](const juce::File&) { return true; };
-    ProjectFinisher f(*main, h);
-    ASSERT_TRUE(f.finishProject());
-    ASSERT_EQ(seen.size(), 2);
+    const auto edited = project.items;
+    struct Seeing : FinishOperations
+    {
+        CDItem& project;
+        IndexItemList seen;
+        explicit Seeing(CDItem& p) : project(p) {}
+        int checkDisc() override { return 1; }
+        bool exportDDP(juce::File) override { seen = project.items; return true; }
+        bool importDDP(juce::File) override { return true; }
+        void showProject() override {}
+    } seeing(project);
+    ASSERT_TRUE(ProjectFinisher(state, project, *this, seeing).finishProject());
+    ASSERT_EQ(seeing.seen.size(), 2);
     for (int i = 0; i < 2; ++i)
     {
-        EXPECT_NE(seen[i], edited[i]);
-        EXPECT_EQ(seen[i]->title, edited[i]->title);
+        EXPECT_NE(seeing.seen[i], edited[i]);
+        EXPECT_EQ(seeing.seen[i]->title, edited[i]->title);
     }
 }
 
 TEST_F(Finishing, RefusalOrLockedChangesNothing)
 {
-    const auto edited = main->cdItem.items;
+    const auto edited = project.items;
     checkResult = 0;
     auto f = finisher();
     EXPECT_FALSE(f.finishProject());
     EXPECT_EQ(calls, juce::StringArray({ "check" }));
-    EXPECT_EQ(main->cdItem.items, edited);
-    EXPECT_TRUE(main->snapshot.isEmpty());
-    EXPECT_EQ(main->workingFolder, juce::File());
+    EXPECT_EQ(project.items, edited);
+    EXPECT_FALSE(state.hasSnapshot());
+    EXPECT_EQ(state.getWorkingFolder(), juce::File());
 
     calls.clear();
-    main->locked = true;
+    state.lock();
     EXPECT_TRUE(f.finishProject());
     EXPECT_TRUE(calls.isEmpty());
 }
@@ -124,55 +159,81 @@ TEST_F(Finishing, FailedWriteOrReloadLeavesTheProjectAsItWasAndNoFolder)
         calls.clear();
         exportResult = failing != 0;
         importResult = failing != 1;
-        const auto edited = main->cdItem.items;
-        const auto pregap = main->cdItem.pregapItem;
+        const auto edited = project.items;
+        const auto pregap = project.pregapItem;
         auto f = finisher();
         EXPECT_FALSE(f.finishProject());
-        EXPECT_EQ(main->cdItem.items, edited) << failing;
-        EXPECT_TRUE(main->snapshot.isEmpty()) << failing;
-        EXPECT_EQ(main->cdItem.discTitle, "Album") << failing;
-        EXPECT_EQ(main->cdItem.mcn, "4006381333931") << failing;
-        EXPECT_EQ(main->cdItem.pregapItem, pregap) << failing;
+        EXPECT_EQ(project.items, edited) << failing;
+        EXPECT_FALSE(state.hasSnapshot()) << failing;
+        EXPECT_EQ(project.discTitle, "Album") << failing;
+        EXPECT_EQ(project.mcn, "4006381333931") << failing;
+        EXPECT_EQ(project.pregapItem, pregap) << failing;
         EXPECT_FALSE(exportedTo.exists()) << failing;
-        EXPECT_EQ(main->workingFolder, juce::File()) << failing;
-        EXPECT_TRUE(main->step1Button->isEnabled()) << failing;
+        EXPECT_EQ(state.getWorkingFolder(), juce::File()) << failing;
+        EXPECT_TRUE(step1Enabled) << failing;
+        // Only a failed reload has emptied what the window shows.
+        EXPECT_EQ(calls.contains("show"), failing == 1) << failing;
     }
 }
 
 TEST(FinishingText, FileTypeContent)
 {
-    EXPECT_EQ(ProjectFinisher::fileTypeText(1), "Mastertype: Audio CD");
-    EXPECT_EQ(ProjectFinisher::fileTypeText(0), "Mastertype: Individual Files");
+    EXPECT_EQ(ProjectFinisher::fileTypeText(MasterType::audioCD), "Mastertype: Audio CD");
+    EXPECT_EQ(ProjectFinisher::fileTypeText(MasterType::individualFiles), "Mastertype: Individual Files");
 }
 
-TEST_F(Finishing, FailedReloadShowsTheRestoredProjectAgain)
+// The real main component: its reload and its display after a failed one.
+TEST(FinishingInTheWindow, FailedReloadShowsTheRestoredProjectAgain)
 {
-    main->refreshTable();
-    main->updateCDTextDisplay(false);
-    const auto totalBefore = main->totalLengthLabel->getText();
-    int restoredCalls = 0;
-    ProjectFinisher::Hooks h;
-    h.checkDisc = [] { return 1; };
-    h.exportDDP = [](const juce::File& f) { return f.getChildFile("IMAGE.DAT").replaceWithText("x"); };
-    // The real reload: a folder without a set empties the project and fails.
-    h.importDDP = [&](const juce::File& f) { return main->importDDP(f); };
-    h.restored = [&] { ++restoredCalls; main->showProject(); };
-    ProjectFinisher f(*main, h);
+    RecordingPrompter prompts;
+    prompts.answer(1);
+    prompts.acknowledge();  // "Couldn't open an output device!"
+    MainComponent main(nullptr);
+    prompts.clear();
+    for (int i = 0; i < 2; ++i)
+    {
+        auto r = makeIndexItem();
+        r->track = i + 1;
+        r->index = 1;
+        r->title = "T" + juce::String(i);
+        main.cdItem.items.add(r);
+    }
+    main.cdItem.discTitle = "Album";
+    main.cdItem.mcn = "4006381333931";
+    main.refreshTable();
+    main.updateCDTextDisplay(false);
+    const auto totalBefore = main.totalLengthLabel->getText();
+
+    // The window's own reload and display, around a set of one file.
+    struct Reload : FinishOperations
+    {
+        MainComponent& main;
+        int check = 1;
+        bool write = true;
+        int restoredCalls = 0;
+        explicit Reload(MainComponent& m) : main(m) {}
+        int checkDisc() override { return check; }
+        bool exportDDP(juce::File f) override { return write && f.getChildFile("IMAGE.DAT").replaceWithText("x"); }
+        bool importDDP(juce::File f) override { return main.importDDP(f); }
+        void showProject() override { ++restoredCalls; main.showProject(); }
+    } reload(main);
+    ProjectFinisher f(main.getState(), main.cdItem, main, reload);
 
     prompts.acknowledge();  // the reload: "File not found: DDPID."
     EXPECT_FALSE(f.finishProject());
-    EXPECT_EQ(restoredCalls, 1);
-    EXPECT_EQ(main->cdItem.items.size(), 2);
+    EXPECT_EQ(reload.restoredCalls, 1);
+    EXPECT_EQ(main.cdItem.items.size(), 2);
     // The fields show the project's own text again, so leaving one keeps it.
-    EXPECT_EQ(main->titleEditor->getText(), "Album");
-    EXPECT_EQ(main->mcnEditor->getText(), "4006381333931");
-    EXPECT_EQ(main->totalLengthLabel->getText(), totalBefore);
+    EXPECT_EQ(main.titleEditor->getText(), "Album");
+    EXPECT_EQ(main.mcnEditor->getText(), "4006381333931");
+    EXPECT_EQ(main.totalLengthLabel->getText(), totalBefore);
+    EXPECT_TRUE(main.step1Button->isEnabled());
 
     // A refused finish or a failed write touches nothing shown.
-    h.checkDisc = [] { return 0; };
-    EXPECT_FALSE(ProjectFinisher(*main, h).finishProject());
-    h.checkDisc = [] { return 1; };
-    h.exportDDP = [](const juce::File&) { return false; };
-    EXPECT_FALSE(ProjectFinisher(*main, h).finishProject());
-    EXPECT_EQ(restoredCalls, 1);
+    reload.check = 0;
+    EXPECT_FALSE(f.finishProject());
+    reload.check = 1;
+    reload.write = false;
+    EXPECT_FALSE(f.finishProject());
+    EXPECT_EQ(reload.restoredCalls, 1);
 }

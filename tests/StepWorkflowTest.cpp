@@ -1,68 +1,119 @@
 #include <gtest/gtest.h>
 
-#include "app/MainComponent.h"
+#include "app/FinishOperations.h"
+#include "app/ProjectFinisher.h"
+#include "app/StepOperations.h"
 #include "app/StepWorkflow.h"
 #include "app/StoredSettings.h"
+#include "app/WorkflowState.h"
+#include "app/WorkflowView.h"
 #include "support/RecordingPrompter.h"
+#include "upload/UploadOperations.h"
 
 namespace
 {
-// The main component with every operation of the other parts faked and
-// logged, so the step buttons' rules can be driven one by one.
-struct Workflow : ::testing::Test
+// The step workflow on its own state and project, with a recorded window and
+// every operation of the other parts faked and logged, but the real
+// finisher: the finish writes a working folder, keeps the snapshot and turns
+// Step 1 off as it does in the program.
+struct Workflow : ::testing::Test, WorkflowView, StepOperations, FinishOperations, UploadOperations
 {
     RecordingPrompter prompts;
-    std::unique_ptr<MainComponent> main;
+    CDItem project;
+    std::unique_ptr<WorkflowState> state;
+    std::unique_ptr<ProjectFinisher> finisher;
     std::unique_ptr<StepWorkflow> flow;
     juce::StringArray calls;
-    bool verifyResult = true, importResult = true, finishResult = true;
+    bool verifyResult = true, importResult = true, checkResult = true;
     bool emptyResult = true, exportResult = true, activityResult = true;
 
-    void start(int masterTypeButton)
+    // The window as the workflow left it.
+    bool stepEnabled[3] = { true, false, false };
+    bool makeChanges = false, fieldsReadOnly = false;
+
+    void start(MasterType type)
     {
-        prompts.answer(masterTypeButton);
-        prompts.acknowledge();  // "Couldn't open an output device!"
-        main = std::make_unique<MainComponent>(nullptr);
-        prompts.clear();
-        StepWorkflow::Hooks h;
-        h.verifyUser = [this] { calls.add("verify " + main->customerID + "/" + main->quotationID); return verifyResult; };
-        h.newProject = [this] { calls.add("newProject"); main->newProject(); };
-        h.importAudioDisc = [this](const juce::File&) {
-            calls.add("importAudioDisc");
-            if (importResult)  // a copy handed over: it replaces the project
-            {
-                main->newProject();
-                main->cdItem.items.add(makeRow());
-            }
-            return importResult;
-        };
-        h.importTrack = [this](int row) {
-            calls.add("importTrack " + juce::String(row));
-            if (importResult)
-                main->cdItem.items.add(makeRow());
-            return importResult;
-        };
-        h.finishProject = [this] {
-            calls.add("finish");
-            if (main->locked)
-                return true;
-            if (! finishResult)
-                return false;
-            main->snapshot = main->cdItem.items;
-            IndexItemList copies;
-            for (auto& r : main->cdItem.items)
-                copies.add(copyIndexItem(*r));
-            main->cdItem.items = copies;
-            main->step1Button->setEnabled(false);
-            return true;
-        };
-        h.exportAudioDisc = [this] { calls.add("burn"); return true; };
-        h.emptyFTPfolder = [this](int disc) { calls.add("empty " + juce::String(disc)); return emptyResult; };
-        h.exportFTP = [this](const juce::File&, int disc) { calls.add("upload " + juce::String(disc)); return exportResult; };
-        h.startRemoteActivity = [this] { calls.add("activity"); return activityResult; };
-        h.quit = [this] { calls.add("quit"); };
-        h.selectedRow = [] { return -1; };
-        flow = std::make_unique<StepWorkflow>(*main, h);
+        removeWorkingFolder();
+        project.reset();
+        state = std::make_unique<WorkflowState>(type);
+        stepEnabled[0] = true;
+        stepEnabled[1] = stepEnabled[2] = false;
+        makeChanges = fieldsReadOnly = false;
+        finisher = std::make_unique<ProjectFinisher>(*state, project, *this, *this);
+        flow = std::make_unique<StepWorkflow>(*state, project, *this, *this, *this);
+    }
+
+    void TearDown() override { removeWorkingFolder(); }
+
+    void removeWorkingFolder()
+    {
+        if (state != nullptr && state->getWorkingFolder().isDirectory())
+            state->getWorkingFolder().deleteRecursively();
+    }
+
+    // WorkflowView
+    void enableStep(Step step, bool enabled) override { stepEnabled[(int) step] = enabled; }
+    void showMakeChanges(bool b) override { makeChanges = b; }
+    void setDiscFieldsReadOnly(bool b) override { fieldsReadOnly = b; }
+    void showMcnFieldWhenFilled() override {}
+    void refresh() override {}
+
+    // StepOperations
+    void pausePlayback() override {}
+    void newProject() override
+    {
+        calls.add("newProject");
+        project.reset();
+        state->startNewProject();
+    }
+    bool importAudioDisc(juce::File) override
+    {
+        calls.add("importAudioDisc");
+        if (importResult)  // a copy handed over: it replaces the project
+        {
+            project.reset();
+            state->startNewProject();
+            project.items.add(makeRow());
+        }
+        return importResult;
+    }
+    int getSelectedRow() const override { return -1; }
+    bool importTrack(int row) override
+    {
+        calls.add("importTrack " + juce::String(row));
+        if (importResult)
+            project.items.add(makeRow());
+        return importResult;
+    }
+    bool finishProject() override
+    {
+        calls.add("finish");
+        return finisher->finishProject();
+    }
+    bool exportAudioDisc() override { calls.add("burn"); return true; }
+    bool preparePlaylist() override { return true; }
+    void quitProgram() override { calls.add("quit"); }
+
+    // FinishOperations: a set of one file, read back as the rows written.
+    int checkDisc() override { return checkResult ? 1 : 0; }
+    bool exportDDP(juce::File folder) override { return folder.getChildFile("IMAGE.DAT").replaceWithText("x"); }
+    bool importDDP(juce::File) override { return true; }
+    void showProject() override {}
+
+    // UploadOperations
+    bool getFTPproperties() override
+    {
+        calls.add("verify " + state->getCustomerID() + "/" + state->getQuotationID());
+        return verifyResult;
+    }
+    bool startRemoteActivity() override { calls.add("activity"); return activityResult; }
+    bool emptyFTPfolder(int disc) override { calls.add("empty " + juce::String(disc)); return emptyResult; }
+    bool exportFTP(juce::File folder, int disc) override
+    {
+        EXPECT_EQ(folder, state->getWorkingFolder());
+        EXPECT_TRUE(folder.getChildFile("Filetype.txt").existsAsFile());
+        calls.add("upload " + juce::String(disc));
+        return exportResult;
     }
 
     static IndexItemPtr makeRow()
@@ -90,10 +141,14 @@ struct Workflow : ::testing::Test
         return v;
     }
 
+    // Step 1 on, Step 2's text, Step 2 on, Step 3 on, locked (with the
+    // fields read-only to match).
     std::tuple<bool, juce::String, bool, bool, bool> buttons() const
     {
-        return { main->step1Button->isEnabled(), main->step2Button->getButtonText(), main->step2Button->isEnabled(),
-                 main->step3Button->isEnabled(), main->locked };
+        EXPECT_EQ(fieldsReadOnly, state->isLocked());
+        EXPECT_EQ(makeChanges, state->hasSnapshot());
+        return { stepEnabled[0], makeChanges ? "Make Changes" : "Burn Test CD", stepEnabled[1], stepEnabled[2],
+                 state->isLocked() };
     }
 
     void loadFiles()
@@ -108,10 +163,10 @@ struct Workflow : ::testing::Test
 
 TEST_F(Workflow, FirstLoadAsksIdentifiersStoresThemTrimmedUpperCaseThenLaterLoadsSkipIt)
 {
-    start(1);
+    start(MasterType::individualFiles);
     loadFiles();
-    EXPECT_EQ(main->customerID, "CUST1");
-    EXPECT_EQ(main->quotationID, "Q-9");
+    EXPECT_EQ(state->getCustomerID(), "CUST1");
+    EXPECT_EQ(state->getQuotationID(), "Q-9");
     EXPECT_EQ(calls, juce::StringArray({ "verify CUST1/Q-9", "newProject", "importTrack -1" }));
     EXPECT_EQ(prompts.titles(), juce::StringArray({ "Client Information", "Important!", "Track spacing" }));
     EXPECT_EQ(prompts.shown[0].buttons, juce::StringArray({ "Ok", "Cancel" }));
@@ -129,12 +184,12 @@ TEST_F(Workflow, FirstLoadAsksIdentifiersStoresThemTrimmedUpperCaseThenLaterLoad
     EXPECT_EQ(calls, juce::StringArray({ "importTrack -1" }));
     EXPECT_EQ(prompts.titles(), juce::StringArray({ "Important!", "Track spacing" }));
     EXPECT_EQ(StoredSettings::getInstance()->getProps()->getValue("defaultpause"), "225");
-    EXPECT_EQ(main->cdItem.items.size(), 2);
+    EXPECT_EQ(project.items.size(), 2);
 }
 
 TEST_F(Workflow, EmptyOrRejectedIdentifiersAskAgainAndCancelLeavesNothingVerified)
 {
-    start(1);
+    start(MasterType::individualFiles);
     verifyResult = false;
     prompts.answer("Ok", ids("", "Q"));
     prompts.answer("OK");                 // "Please enter a value in both fields."
@@ -144,6 +199,7 @@ TEST_F(Workflow, EmptyOrRejectedIdentifiersAskAgainAndCancelLeavesNothingVerifie
     EXPECT_EQ(prompts.titles(), juce::StringArray({ "Client Information", "Error!", "Client Information", "Client Information" }));
     EXPECT_EQ(prompts.shown[1].message, "Please enter a value in both fields.");
     EXPECT_EQ(calls, juce::StringArray({ "verify C/Q" }));
+    EXPECT_FALSE(state->identifiersVerified());
     EXPECT_EQ(buttons(), std::make_tuple(true, juce::String("Burn Test CD"), false, false, false));
 
     // The unverified pair is offered again, not trusted.
@@ -160,52 +216,56 @@ TEST_F(Workflow, EmptyOrRejectedIdentifiersAskAgainAndCancelLeavesNothingVerifie
 // disc fields and the step buttons as they were.
 TEST_F(Workflow, AudioCDAsksEveryTimeAndKeepsTheProjectUntilACopyArrives)
 {
-    start(0);
+    start(MasterType::audioCD);
     prompts.answer("Ok", ids("c", "q"));
     flow->step1();
     EXPECT_EQ(calls, juce::StringArray({ "verify C/Q", "importAudioDisc" }));
-    EXPECT_EQ(main->cdItem.items.size(), 1);
+    EXPECT_EQ(project.items.size(), 1);
     EXPECT_EQ(buttons(), std::make_tuple(true, juce::String("Burn Test CD"), true, true, false));
-    main->cdItem.discTitle = "Kept";
-    const auto rows = main->cdItem.items;
+    project.discTitle = "Kept";
+    const auto rows = project.items;
 
     calls.clear();
     importResult = false;
     prompts.answer("Ok", ids("c", "q"));
     flow->step1();
     EXPECT_EQ(calls, juce::StringArray({ "verify C/Q", "importAudioDisc" }));
-    EXPECT_EQ(main->cdItem.items, rows);
-    EXPECT_EQ(main->cdItem.discTitle, "Kept");
+    EXPECT_EQ(project.items, rows);
+    EXPECT_EQ(project.discTitle, "Kept");
     EXPECT_EQ(buttons(), std::make_tuple(true, juce::String("Burn Test CD"), true, true, false));
     EXPECT_EQ(prompts.titles(), juce::StringArray({ "Client Information", "Client Information" }));
     EXPECT_EQ(prompts.shown[1].fields[0].initial, "C");
+    EXPECT_TRUE(state->identifiersVerified());
 }
 
 TEST_F(Workflow, BurnMakeChangesAndUploadAfterBurnReusesTheSet)
 {
-    start(1);
+    start(MasterType::individualFiles);
     loadFiles();
-    auto edited = main->cdItem.items;
+    auto edited = project.items;
     calls.clear();
 
     flow->step2();
     EXPECT_EQ(calls, juce::StringArray({ "finish", "burn" }));
     EXPECT_EQ(buttons(), std::make_tuple(false, juce::String("Make Changes"), true, true, true));
-    EXPECT_TRUE(main->titleEditor->isReadOnly());
+    EXPECT_TRUE(fieldsReadOnly);
+    const auto burnt = state->getWorkingFolder();
+    EXPECT_TRUE(burnt.isDirectory());
 
     calls.clear();
     prompts.answer(0);  // "Please read before uploading!" Ok
     flow->step3();
     EXPECT_EQ(calls, juce::StringArray({ "finish", "empty 0", "upload 0", "activity" }));
     EXPECT_EQ(prompts.shown.back().title, "Please read before uploading!");
-    EXPECT_TRUE(main->uploaded);
+    EXPECT_EQ(state->getWorkingFolder(), burnt);  // the same set, not written again
+    EXPECT_TRUE(state->isUploaded());
     EXPECT_EQ(buttons(), std::make_tuple(false, juce::String("Make Changes"), true, false, true));
 
     flow->step2();  // Make Changes
-    EXPECT_EQ(main->cdItem.items, edited);
-    EXPECT_TRUE(main->snapshot.isEmpty());
-    EXPECT_FALSE(main->uploaded);
-    EXPECT_FALSE(main->titleEditor->isReadOnly());
+    EXPECT_EQ(project.items, edited);
+    EXPECT_FALSE(state->hasSnapshot());
+    EXPECT_FALSE(state->isUploaded());
+    EXPECT_FALSE(fieldsReadOnly);
     EXPECT_EQ(buttons(), std::make_tuple(true, juce::String("Burn Test CD"), true, true, false));
 }
 
@@ -213,37 +273,40 @@ TEST_F(Workflow, FailedUploadStepsKeepTheProjectLocked)
 {
     for (int failing = 0; failing < 3; ++failing)
     {
-        start(1);
+        start(MasterType::individualFiles);
         loadFiles();
         emptyResult = failing != 0;
         exportResult = failing != 1;
         activityResult = failing != 2;
         prompts.answer(0);
         flow->step3();
-        EXPECT_FALSE(main->uploaded) << failing;
+        EXPECT_FALSE(state->isUploaded()) << failing;
         EXPECT_EQ(buttons(), std::make_tuple(false, juce::String("Make Changes"), true, false, true)) << failing;
     }
 }
 
-TEST_F(Workflow, CancelledConfirmationOrFinishChangesNothing)
+TEST_F(Workflow, CancelledConfirmationOrRefusedFinishChangesNothing)
 {
-    start(1);
+    start(MasterType::individualFiles);
     loadFiles();
+    const auto edited = project.items;
     calls.clear();
     prompts.answer(1);  // Cancel
     flow->step3();
     EXPECT_TRUE(calls.isEmpty());
-    finishResult = false;
+    checkResult = false;
     prompts.answer(0);
     flow->step3();
     EXPECT_EQ(calls, juce::StringArray({ "finish" }));
+    EXPECT_EQ(project.items, edited);
+    EXPECT_EQ(state->getWorkingFolder(), juce::File());
     EXPECT_EQ(buttons(), std::make_tuple(true, juce::String("Burn Test CD"), true, true, false));
 }
 
 TEST_F(Workflow, MultiDiscContinuation)
 {
-    start(1);
-    main->isMultiDisc = true;
+    start(MasterType::individualFiles);
+    state->setMultiDisc(true);
     loadFiles();
     calls.clear();
 
@@ -261,9 +324,9 @@ TEST_F(Workflow, MultiDiscContinuation)
     EXPECT_EQ(question.fields[0].maximum, 100);
     EXPECT_EQ(prompts.shown.back().title, "Multi-Disc");
     EXPECT_EQ(prompts.shown.back().message, "Continue multi-disc upload?");
-    EXPECT_EQ(main->discNumber, 2);
+    EXPECT_EQ(state->getDiscNumber(), 2);
     EXPECT_EQ(buttons(), std::make_tuple(true, juce::String("Burn Test CD"), false, false, false));
-    EXPECT_TRUE(main->cdItem.items.isEmpty());
+    EXPECT_TRUE(project.items.isEmpty());
 
     // Disc 2: the dialog never offers a lower number; "No - Exit Software" quits.
     prompts.clear();
@@ -281,21 +344,22 @@ TEST_F(Workflow, MultiDiscContinuation)
     EXPECT_EQ(calls[calls.size() - 1], "quit");
 
     // "Cancel - Go back and make changes" gives the rows back.
-    start(1);
-    main->isMultiDisc = true;
+    start(MasterType::individualFiles);
+    state->setMultiDisc(true);
     loadFiles();
-    auto edited = main->cdItem.items;
+    auto edited = project.items;
     prompts.answer(0);
     prompts.answer("Ok", disc);
     prompts.answer("Cancel - Go back and make changes");
     flow->step3();
-    EXPECT_EQ(main->cdItem.items, edited);
-    EXPECT_FALSE(main->uploaded);
+    EXPECT_EQ(project.items, edited);
+    EXPECT_FALSE(state->isUploaded());
+    EXPECT_EQ(state->getDiscNumber(), 2);
     EXPECT_EQ(buttons(), std::make_tuple(true, juce::String("Burn Test CD"), true, true, false));
 
     // Cancelling the disc number leaves the project locked with Step 3 off.
-    start(1);
-    main->isMultiDisc = true;
+    start(MasterType::individualFiles);
+    state->setMultiDisc(true);
     loadFiles();
     calls.clear();
     prompts.answer(0);
@@ -307,16 +371,23 @@ TEST_F(Workflow, MultiDiscContinuation)
 
 TEST_F(Workflow, MakeChangesAfterDiscOneGoesBackToSingleNumbering)
 {
-    start(1);
-    loadFiles();
-    main->discNumber = 1;
-    flow->step2();
-    flow->step2();
-    EXPECT_EQ(main->discNumber, 0);
-    main->discNumber = 3;
-    flow->step2();
-    flow->step2();
-    EXPECT_EQ(main->discNumber, 3);
+    for (auto [chosen, afterChanges] : { std::pair { 1, 0 }, { 3, 3 } })
+    {
+        start(MasterType::individualFiles);
+        state->setMultiDisc(true);
+        loadFiles();
+        juce::StringPairArray disc;
+        disc.set("disc", juce::String(chosen));
+        prompts.answer(0);
+        prompts.answer("Ok", disc);
+        verifyResult = true;
+        emptyResult = false;  // the upload stops; the set stays finished
+        flow->step3();
+        ASSERT_EQ(state->getDiscNumber(), chosen);
+        flow->step2();  // Make Changes
+        EXPECT_EQ(state->getDiscNumber(), afterChanges) << chosen;
+        emptyResult = true;
+    }
 }
 
 // Every box of a multi-disc delivery, as the user sees it: title, icon,
@@ -324,8 +395,8 @@ TEST_F(Workflow, MakeChangesAfterDiscOneGoesBackToSingleNumbering)
 TEST_F(Workflow, DialogTextsButtonsAndKeys)
 {
     using Icon = Prompter::Icon;
-    start(1);
-    main->isMultiDisc = true;
+    start(MasterType::individualFiles);
+    state->setMultiDisc(true);
     prompts.answer("Ok", ids("", ""));
     prompts.answer("OK");
     loadFiles();

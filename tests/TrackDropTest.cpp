@@ -35,7 +35,7 @@ struct TrackDropTest : MainComponentFixture
         cd().getItem(5)->isrc = "AAAAA0000003";
         cd().getItem(7)->isrc = "AAAAA0000004";
         main->refreshTable();
-        main->undoManager.clearUndoHistory();
+        main->getUndoManager().clearUndoHistory();
         expectWholeFiles();
     }
 
@@ -115,18 +115,18 @@ TEST_F(TrackDropTest, MovesWholeTracksAndOneUndoRestores)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        const int selected = TrackDrop(cd(), main->undoManager, main.get()).drop(c.first, c.count, c.insertion, c.pause);
+        const int selected = TrackDrop(cd(), main->getUndoManager(), main.get()).drop(c.first, c.count, c.insertion, c.pause);
         EXPECT_EQ(selected, c.selected);
         EXPECT_EQ(layout(), c.after);
         expectWholeFiles();
-        EXPECT_EQ(main->undoManager.getUndoDescription(), "Drop tracks");
+        EXPECT_EQ(main->getUndoManager().getUndoDescription(), "Drop tracks");
         EXPECT_EQ(main->totalLengthLabel->getText(), cd().finalLeadOutItem->start.toString());
 
-        ASSERT_TRUE(main->undoManager.undo());
+        ASSERT_TRUE(main->getUndoManager().undo());
         EXPECT_EQ(layout(), original);
         EXPECT_EQ(cd().items, rows);  // the very same rows
         expectWholeFiles();
-        EXPECT_FALSE(main->undoManager.canUndo());
+        EXPECT_FALSE(main->getUndoManager().canUndo());
     }
 }
 
@@ -144,10 +144,10 @@ TEST_F(TrackDropTest, DropsThatChangeNothing)
     };
     for (const auto& c : cases)
     {
-        EXPECT_EQ(TrackDrop(cd(), main->undoManager, main.get()).drop(c.first, c.count, c.insertion, 150), -1)
+        EXPECT_EQ(TrackDrop(cd(), main->getUndoManager(), main.get()).drop(c.first, c.count, c.insertion, 150), -1)
             << c.what;
         EXPECT_EQ(cd().items, rows) << c.what;
-        EXPECT_FALSE(main->undoManager.canUndo()) << c.what;
+        EXPECT_FALSE(main->getUndoManager().canUndo()) << c.what;
     }
 }
 
@@ -160,11 +160,11 @@ TEST_F(TrackDropTest, PauseRowWithAudioIsShortenedAtTheTop)
     pause->length = CDDuration(400);
     main->refreshTable();
 
-    ASSERT_EQ(TrackDrop(cd(), main->undoManager, main.get()).drop(7, 2, 1, 150), 1);
+    ASSERT_EQ(TrackDrop(cd(), main->getUndoManager(), main.get()).drop(7, 2, 1, 150), 1);
     EXPECT_EQ(layout(), "P=4 | dp:1.0 d:1.1 -:2.0=1 a:2.1 -:3.0=2 b:3.1 b:3.2 -:4.0=3 c:4.1");
     EXPECT_EQ(cd().items[0]->fileOffset.getTimeInFrames(), 150);
     EXPECT_EQ(cd().items[0]->length.getTimeInFrames(), 250);
-    ASSERT_TRUE(main->undoManager.undo());
+    ASSERT_TRUE(main->getUndoManager().undo());
     EXPECT_EQ(cd().getItem(7)->length.getTimeInFrames(), 400);
     EXPECT_EQ(cd().getItem(7)->fileOffset.getTimeInFrames(), 0);
 }
@@ -187,12 +187,20 @@ TEST_F(TrackDropTest, GridDropReadsSelectionAndPauseSetting)
 
     grid.selectRow(1);
     EXPECT_TRUE(grid.isInterestedInDragSource(details));
-    main->locked = true;
+    main->getState().lock();
     EXPECT_FALSE(grid.isInterestedInDragSource(details));
-    main->locked = false;
-    main->masterType = 1;
-    EXPECT_FALSE(grid.isInterestedInDragSource(details));
-    main->masterType = 0;
+    main->getState().unlock();
+    {
+        // A copied CD keeps its order: the same rows in an Audio CD master.
+        prompter.answer(0);      // "Master Type": Audio CD
+        prompter.acknowledge();  // "Couldn't open an output device!"
+        MainComponent copied(nullptr);
+        copied.cdItem.items = cd().items;
+        copied.refreshTable();
+        auto& copiedGrid = copied.gridModel->getGrid();
+        copiedGrid.selectRow(1);
+        EXPECT_FALSE(copiedGrid.isInterestedInDragSource(details));
+    }
 
     setSetting("defaultpause", "0");
     main->gridModel->insertionRow = 9;

@@ -69,14 +69,14 @@ TEST_F(TrackOperationsTest, ImportSortsByNameAndIsOneUndoStep)
     EXPECT_EQ(main->totalLengthLabel->getText(), cd().finalLeadOutItem->start.toString());
     EXPECT_GT(cd().finalLeadOutItem->start.getTimeInFrames(), 150);
     EXPECT_EQ(main->gridModel->getNumRows(), 6);
-    EXPECT_EQ(main->undoManager.getUndoDescription(), "Add file(s)");
+    EXPECT_EQ(main->getUndoManager().getUndoDescription(), "Add file(s)");
 
     const IndexItemList added = cd().items;
-    ASSERT_TRUE(main->undoManager.undo());
+    ASSERT_TRUE(main->getUndoManager().undo());
     EXPECT_TRUE(cd().items.isEmpty());
     EXPECT_EQ(main->totalLengthLabel->getText(), "00:00:00");
     EXPECT_EQ(main->gridModel->getNumRows(), 0);
-    ASSERT_TRUE(main->undoManager.redo());
+    ASSERT_TRUE(main->getUndoManager().redo());
     EXPECT_EQ(cd().items, added);  // the very same rows
 }
 
@@ -121,7 +121,7 @@ TEST_F(TrackOperationsTest, ImportOfRefusedFilesChangesNothing)
                      "\"Upload Method\" page, select Trevasket.")));
     EXPECT_EQ(prompter.titles(), juce::StringArray("Error!", "Error!"));
     EXPECT_TRUE(cd().items.isEmpty());
-    EXPECT_FALSE(main->undoManager.canUndo());
+    EXPECT_FALSE(main->getUndoManager().canUndo());
 
     prompter.clear();
     prompter.answerFiles({});
@@ -155,19 +155,19 @@ TEST_F(TrackOperationsTest, DeleteTrackAndUndo)
     EXPECT_EQ(cd().items, before);
     EXPECT_EQ(prompter.shown.back().message, "Are you sure you want\n\nto delete track 2?");
     EXPECT_EQ(prompter.shown.back().title, "");
-    EXPECT_EQ(main->undoManager.getUndoDescription(), "Add file(s)");
+    EXPECT_EQ(main->getUndoManager().getUndoDescription(), "Add file(s)");
 
     prompter.answer("Yes");
     main->deleteTrack(3);
     EXPECT_EQ(fileNames(cd()), juce::StringArray({ "a.wav", "-", "c.wav" }));
     EXPECT_EQ(layout(cd()), "1.0 1.1 2.0 2.1");
-    EXPECT_EQ(main->undoManager.getUndoDescription(), "Delete audio track");
+    EXPECT_EQ(main->getUndoManager().getUndoDescription(), "Delete audio track");
     expectWholeFiles(cd());
 
-    ASSERT_TRUE(main->undoManager.undo());
+    ASSERT_TRUE(main->getUndoManager().undo());
     EXPECT_EQ(cd().items, before);
     EXPECT_EQ(layout(cd()), "1.0 1.1 2.0 2.1 3.0 3.1");
-    ASSERT_TRUE(main->undoManager.redo());
+    ASSERT_TRUE(main->getUndoManager().redo());
     EXPECT_EQ(fileNames(cd()), juce::StringArray({ "a.wav", "-", "c.wav" }));
 }
 
@@ -186,7 +186,7 @@ TEST_F(TrackOperationsTest, DeletingTrackOneLeavesAValidFirstTrack)
     EXPECT_EQ(cd().items[0]->start.getTimeInFrames(), 150);
     expectWholeFiles(cd());
 
-    ASSERT_TRUE(main->undoManager.undo());
+    ASSERT_TRUE(main->getUndoManager().undo());
     EXPECT_EQ(cd().pregapItem->isrc, "GBAAA0000001");
     EXPECT_EQ(fileNames(cd()), juce::StringArray({ "a.wav", "-", "b.wav" }));
     EXPECT_EQ(cd().items[1]->isrc, "GBAAA0000002");
@@ -224,9 +224,9 @@ TEST_F(TrackOperationsTest, DeleteDataTrack)
     EXPECT_EQ(cd().leadOutItem->length.getTimeInFrames(), 0);
     EXPECT_EQ(cd().dataLeadInItem->length.getTimeInFrames(), 0);
     EXPECT_EQ(main->totalLengthLabel->getText(), cd().leadOutItem->start.toString());
-    EXPECT_EQ(main->undoManager.getUndoDescription(), "Delete data track");
+    EXPECT_EQ(main->getUndoManager().getUndoDescription(), "Delete data track");
 
-    ASSERT_TRUE(main->undoManager.undo());
+    ASSERT_TRUE(main->getUndoManager().undo());
     EXPECT_EQ(cd().dataItems.size(), 2);
     EXPECT_EQ(cd().leadOutItem->length.getTimeInFrames(), 6750);
     EXPECT_EQ(cd().dataLeadInItem->length.getTimeInFrames(), 4500);
@@ -254,7 +254,7 @@ TEST_F(TrackOperationsTest, AddPause)
     EXPECT_FALSE(cd().items[1]->hasFile());
     EXPECT_EQ(cd().items[2]->isrc, "");
     EXPECT_EQ(cd().items[2]->indexOffset, 7);
-    EXPECT_EQ(main->undoManager.getUndoDescription(), "Insert pause");
+    EXPECT_EQ(main->getUndoManager().getUndoDescription(), "Insert pause");
     expectWholeFiles(cd());
 
     // Row 0, a pause row, a track that has one, an index-2 row, a data row.
@@ -289,7 +289,7 @@ TEST_F(TrackOperationsTest, DeleteIndex)
     main->deleteIndex(2);
     EXPECT_EQ(fileNames(cd()), juce::StringArray({ "a.wav", "b.wav" }));
     EXPECT_EQ(cd().items[1]->indexOffset, 0);
-    EXPECT_EQ(main->undoManager.getUndoDescription(), "Delete index");
+    EXPECT_EQ(main->getUndoManager().getUndoDescription(), "Delete index");
     expectWholeFiles(cd());
 }
 
@@ -317,14 +317,14 @@ TEST_F(TrackOperationsTest, FilesStayCompleteWhateverHappensAroundThem)
     main->deleteTrack(0);
     expectWholeFiles(cd());
 
-    while (main->undoManager.canUndo())
+    while (main->getUndoManager().canUndo())
     {
-        ASSERT_TRUE(main->undoManager.undo());
+        ASSERT_TRUE(main->getUndoManager().undo());
         expectWholeFiles(cd());
     }
-    while (main->undoManager.canRedo())
+    while (main->getUndoManager().canRedo())
     {
-        ASSERT_TRUE(main->undoManager.redo());
+        ASSERT_TRUE(main->getUndoManager().redo());
         expectWholeFiles(cd());
     }
 }
@@ -347,7 +347,7 @@ TEST_F(TrackOperationsTest, ActionsRefreshWhatTheyChanged)
                   "Change disc MCN", true);
     EXPECT_EQ(main->mcnEditor->getText(), "1234567890128");
     EXPECT_EQ(main->totalLengthLabel->getText(), total);
-    ASSERT_TRUE(main->undoManager.undo());
+    ASSERT_TRUE(main->getUndoManager().undo());
     EXPECT_EQ(cd().mcn, "");
     EXPECT_EQ(main->mcnEditor->getText(), "");
 

@@ -100,10 +100,11 @@ TEST(TrackTable, TooltipAndCursorRules)
     EXPECT_EQ(C::cellTooltip(readOnly, true), "Track 1");
     EXPECT_EQ(C::cellTooltip(editable, true), "ISRC code");
 
-    EXPECT_EQ(C::cellCursor(false, false, 0), juce::MouseCursor::DraggingHandCursor);
-    EXPECT_EQ(C::cellCursor(true, false, 0), juce::MouseCursor::IBeamCursor);
-    EXPECT_EQ(C::cellCursor(true, true, 0), juce::MouseCursor::NormalCursor);
-    EXPECT_EQ(C::cellCursor(false, false, 1), juce::MouseCursor::NormalCursor);
+    constexpr auto files = MasterType::individualFiles;
+    EXPECT_EQ(C::cellCursor(false, false, files), juce::MouseCursor::DraggingHandCursor);
+    EXPECT_EQ(C::cellCursor(true, false, files), juce::MouseCursor::IBeamCursor);
+    EXPECT_EQ(C::cellCursor(true, true, files), juce::MouseCursor::NormalCursor);
+    EXPECT_EQ(C::cellCursor(false, false, MasterType::audioCD), juce::MouseCursor::NormalCursor);
 }
 
 using TrackTableInWindow = MainComponentFixture;
@@ -139,11 +140,11 @@ TEST_F(TrackTableInWindow, RowsColumnsAndTableEditors)
     EXPECT_EQ(view->findColour(juce::TextEditor::backgroundColourId), juce::Colour(0x00000000));
     EXPECT_EQ(view->getMouseCursor(), juce::MouseCursor(juce::MouseCursor::DraggingHandCursor));
 
-    main->locked = true;
+    main->getState().lock();
     model.refreshComponentForCell(2, C::isrcColumn, false, cell.get());
     EXPECT_TRUE(view->isReadOnly());
     EXPECT_EQ(view->getTooltip(), "ISRC code of the track (must be on the first index of a track)");
-    main->locked = false;
+    main->getState().unlock();
 
     model.refreshComponentForCell(5, C::isrcColumn, false, cell.get());  // a data row
     EXPECT_TRUE(view->isReadOnly());

@@ -18,6 +18,8 @@ struct TransportControlsTest : MainComponentFixture
             main->deviceManager.removeAudioCallback(&main->audioSourcePlayer);
     }
 
+    PlaybackController& player() const { return main->getPlayback(); }
+
     void importThree() { ASSERT_TRUE(import({ tone("a.wav"), tone("b.wav"), tone("c.wav") })); }
 
     static void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil(30); }
@@ -30,23 +32,23 @@ struct TransportControlsTest : MainComponentFixture
 
     int selected() const { return main->gridModel->getSelectedRow(0); }
     int frame() const { return PlayPosition::framesAt(main->transportSource.getCurrentPosition()); }
-    juce::String shown() const { return main->positionLabel->getText(); }
+    juce::String shown() const { return player().positionLabel->getText(); }
 
     void select(int row)
     {
         main->gridModel->selectRow(row);
-        main->setPosition(-1.0);
+        player().setPosition(-1.0);
     }
 };
 
 TEST_F(TransportControlsTest, PlayOnAnEmptyProjectOnlyResetsTheButton)
 {
-    main->playButton->triggerClick();
+    player().playButton->triggerClick();
     pump();
     EXPECT_FALSE(main->transportSource.isPlaying());
-    EXPECT_FALSE(main->playButton->getToggleState());
-    EXPECT_FALSE(main->isTimerRunning());
-    EXPECT_EQ(main->updateRowAndTime(), 0);
+    EXPECT_FALSE(player().playButton->getToggleState());
+    EXPECT_FALSE(player().isTimerRunning());
+    EXPECT_EQ(player().updateRowAndTime(), 0);
     EXPECT_EQ(shown(), "00:00");
 }
 
@@ -59,25 +61,25 @@ TEST_F(TransportControlsTest, SpaceStartsAndStopsAndTheTimerFollows)
     key(juce::KeyPress::spaceKey);
     EXPECT_EQ(selected(), 1);  // the first track
     EXPECT_TRUE(main->transportSource.isPlaying());
-    EXPECT_TRUE(main->isTimerRunning());
-    EXPECT_EQ(main->getTimerInterval(), 40);
+    EXPECT_TRUE(player().isTimerRunning());
+    EXPECT_EQ(player().getTimerInterval(), 40);
 
     // Choosing the first track in the table moved the transport to it, so
     // the timer keeps that row selected.
-    main->timerCallback();
+    player().timerCallback();
     EXPECT_EQ(selected(), 1);
-    EXPECT_EQ(main->playButton->symbol, TransportButton::pause);
-    EXPECT_EQ(main->playButton->getTooltip(), "Pause playback of selected index");
-    EXPECT_TRUE(main->playButton->getToggleState());
-    EXPECT_EQ(main->playRow, 1);
+    EXPECT_EQ(player().playButton->symbol, TransportButton::pause);
+    EXPECT_EQ(player().playButton->getTooltip(), "Pause playback of selected index");
+    EXPECT_TRUE(player().playButton->getToggleState());
+    EXPECT_EQ(player().getPlayRow(), 1);
 
     key(juce::KeyPress::spaceKey);
     EXPECT_FALSE(main->transportSource.isPlaying());
-    EXPECT_FALSE(main->playButton->getToggleState());
-    main->timerCallback();
-    EXPECT_EQ(main->playButton->symbol, TransportButton::play);
-    EXPECT_EQ(main->playButton->getTooltip(), "Play selected index");
-    EXPECT_FALSE(main->isTimerRunning());
+    EXPECT_FALSE(player().playButton->getToggleState());
+    player().timerCallback();
+    EXPECT_EQ(player().playButton->symbol, TransportButton::play);
+    EXPECT_EQ(player().playButton->getTooltip(), "Play selected index");
+    EXPECT_FALSE(player().isTimerRunning());
 
     EXPECT_FALSE(main->keyPressed(juce::KeyPress('a')));
 }
@@ -87,15 +89,15 @@ TEST_F(TransportControlsTest, RebuildingThePlaylistStopsPlayback)
 {
     importThree();
     select(3);
-    main->startPlayback();
-    main->timerCallback();
+    player().startPlayback();
+    player().timerCallback();
     ASSERT_TRUE(main->transportSource.isPlaying());
     EXPECT_TRUE(main->preparePlaylist());
     EXPECT_FALSE(main->transportSource.isPlaying());
     EXPECT_EQ(main->transportSource.getCurrentPosition(), 0.0);
-    main->timerCallback();
-    EXPECT_EQ(main->playButton->symbol, TransportButton::play);
-    EXPECT_FALSE(main->isTimerRunning());
+    player().timerCallback();
+    EXPECT_EQ(player().playButton->symbol, TransportButton::play);
+    EXPECT_FALSE(player().isTimerRunning());
 }
 
 TEST_F(TransportControlsTest, DisplayCountsFromTheRowsAudioStart)
@@ -112,15 +114,15 @@ TEST_F(TransportControlsTest, DisplayCountsFromTheRowsAudioStart)
                                              { 919 / 75.0, 299, "00:03" } })
     {
         main->transportSource.setPosition(c.seconds);
-        EXPECT_EQ(main->updateRowAndTime(), c.frames) << c.seconds;
+        EXPECT_EQ(player().updateRowAndTime(), c.frames) << c.seconds;
         EXPECT_EQ(shown(), c.text) << c.seconds;
-        EXPECT_NEAR(main->positionSlider->getValue(), juce::jlimit(0.0, 1.0, c.frames / 310.0), 1e-9);
+        EXPECT_NEAR(player().positionSlider->getValue(), juce::jlimit(0.0, 1.0, c.frames / 310.0), 1e-9);
     }
 
     // A pause row counts from its own start.
     select(2);
     main->transportSource.setPosition(460 / 75.0 + 1.0);
-    EXPECT_EQ(main->updateRowAndTime(), 75);
+    EXPECT_EQ(player().updateRowAndTime(), 75);
     EXPECT_EQ(shown(), "00:01");
 }
 
@@ -128,45 +130,45 @@ TEST_F(TransportControlsTest, WhilePlayingTheSelectionFollowsTheRowHeard)
 {
     importThree();
     select(1);
-    main->startPlayback();
+    player().startPlayback();
     main->transportSource.setPosition(700 / 75.0);
-    main->timerCallback();
+    player().timerCallback();
     EXPECT_EQ(selected(), 3);
     main->transportSource.setPosition(1000 / 75.0);
-    main->timerCallback();
+    player().timerCallback();
     EXPECT_EQ(selected(), 4);
-    EXPECT_EQ(main->playRow, 4);
+    EXPECT_EQ(player().getPlayRow(), 4);
 }
 
 TEST_F(TransportControlsTest, PositionNeededWhenTheTransportIsOutsideTheRow)
 {
     importThree();
     select(3);
-    EXPECT_FALSE(main->updatePositionNeeded());
+    EXPECT_FALSE(player().updatePositionNeeded());
     // Selecting a row in the table brings the transport to it.
     main->gridModel->selectRow(1);
-    EXPECT_FALSE(main->updatePositionNeeded());
+    EXPECT_FALSE(player().updatePositionNeeded());
     main->transportSource.setPosition(0.0);
-    EXPECT_TRUE(main->updatePositionNeeded());
+    EXPECT_TRUE(player().updatePositionNeeded());
     main->transportSource.setPosition(459 / 75.0);
-    EXPECT_FALSE(main->updatePositionNeeded());
+    EXPECT_FALSE(player().updatePositionNeeded());
     main->transportSource.setPosition(460 / 75.0);
-    EXPECT_TRUE(main->updatePositionNeeded());
+    EXPECT_TRUE(player().updatePositionNeeded());
 }
 
 TEST_F(TransportControlsTest, SliderReleaseMovesWithinTheSelectedRow)
 {
     importThree();
     select(3);
-    main->startPlayback();
-    main->settrackPosition(0.5);
+    player().startPlayback();
+    player().settrackPosition(0.5);
     EXPECT_EQ(frame(), 610 + 155);
     EXPECT_TRUE(main->transportSource.isPlaying());  // continues from there
 
-    main->settrackPosition(1.0);
+    player().settrackPosition(1.0);
     EXPECT_EQ(frame(), 610 + 310 - 1);  // the row's last frame
     EXPECT_FALSE(main->transportSource.isPlaying());
-    EXPECT_DOUBLE_EQ(main->lastPosition, main->transportSource.getCurrentPosition());
+    EXPECT_DOUBLE_EQ(player().getLastPosition(), main->transportSource.getCurrentPosition());
 }
 
 TEST_F(TransportControlsTest, UpAndDownJumpBetweenTracks)
@@ -175,20 +177,20 @@ TEST_F(TransportControlsTest, UpAndDownJumpBetweenTracks)
     select(1);
     key(juce::KeyPress::downKey);
     EXPECT_EQ(selected(), 3);
-    EXPECT_FALSE(main->nextKeyPressed);
+    EXPECT_FALSE(player().keyClickPending());
     key(juce::KeyPress::downKey);
     EXPECT_EQ(selected(), 5);
     key(juce::KeyPress::downKey);  // the last track: nothing
     EXPECT_EQ(selected(), 5);
 
     // Playing: the jump restarts at the new track's start.
-    main->startPlayback();
+    player().startPlayback();
     main->transportSource.setPosition(1200 / 75.0);
     key(juce::KeyPress::upKey);  // Up always jumps, however far into the row
     EXPECT_EQ(selected(), 3);
     EXPECT_EQ(frame(), 610);
     EXPECT_TRUE(main->transportSource.isPlaying());
-    EXPECT_FALSE(main->previousKeyPressed);
+    EXPECT_FALSE(player().keyClickPending());
 
     main->transportSource.stop();
     select(1);
@@ -205,28 +207,28 @@ TEST_F(TransportControlsTest, HeldButtonsScanOneSecond)
 {
     importThree();
     select(3);
-    main->buttonClicked(main->nextButton.get());
+    player().buttonClicked(player().nextButton.get());
     EXPECT_EQ(frame(), 610 + 75);
     EXPECT_EQ(selected(), 3);
-    main->buttonClicked(main->previousButton.get());
+    player().buttonClicked(player().previousButton.get());
     EXPECT_EQ(frame(), 610);
 
     // Forward scanning stops at the last frame of the audio.
     select(5);
     main->transportSource.setPosition(1379 / 75.0 - 0.5);
-    main->buttonClicked(main->nextButton.get());
+    player().buttonClicked(player().nextButton.get());
     EXPECT_EQ(frame(), 1379);
 
     // Backward within the first second of the disc: no move.
     select(0);
     main->transportSource.setPosition(0.5);
-    main->buttonClicked(main->previousButton.get());
+    player().buttonClicked(player().previousButton.get());
     EXPECT_NEAR(main->transportSource.getCurrentPosition(), 0.5, 1e-6);
 
     // Playing, the scan fades out, jumps and plays on.
     select(3);
-    main->startPlayback();
-    main->buttonClicked(main->nextButton.get());
+    player().startPlayback();
+    player().buttonClicked(player().nextButton.get());
     EXPECT_EQ(frame(), 610 + 75);
     EXPECT_TRUE(main->transportSource.isPlaying());
 }

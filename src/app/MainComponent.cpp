@@ -19,8 +19,6 @@
 #include "lookandfeel/WebPageLauncher.h"
 #include "model/CDTextCodec.h"
 #include "model/RawAudioFormat.h"
-#include "playback/PlayPosition.h"
-#include "playback/PlaylistBuilder.h"
 #include "recorder/AudioBurnerDialog.h"
 #include "recorder/RipperDialog.h"
 #include "recorder/DiscDialogWindow.h"
@@ -49,114 +47,24 @@ std::unique_ptr<juce::TextButton> makeStepButton(const juce::String& text)
 }
 }
 
-MainComponent::MainComponent(MainWindow* window) : mainWindow(window)
+MainComponent::MainComponent(MainWindow* window) : state(askMasterType()), mainWindow(window)
 {
     // Widgets, in the order they stack.
-    titleEditor = std::make_unique<juce::TextEditor>();
-    addAndMakeVisible(*titleEditor);
-    titleLabel = attachLabel(*this, *titleEditor, "Album Title");
-
-    performerEditor = std::make_unique<juce::TextEditor>();
-    addAndMakeVisible(*performerEditor);
-    performerLabel = attachLabel(*this, *performerEditor, "Performer");
-
-    mcnEditor = std::make_unique<juce::TextEditor>();
-    addChildComponent(*mcnEditor);
-    mcnLabel = attachLabel(*this, *mcnEditor, "MCN/UPC");
-
-    totalLengthLabel = std::make_unique<juce::Label>(juce::String(), "00:00:00");
-    totalLengthLabel->setEditable(false);
-    addAndMakeVisible(*totalLengthLabel);
-    totalLengthCaption = attachLabel(*this, *totalLengthLabel, "Total Length");
-
-    positionLabel = std::make_unique<PositionLabel>(juce::String(), "00:00");
-    positionLabel->setFont(juce::Font("Source Sans Pro", 47.0f, juce::Font::plain));
-    positionLabel->setColour(juce::Label::textColourId, juce::Colours::darkgrey);
-    positionLabel->setColour(juce::Label::backgroundColourId, juce::Colour(0xFFC0C0C0));
-    positionLabel->setColour(juce::Label::outlineColourId, juce::Colours::grey);
-    positionLabel->setJustificationType(juce::Justification::centredBottom);
-    positionLabel->setEditable(false);
-    addAndMakeVisible(*positionLabel);
-
-    positionSlider = std::make_unique<TransportSlider>(this, juce::String());
-    positionSlider->setRange(0.0, 1.0, 0.0);
-    positionSlider->setSliderStyle(juce::Slider::LinearHorizontal);
-    positionSlider->setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
-    addAndMakeVisible(*positionSlider);
-
-    poweredByLabel = std::make_unique<juce::Label>(juce::String(), "Powered by Korvane");
-    poweredByLabel->setEditable(false);
-    addAndMakeVisible(*poweredByLabel);
-
-    const juce::String makerPage = StoredSettings::getMakerPage();
-    infoLink = std::make_unique<WebLinkButton>("click here for more information", juce::URL(makerPage));
-    infoLink->setFont(poweredByLabel->getFont(), false, juce::Justification::centredLeft);
-    infoLink->setWantsKeyboardFocus(false);
-    addChildComponent(*infoLink);
-    infoLink->setVisible(infoLink->getButtonText().isNotEmpty() && makerPage.isNotEmpty());
-
-    previousButton = std::make_unique<TransportButton>(juce::String(), TransportButton::previous,
-                                                       "Previous track or scan backward when held");
-    previousButton->setRepeatSpeed(250, 200, 100);
-    addAndMakeVisible(*previousButton);
-
-    playButton = std::make_unique<TransportButton>(juce::String(), TransportButton::play, "Play selected index");
-    playButton->setClickingTogglesState(true);
-    addAndMakeVisible(*playButton);
-
-    nextButton = std::make_unique<TransportButton>(juce::String(), TransportButton::next,
-                                                   "Next track or scan forward when held");
-    nextButton->setRepeatSpeed(250, 200, 100);
-    addAndMakeVisible(*nextButton);
-
-    step1Button = makeStepButton("Start");
-    addAndMakeVisible(*step1Button);
-    step1Label = attachLabel(*this, *step1Button, "Step 1");
-
-    step2Button = makeStepButton("Burn Test CD");
-    step2Button->setEnabled(false);
-    addAndMakeVisible(*step2Button);
-    step2Label = attachLabel(*this, *step2Button, "Step 2");
-
-    step3Button = makeStepButton("Upload");
-    step3Button->setEnabled(false);
-    addAndMakeVisible(*step3Button);
-    step3Label = attachLabel(*this, *step3Button, "Step 3");
-
-    optionalLabel = std::make_unique<juce::Label>(juce::String(), "* optional");
-    optionalLabel->setEditable(false);
-    addAndMakeVisible(*optionalLabel);
-
-    for (auto* editor : { titleEditor.get(), performerEditor.get(), mcnEditor.get() })
-        editor->addListener(this);
-    // A click leaves the keyboard focus where it was: a button holding it
-    // would run its step again on a stray Return.
-    for (juce::Button* b : { (juce::Button*) previousButton.get(), (juce::Button*) playButton.get(),
-                             (juce::Button*) nextButton.get(), (juce::Button*) step1Button.get(),
-                             (juce::Button*) step2Button.get(), (juce::Button*) step3Button.get() })
-    {
-        b->addListener(this);
-        b->setWantsKeyboardFocus(false);
-    }
-
-    askMasterType();
-    const juce::String step1Text = masterType == 1 ? "Copy CD" : "Load Files";
-    step1Button->setButtonText(step1Text);
-    step1Button->setTooltip(step1Text);
+    makeDiscFields();
+    playback = std::make_unique<PlaybackController>(cdItem, transportSource, readAheadThread, *this);
+    addAndMakeVisible(*playback->positionLabel);
+    addAndMakeVisible(*playback->positionSlider);
+    makeCredits();
+    addAndMakeVisible(*playback->previousButton);
+    addAndMakeVisible(*playback->playButton);
+    addAndMakeVisible(*playback->nextButton);
+    makeStepButtons();
 
     gridModel = std::make_unique<CustomGridModel>(this, &cdItem);
     addAndMakeVisible(*gridModel);
     // Selecting a row moves the play position to it.
-    gridModel->getGrid().onAudioRowSelected = [this](int row) {
-        if (! updatePositionNeeded())
-            return;
-        if (transportSource.isPlaying())
-            setPosition(-1.0);
-        else if (auto item = cdItem.getItem(row))
-            setPosition(item->start.getTimeInFrames() / 75.0);
-    };
+    gridModel->getGrid().onAudioRowSelected = [this](int row) { playback->rowSelected(row); };
 
-    lastPosition = -1.0;
     readAheadThread.startThread();
 
     openAudioOutput();
@@ -179,12 +87,7 @@ MainComponent::MainComponent(MainWindow* window) : mainWindow(window)
     newProject();
 
     previousMcnText = {};
-    customerID = {};
-    quotationID = {};
-    discNumber = 0;
-
     webServiceURL = StoredSettings::getWebServiceBase();
-    locked = false;
 
     cipher = RunKey::makeCipher(RunKey::make());
     makeWorkflow();
@@ -193,9 +96,76 @@ MainComponent::MainComponent(MainWindow* window) : mainWindow(window)
     setSize(921, 610);
 }
 
+void MainComponent::makeDiscFields()
+{
+    titleEditor = std::make_unique<juce::TextEditor>();
+    addAndMakeVisible(*titleEditor);
+    titleLabel = attachLabel(*this, *titleEditor, "Album Title");
+
+    performerEditor = std::make_unique<juce::TextEditor>();
+    addAndMakeVisible(*performerEditor);
+    performerLabel = attachLabel(*this, *performerEditor, "Performer");
+
+    mcnEditor = std::make_unique<juce::TextEditor>();
+    addChildComponent(*mcnEditor);
+    mcnLabel = attachLabel(*this, *mcnEditor, "MCN/UPC");
+
+    totalLengthLabel = std::make_unique<juce::Label>(juce::String(), "00:00:00");
+    totalLengthLabel->setEditable(false);
+    addAndMakeVisible(*totalLengthLabel);
+    totalLengthCaption = attachLabel(*this, *totalLengthLabel, "Total Length");
+
+    for (auto* editor : { titleEditor.get(), performerEditor.get(), mcnEditor.get() })
+        editor->addListener(this);
+}
+
+void MainComponent::makeCredits()
+{
+    poweredByLabel = std::make_unique<juce::Label>(juce::String(), "Powered by Korvane");
+    poweredByLabel->setEditable(false);
+    addAndMakeVisible(*poweredByLabel);
+
+    const juce::String makerPage = StoredSettings::getMakerPage();
+    infoLink = std::make_unique<WebLinkButton>("click here for more information", juce::URL(makerPage));
+    infoLink->setFont(poweredByLabel->getFont(), false, juce::Justification::centredLeft);
+    infoLink->setWantsKeyboardFocus(false);
+    addChildComponent(*infoLink);
+    infoLink->setVisible(infoLink->getButtonText().isNotEmpty() && makerPage.isNotEmpty());
+}
+
+void MainComponent::makeStepButtons()
+{
+    const juce::String step1Text = state.getMasterType() == MasterType::audioCD ? "Copy CD" : "Load Files";
+    step1Button = makeStepButton(step1Text);
+    addAndMakeVisible(*step1Button);
+    step1Label = attachLabel(*this, *step1Button, "Step 1");
+
+    step2Button = makeStepButton("Burn Test CD");
+    step2Button->setEnabled(false);
+    addAndMakeVisible(*step2Button);
+    step2Label = attachLabel(*this, *step2Button, "Step 2");
+
+    step3Button = makeStepButton("Upload");
+    step3Button->setEnabled(false);
+    addAndMakeVisible(*step3Button);
+    step3Label = attachLabel(*this, *step3Button, "Step 3");
+
+    optionalLabel = std::make_unique<juce::Label>(juce::String(), "* optional");
+    optionalLabel->setEditable(false);
+    addAndMakeVisible(*optionalLabel);
+
+    // A click leaves the keyboard focus where it was: a button holding it
+    // would run its step again on a stray Return.
+    for (juce::Button* b : { step1Button.get(), step2Button.get(), step3Button.get() })
+    {
+        b->addListener(this);
+        b->setWantsKeyboardFocus(false);
+    }
+}
+
 MainComponent::~MainComponent()
 {
-    stopTimer();
+    playback->stopTimer();
     StoredSettings::getInstance()->getProps()->setValue("defaulttablelayout", gridModel->getHeader().toString());
 
     if (playerConnected)
@@ -207,25 +177,25 @@ MainComponent::~MainComponent()
     gridModel.reset();
     removeAllChildren();
 
-    if (workingFolder != juce::File() && workingFolder.isDirectory())
+    if (const auto& workingFolder = state.getWorkingFolder(); workingFolder != juce::File() && workingFolder.isDirectory())
         workingFolder.deleteRecursively();
 
     const juce::File cache = UserFolders::cacheFolder();
     cache.getChildFile("audio.wav").deleteFile();
     cache.getChildFile("data.iso").deleteFile();
 
-    snapshot.clear();
+    state.takeSnapshot();
     readAheadThread.stopThread(2000);
 }
 
-void MainComponent::askMasterType()
+MasterType MainComponent::askMasterType()
 {
     Prompter::Request r;
     r.icon = Prompter::Icon::question;
     r.title = "Master Type";
     r.note = "Please specify what type of master you want to use as a source.";
     r.buttons = { "Audio CD (Physical Disc)", "Individual Files (WAV, AIFF, FLAC)" };
-    masterType = Prompter::get().show(r).button == 0 ? 1 : 0;
+    return Prompter::get().show(r).button == 0 ? MasterType::audioCD : MasterType::individualFiles;
 }
 
 void MainComponent::openAudioOutput()
@@ -282,16 +252,16 @@ void MainComponent::resized()
     step2Button->setBounds(W - 150, 100 - T, 120, 26);
     step3Button->setBounds(W - 150, 150 - T, 120, 26);
 
-    previousButton->setBounds(W - 150, 220 - T, 40, 26);
-    playButton->setBounds(W - 110, 220 - T, 40, 26);
-    nextButton->setBounds(W - 70, 220 - T, 40, 26);
+    playback->previousButton->setBounds(W - 150, 220 - T, 40, 26);
+    playback->playButton->setBounds(W - 110, 220 - T, 40, 26);
+    playback->nextButton->setBounds(W - 70, 220 - T, 40, 26);
 
     titleEditor->setBounds(W - 150, 290 - T, 120, 24);
     performerEditor->setBounds(W - 150, 320 - T, 120, 24);
     mcnEditor->setBounds(W - 150, 350 - T, 120, 24);
 
     totalLengthLabel->setBounds(W - 100, 400 - T, 70, 24);
-    positionLabel->setBounds(W / 2 - 60, H - 75, 120, 44);
+    playback->positionLabel->setBounds(W / 2 - 60, H - 75, 120, 44);
 
     const juce::Font font = poweredByLabel->getFont();
     poweredByLabel->setBounds(10, H - 24, font.getStringWidth(poweredByLabel->getText()) + 10, 24);
@@ -303,7 +273,7 @@ void MainComponent::resized()
     if (gridModel != nullptr)
         gridModel->setSize(W - 230, H - 85);
 
-    positionSlider->setBounds(10, positionLabel->getBounds().getCentreY() - 12, positionLabel->getX() - 20, 24);
+    playback->positionSlider->setBounds(10, playback->positionLabel->getBounds().getCentreY() - 12, playback->positionLabel->getX() - 20, 24);
 }
 
 bool MainComponent::perform(juce::UndoableAction* action, juce::String name, bool newTransaction)
@@ -325,11 +295,9 @@ void MainComponent::newProject()
     gridModel->updateContent();
     totalLengthLabel->setText(CDDuration(0).toString(), juce::dontSendNotification);
     updateCDTextDisplay(true);
-    lastPosition = -1.0;
-    updateRowAndTime();
-    transportSource.deleteSources();
+    playback->reset();
     undoManager.clearUndoHistory();
-    uploaded = false;
+    state.startNewProject();
 }
 
 void MainComponent::clearProject()
@@ -405,7 +373,7 @@ void MainComponent::textEditorFocusLost(juce::TextEditor& editor)
 
 bool MainComponent::closeAllowed()
 {
-    if (cdItem.items.isEmpty() || uploaded)
+    if (cdItem.items.isEmpty() || state.isUploaded())
         return true;
 
     Prompter::Request r;
@@ -422,39 +390,54 @@ bool MainComponent::closeAllowed()
 
 void MainComponent::makeWorkflow()
 {
-    StepWorkflow::Hooks steps;
-    steps.verifyUser = [this] { return getFTPproperties(); };
-    steps.newProject = [this] { newProject(); };
-    steps.importAudioDisc = [this](const juce::File& folder) { return importAudioDisc(folder); };
-    steps.importTrack = [this](int row) { return importTrack(row); };
-    steps.finishProject = [this] { return finishProject(); };
-    steps.exportAudioDisc = [this] { return exportAudioDisc(); };
-    steps.emptyFTPfolder = [this](int disc) { return emptyFTPfolder(disc); };
-    steps.exportFTP = [this](const juce::File& folder, int disc) { return exportFTP(folder, disc); };
-    steps.startRemoteActivity = [this] { return startRemoteActivity(); };
-    steps.stopPlayback = [this] {
-        if (transportSource.isPlaying())
-        {
-            lastPosition = transportSource.getCurrentPosition();
-            transportSource.stop();
-        }
-    };
-    steps.refresh = [this] {
-        gridModel->renumberItems();
-        gridModel->updateContent();
-        updateCDTextDisplay(false);
-    };
-    steps.preparePlaylist = [this] { preparePlaylist(); };
-    steps.selectedRow = [this] { return gridModel->getSelectedRow(0); };
-    steps.quit = [] { juce::JUCEApplicationBase::quit(); };
-    workflow = std::make_unique<StepWorkflow>(*this, steps);
+    workflow = std::make_unique<StepWorkflow>(state, cdItem, *this, *this, *this);
+    finisher = std::make_unique<ProjectFinisher>(state, cdItem, *this, *this);
+}
 
-    ProjectFinisher::Hooks finish;
-    finish.checkDisc = [this] { return checkDisc(); };
-    finish.exportDDP = [this](const juce::File& folder) { return exportDDP(folder); };
-    finish.importDDP = [this](const juce::File& folder) { return importDDP(folder); };
-    finish.restored = [this] { showProject(); };
-    finisher = std::make_unique<ProjectFinisher>(*this, finish);
+void MainComponent::enableStep(Step step, bool enabled)
+{
+    juce::Button* const buttons[] = { step1Button.get(), step2Button.get(), step3Button.get() };
+    buttons[(int) step]->setEnabled(enabled);
+}
+
+void MainComponent::showMakeChanges(bool makeChanges)
+{
+    const juce::String text = makeChanges ? "Make Changes" : "Burn Test CD";
+    step2Button->setButtonText(text);
+    step2Button->setTooltip(text);
+}
+
+void MainComponent::setDiscFieldsReadOnly(bool readOnly)
+{
+    for (auto* field : { titleEditor.get(), performerEditor.get(), mcnEditor.get() })
+        field->setReadOnly(readOnly);
+}
+
+void MainComponent::showMcnFieldWhenFilled()
+{
+    mcnEditor->setVisible(mcnEditor->getText().trim().isNotEmpty());
+}
+
+void MainComponent::refresh()
+{
+    gridModel->renumberItems();
+    gridModel->updateContent();
+    updateCDTextDisplay(false);
+}
+
+void MainComponent::pausePlayback()
+{
+    playback->pause();
+}
+
+int MainComponent::getSelectedRow() const
+{
+    return gridModel->getSelectedRow(0);
+}
+
+void MainComponent::quitProgram()
+{
+    juce::JUCEApplicationBase::quit();
 }
 
 void MainComponent::showProject()
@@ -549,12 +532,6 @@ void MainComponent::buttonClicked(juce::Button* button)
         workflow->step2();
     else if (button == step3Button.get())
         workflow->step3();
-    else if (button == playButton.get())
-        playClicked();
-    else if (button == previousButton.get())
-        previousClicked();
-    else if (button == nextButton.get())
-        nextClicked();
 }
 
 //==============================================================================
@@ -596,7 +573,7 @@ void MainComponent::getAllCommands(juce::Array<juce::CommandID>& commands)
 
 void MainComponent::getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& info)
 {
-    const bool idle = ! isTimerRunning();
+    const bool idle = ! playback->isTimerRunning();
     const auto command = juce::ModifierKeys::commandModifier;
     switch (commandID)
     {
@@ -724,290 +701,27 @@ void MainComponent::setTotalLength(CDDuration length)
 }
 
 // ---- Playback ---------------------------------------------------------------
-// The transport controls, the position display and the playlist. Positions on
-// the transport are seconds; rows' times are frames (75 a second).
+// What the playback controller needs of the table.
 
-bool MainComponent::preparePlaylist()
+void MainComponent::selectRow(int row)
 {
-    juce::String error;
-    if (PlaylistBuilder::build(cdItem, transportSource, &readAheadThread, error))
-        return true;
-    Prompter::get().error(error);
-    return false;
+    gridModel->selectRow(row);
 }
 
-void MainComponent::startPlayback()
+void MainComponent::followPlayedRow(int row)
 {
-    // Without an output device nothing would pull the audio: the transport
-    // would stand still while the controls showed it playing.
-    if (! AudioOutput::isOpen(deviceManager))
-        return;
-    if (! cdItem.items.isEmpty() && gridModel->getSelectedRow(0) < cdItem.getItemSize()
-        && ! transportSource.isPlaying())
-    {
-        startTimer(40);
-        transportSource.start();
-    }
+    gridModel->selectRow(row, false, false);
 }
 
-void MainComponent::stopPlayback()
+void MainComponent::repaintRows()
 {
-    transportSource.stop();
-}
-
-// Before the transport moves: stops it when it plays (true: restart after the
-// move); otherwise forgets the saved position when the selection changed.
-bool MainComponent::restartAfterMove()
-{
-    if (transportSource.isPlaying())
-    {
-        transportSource.stop();
-        return true;
-    }
-    if (gridModel->getSelectedRow(0) != playRow)
-        lastPosition = -1.0;
-    return false;
-}
-
-void MainComponent::afterMove()
-{
-    if (! isTimerRunning())
-    {
-        updateRowAndTime();
-        playRow = gridModel->getSelectedRow(0);
-    }
-}
-
-void MainComponent::setPosition(double seconds)
-{
-    const int r = gridModel->getSelectedRow(0);
-    if (cdItem.items.isEmpty() || r >= cdItem.getItemSize())
-        return;
-    const bool restart = restartAfterMove();
-    if (seconds < 0)
-        seconds = r > 0 ? cdItem.getItem(r)->start.getTimeInFrames() / 75.0 : 0.0;
-    transportSource.setPosition(seconds);
-    lastPosition = transportSource.getCurrentPosition();
-    if (restart)
-        startPlayback();
-    afterMove();
-}
-
-void MainComponent::settrackPosition(double fraction)
-{
-    const int r = gridModel->getSelectedRow(0);
-    if (cdItem.items.isEmpty() || r < 0 || r >= cdItem.getItemSize())
-        return;
-    const bool restart = restartAfterMove();
-    bool atEnd = false;
-    transportSource.setPosition(PlayPosition::sliderTarget(*cdItem.getItem(r), fraction, atEnd));
-    lastPosition = transportSource.getCurrentPosition();
-    if (restart && ! atEnd)
-        startPlayback();
-    afterMove();
-}
-
-int MainComponent::updateRowAndTime()
-{
-    if (cdItem.items.isEmpty())
-    {
-        positionLabel->setText("00:00", juce::dontSendNotification);
-        positionSlider->setValue(0.0, juce::sendNotificationAsync);
-        return 0;
-    }
-
-    const int frame = PlayPosition::framesAt(transportSource.getCurrentPosition());
-    int p = gridModel->getSelectedRow(0);
-    if (transportSource.isPlaying())
-    {
-        const int heard = PlayPosition::rowAt(cdItem, frame);
-        if (heard != p)
-            gridModel->selectRow(heard, false, false);
-        p = heard;
-    }
-
-    const auto row = cdItem.getItem(p);
-    const int d = frame - PlayPosition::audioStart(*row);
-    positionLabel->setText(PlayPosition::timeText(d), juce::dontSendNotification);
-    positionSlider->setValue(PlayPosition::sliderValue(*row, d), juce::sendNotificationAsync);
-    return d;
-}
-
-bool MainComponent::updatePositionNeeded()
-{
-    const int r = gridModel->getSelectedRow(0);
-    if (cdItem.items.isEmpty() || r >= cdItem.getItemSize())
-        return false;
-    return PlayPosition::outsideRow(cdItem, r, PlayPosition::framesAt(transportSource.getCurrentPosition()));
-}
-
-void MainComponent::timerCallback()
-{
-    transportSource.dispatchPendingChange();
-
-    // A source found damaged while playing: stop rather than play on through
-    // the silence that stands in for its lost audio.
-    const auto damage = transportSource.takeSourceFailure();
-    if (damage.isNotEmpty())
-    {
-        transportSource.stop();
-        stopTimer();
-        Prompter::get().error(damage);
-    }
-    updateRowAndTime();
-    playRow = gridModel->getSelectedRow(0);
-
-    if (transportSource.isPlaying())
-    {
-        playButton->symbol = TransportButton::pause;
-        playButton->setTooltip("Pause playback of selected index");
-        if (! playButton->getToggleState())
-            playButton->setToggleState(true, juce::dontSendNotification);
-    }
-    else
-    {
-        playButton->symbol = TransportButton::play;
-        playButton->setTooltip("Play selected index");
-        playButton->setToggleState(false, juce::dontSendNotification);
-        stopTimer();
-    }
-    playButton->repaint();
-}
-
-bool MainComponent::keyPressed(const juce::KeyPress& key)
-{
-    const int code = key.getKeyCode();
-    if (code == juce::KeyPress::spaceKey)
-        playButton->triggerClick();
-    else if (code == juce::KeyPress::upKey)
-    {
-        previousKeyPressed = true;
-        previousButton->triggerClick();
-    }
-    else if (code == juce::KeyPress::downKey)
-    {
-        nextKeyPressed = true;
-        nextButton->triggerClick();
-    }
-    else
-        return false;
-    return true;
-}
-
-void MainComponent::playClicked()
-{
-    if (cdItem.items.isEmpty())
-    {
-        transportSource.stop();
-        playButton->setToggleState(false, juce::dontSendNotification);
-        return;
-    }
-
-    int r = gridModel->getSelectedRow(0);
-    if (r < 0)
-    {
-        r = PlayPosition::firstTrackRow(cdItem);
-        gridModel->selectRow(r);
-    }
-
-    if (transportSource.isPlaying())
-    {
-        lastPosition = transportSource.getCurrentPosition();
-        transportSource.stop();
-    }
-    else if (r >= cdItem.getItemSize())
-        playButton->setToggleState(false, juce::dontSendNotification);
-    else
-    {
-        if (r != playRow)
-            lastPosition = -1.0;
-        playRow = r;
-        startPlayback();
-        if (! transportSource.isPlaying())
-            playButton->setToggleState(false, juce::dontSendNotification);
-    }
     gridModel->updateContent();
     gridModel->repaint();
 }
 
-// A track button's click: a short press jumps between tracks, a held button
-// (a repeat, or the release after one) scans by one second.
-void MainComponent::previousClicked()
+bool MainComponent::outputDeviceOpen()
 {
-    const bool shortPress = previousButton->getMillisecondsSinceButtonDown() < 251 || previousKeyPressed;
-    const int r = gridModel->getSelectedRow(0);
-    if (shortPress)
-    {
-        if (previousButton->isDown() && ! previousKeyPressed)
-            return;  // the first repeat of a press still to be released
-        if (! cdItem.items.isEmpty() && r > 0)
-        {
-            const double rowStart = cdItem.getItem(r)->start.getTimeInFrames() / 75.0;
-            if (transportSource.getCurrentPosition() > rowStart + 2.0 && ! previousKeyPressed)
-                transportSource.setPosition(rowStart);
-            else if (cdItem.getItem(r)->track >= 2)
-            {
-                if (const int j = PlayPosition::previousTrackRow(cdItem, r); j >= 0)
-                    jumpToTrackRow(j, r);
-            }
-        }
-        previousKeyPressed = false;
-        return;
-    }
-
-    if (cdItem.items.isEmpty() || r < 0)
-        return;
-    const double p = transportSource.getCurrentPosition();
-    lastPosition = p;
-    if (! transportSource.isPlaying() && r != playRow)
-    {
-        lastPosition = -1.0;
-        setPosition(cdItem.getItem(r)->start.getTimeInFrames() / 75.0);
-    }
-    else if (const double target = PlayPosition::scanBackwardTarget(cdItem, r, p); target >= 0)
-        setPosition(target);
-    lastPosition = transportSource.getCurrentPosition();
-    afterMove();
-}
-
-void MainComponent::jumpToTrackRow(int row, int fromRow)
-{
-    gridModel->selectRow(row);
-    playRow = fromRow;
-    if (transportSource.isPlaying())
-    {
-        transportSource.stop();
-        setPosition(-1.0);
-        startPlayback();
-    }
-}
-
-void MainComponent::nextClicked()
-{
-    const bool shortPress = nextButton->getMillisecondsSinceButtonDown() < 251 || nextKeyPressed;
-    const int r = gridModel->getSelectedRow(0);
-    if (shortPress)
-    {
-        if (nextButton->isDown() && ! nextKeyPressed)
-            return;
-        const int last = cdItem.getItemSize() - 1;
-        if (! cdItem.items.isEmpty() && r < last && cdItem.getItem(r)->track < cdItem.getItem(last)->track)
-        {
-            if (const int j = PlayPosition::nextTrackRow(cdItem, r); j >= 0)
-                jumpToTrackRow(j, r);
-        }
-        nextKeyPressed = false;
-        return;
-    }
-
-    if (cdItem.items.isEmpty() || r < 0)
-        return;
-    lastPosition = transportSource.getCurrentPosition();
-    if (! transportSource.isPlaying() && r != playRow)
-        lastPosition = -1.0;
-    setPosition(PlayPosition::scanForwardTarget(cdItem, r, lastPosition));
-    lastPosition = transportSource.getCurrentPosition();
-    afterMove();
+    return AudioOutput::isOpen(deviceManager);
 }
 
 // ---- Master upload ----------------------------------------------------------
@@ -1029,7 +743,9 @@ TransferSettings MainComponent::makeTransferSettings()
 bool MainComponent::getFTPproperties()
 {
     WebServiceClient client(makeTransferSettings(), webServiceURL, StoredSettings::getFTPPort());
-    const bool ok = client.verifyUser(customerID, quotationID, ftpProperties, isMultiDisc);
+    bool multiDisc = state.isMultiDisc();
+    const bool ok = client.verifyUser(state.getCustomerID(), state.getQuotationID(), ftpProperties, multiDisc);
+    state.setMultiDisc(multiDisc);
     return ok;
 }
 

@@ -4,13 +4,15 @@
 #include <juce_cryptography/juce_cryptography.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include "FinishOperations.h"
+#include "StepOperations.h"
+#include "WorkflowState.h"
+#include "WorkflowView.h"
 #include "editor/TableOwner.h"
 #include "model/CDItem.h"
 #include "playback/MultipleAudioTransportSource.h"
-#include "playback/PositionLabel.h"
-#include "playback/TransportController.h"
-#include "playback/TransportButton.h"
-#include "playback/TransportSlider.h"
+#include "playback/PlaybackController.h"
+#include "playback/PlaybackHost.h"
 #include "upload/FTPproperties.h"
 #include "upload/TransferSession.h"
 #include "upload/UploadOperations.h"
@@ -23,17 +25,21 @@ class RawAudioFormat;
 class TrackOperations;
 
 // The content of the main window and the hub of the program: it owns the
-// project, the undo history, the audio output and the run's cipher.
+// project, the undo history, the audio output, the run's cipher, the
+// workflow's state and the playback controller, and wires the step buttons,
+// the disc fields and the table to them.
 class MainComponent : public juce::Component,
                       public juce::Button::Listener,
                       public juce::TextEditor::Listener,
                       public juce::MenuBarModel,
                       public juce::ApplicationCommandTarget,
-                      public juce::Timer,
                       public juce::DragAndDropContainer,
                       public TableOwner,
-                      public TransportController,
-                      public UploadOperations
+                      public PlaybackHost,
+                      public UploadOperations,
+                      public WorkflowView,
+                      public StepOperations,
+                      public FinishOperations
 {
 public:
     explicit MainComponent(MainWindow* window);
@@ -88,52 +94,64 @@ public:
     void setHeader();
 
     // The master: validation, writing and reloading the image set.
-    bool finishProject();
-    bool exportDDP(juce::File folder);
-    bool importDDP(juce::File folder);
-    bool exportAudioDisc();
-    bool importAudioDisc(juce::File folder);
+    bool finishProject() override;
+    bool exportDDP(juce::File folder) override;
+    bool importDDP(juce::File folder) override;
+    bool exportAudioDisc() override;
+    bool importAudioDisc(juce::File folder) override;
     void saveCDText();
     // Shows the project's rows and disc fields again and rebuilds the playlist.
-    void showProject();
+    void showProject() override;
 
     StepWorkflow& getWorkflow() { return *workflow; }
+    WorkflowState& getState() { return state; }
 
     // Validation before a finish (DiscValidator): 0 refused, else 1 plus the
     // number of questions accepted.
-    int checkDisc();
+    int checkDisc() override;
 
     // Project reset and the quit question.
-    void newProject();
+    void newProject() override;
     void clearProject();
     bool closeAllowed();
 
     void updateCDTextDisplay(bool clear);
-    // ---- Playback: the transport controls and the position display.
-    bool preparePlaylist() override;
-    void startPlayback() override;
-    void stopPlayback() override;
-    void setPosition(double seconds) override;
-    void settrackPosition(double fraction) override;
-    int updateRowAndTime() override;
-    bool updatePositionNeeded() override;
-    bool isPlaying() const override { return transportSource.isPlaying(); }
-    void timerCallback() override;       // the 40 ms play timer
-    bool keyPressed(const juce::KeyPress& key) override;
-    bool previousKeyPressed = false, nextKeyPressed = false;
-    // ---- end of playback
+
+    // ---- Playback: the controller drives the transport and its widgets.
+    PlaybackController& getPlayback() { return *playback; }
+    bool preparePlaylist() override { return playback->preparePlaylist(); }
+    bool isPlaying() const override { return playback->isPlaying(); }
+    bool keyPressed(const juce::KeyPress& key) override { return playback->keyPressed(key); }
+
+    // What the controller needs of the table.
+    void selectRow(int row) override;
+    void followPlayedRow(int row) override;
+    void repaintRows() override;
+    bool outputDeviceOpen() override;
 
     // Track operations: thin calls into TrackOperations.
-    bool importTrack(int selectedRow);
+    bool importTrack(int selectedRow) override;
     void deleteTrack(int row) override;
     void addPause(int row) override;
     void deleteIndex(int row);
     void refreshTable();
     void setTotalLength(CDDuration length) override;
 
-    // Read by tests and by the table.
-    int getMasterType() const override { return masterType; }
-    bool isLocked() const override { return locked; }
+    // Read by the table.
+    MasterType getMasterType() const override { return state.getMasterType(); }
+    bool isLocked() const override { return state.isLocked(); }
+
+    // ---- What the step workflow and the finisher change on the window.
+    void enableStep(Step step, bool enabled) override;
+    void showMakeChanges(bool makeChanges) override;
+    void setDiscFieldsReadOnly(bool readOnly) override;
+    void showMcnFieldWhenFilled() override;
+    void refresh() override;
+
+    // ---- What the steps ask besides the upload and the finish.
+    void pausePlayback() override;
+    int getSelectedRow() const override;
+    void quitProgram() override;
 
     // ---- Master upload: thin calls into src/upload (WebServiceClient,
     // FtpUploader); each runs behind its own progress window.
@@ -144,41 +162,30 @@ public:
 
     bool audioOutputOpen() const { return playerConnected; }
 
-    // ---- The state the step workflow, the finisher and the tests share with
-    // the component, in construction order (destruction runs in reverse).
+    // ---- What the component owns, in construction order (destruction runs in
+    // reverse); the widgets and the project are open to the tests' checks.
     juce::AudioDeviceManager deviceManager;
     juce::AudioSourcePlayer audioSourcePlayer;
     MultipleAudioTransportSource transportSource;
 
 private:
     juce::AudioFormatManager formatManager;  // the player's readers come from here: kept before the project
+    WorkflowState state;                     // the master type is asked for before anything else
 
 public:
-    juce::String customerID;
-    juce::String quotationID;
-    bool identifiersVerified = false;  // true once the service accepted the two identifiers
-    int discNumber = 0;
-    int masterType = 0;
-
     std::unique_ptr<juce::TextEditor> titleEditor, performerEditor, mcnEditor;
     std::unique_ptr<juce::Label> totalLengthLabel;
-    std::unique_ptr<PositionLabel> positionLabel;
-    std::unique_ptr<TransportSlider> positionSlider;
-    std::unique_ptr<TransportButton> previousButton, playButton, nextButton;
     std::unique_ptr<juce::TextButton> step1Button, step2Button, step3Button;
 
     std::unique_ptr<CustomGridModel> gridModel;
-    double lastPosition = -1.0;
     CDItem cdItem;
-    IndexItemList snapshot;
-    int playRow = -1;
+
+private:
     juce::UndoManager undoManager { 30000, 30 };
+
+public:
     juce::String previousMcnText;
-    juce::File workingFolder;
-    bool locked = false;
-    bool isMultiDisc = false;
     std::unique_ptr<juce::BlowFish> cipher;
-    bool uploaded = false;
 
 private:
     TrackOperations trackOperations();
@@ -199,20 +206,18 @@ private:
     FTPproperties ftpProperties;
     juce::AlertWindow* progressWindow = nullptr;  // the running request's window, null when none
 
-    void askMasterType();
+    static MasterType askMasterType();
+    void makeDiscFields();
+    void makeCredits();
+    void makeStepButtons();
     void makeWorkflow();
     void openAudioOutput();
     void connectPlayer();
-    void playClicked();
-    void previousClicked();
-    void nextClicked();
-    void jumpToTrackRow(int row, int fromRow);  // the previous/next track jump
-    bool restartAfterMove();
-    void afterMove();
 
     bool playerConnected = false;
     std::unique_ptr<StepWorkflow> workflow;
     std::unique_ptr<ProjectFinisher> finisher;
+    std::unique_ptr<PlaybackController> playback;  // its widgets are children: removed before it goes
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainComponent)
 };

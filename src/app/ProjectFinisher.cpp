@@ -1,9 +1,12 @@
 #include "ProjectFinisher.h"
 
-#include "MainComponent.h"
-#include "base/Prompter.h"
+#include "FinishOperations.h"
 #include "RunKey.h"
 #include "UserFolders.h"
+#include "WorkflowState.h"
+#include "WorkflowView.h"
+#include "base/Prompter.h"
+#include "model/CDItem.h"
 
 namespace
 {
@@ -45,7 +48,10 @@ struct DiscFields
 };
 }
 
-ProjectFinisher::ProjectFinisher(MainComponent& owner, Hooks h) : main(owner), hooks(std::move(h)) {}
+ProjectFinisher::ProjectFinisher(WorkflowState& s, CDItem& p, WorkflowView& v, FinishOperations& o)
+    : state(s), project(p), view(v), operations(o)
+{
+}
 
 juce::File ProjectFinisher::temporaryFolder()
 {
@@ -57,33 +63,32 @@ juce::String ProjectFinisher::makeFolderName()
     return RunKey::make();
 }
 
-juce::String ProjectFinisher::fileTypeText(int masterType)
+juce::String ProjectFinisher::fileTypeText(MasterType masterType)
 {
-    return juce::String("Mastertype: ") + (masterType == 1 ? "Audio CD" : "Individual Files");
+    return juce::String("Mastertype: ") + (masterType == MasterType::audioCD ? "Audio CD" : "Individual Files");
 }
 
 bool ProjectFinisher::finishProject()
 {
-    if (main.locked)
+    if (state.isLocked())
         return true;
 
-    if (hooks.checkDisc() == 0)
+    if (operations.checkDisc() == 0)
         return false;
 
     // The edited rows stay aside untouched; the set is written from copies.
-    main.snapshot = main.cdItem.items;
+    state.keepSnapshot(project.items);
     IndexItemList copies;
-    copies.ensureStorageAllocated(main.cdItem.items.size());
-    for (const auto& row : main.cdItem.items)
+    copies.ensureStorageAllocated(project.items.size());
+    for (const auto& row : project.items)
         copies.add(copyIndexItem(*row));
-    main.cdItem.items = copies;
+    project.items = copies;
 
-    const juce::File oldFolder = main.workingFolder;
+    const juce::File oldFolder = state.getWorkingFolder();
 
     // The reload starts from an empty project; a failed finish puts the
     // disc's own fields back as they were.
-    auto& cd = main.cdItem;
-    const DiscFields before = DiscFields::of(cd);
+    const DiscFields before = DiscFields::of(project);
 
     juce::File folder;
     for (int attempt = 0; attempt < 16; ++attempt)
@@ -92,17 +97,16 @@ bool ProjectFinisher::finishProject()
         if (! folder.exists())
             break;
     }
-    main.workingFolder = folder;
+    state.setWorkingFolder(folder);
 
     // On any failure the project goes back to the edited rows and the new
     // folder goes away: nothing half-written is left to burn or upload.
     auto fail = [&] {
-        before.restoreInto(cd);
-        main.cdItem.items = main.snapshot;
-        main.snapshot.clear();
+        before.restoreInto(project);
+        project.items = state.takeSnapshot();
         if (folder.exists())
             folder.deleteRecursively();
-        main.workingFolder = oldFolder.isDirectory() ? oldFolder : juce::File();
+        state.setWorkingFolder(oldFolder.isDirectory() ? oldFolder : juce::File());
         return false;
     };
 
@@ -112,13 +116,13 @@ bool ProjectFinisher::finishProject()
         return fail();
     }
 
-    if (! hooks.exportDDP(folder))
+    if (! operations.exportDDP(folder))
         return fail();
 
     {
         const juce::File fileType = folder.getChildFile("Filetype.txt");
         juce::FileOutputStream out(fileType, 32768);
-        bool written = out.openedOk() && out.writeText(fileTypeText(main.masterType), false, false, nullptr);
+        bool written = out.openedOk() && out.writeText(fileTypeText(state.getMasterType()), false, false, nullptr);
         out.flush();
         written = written && out.getStatus().wasOk();
         if (! written)
@@ -128,17 +132,16 @@ bool ProjectFinisher::finishProject()
         }
     }
 
-    if (! hooks.importDDP(folder))
+    if (! operations.importDDP(folder))
     {
         // The reload emptied the table, the disc fields and the playlist.
         fail();
-        if (hooks.restored)
-            hooks.restored();
+        operations.showProject();
         return false;
     }
 
     if (oldFolder != juce::File() && oldFolder != folder && oldFolder.isDirectory())
         oldFolder.deleteRecursively();
-    main.step1Button->setEnabled(false);
+    view.enableStep(WorkflowView::Step::load, false);
     return true;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
-#include <functional>
-
 #include <juce_core/juce_core.h>
 
-class MainComponent;
+#include "model/MasterType.h"
+
 class CDItem;
+class FinishOperations;
+class WorkflowState;
+class WorkflowView;
 
 // Turns the edited project into the master: validates it, keeps the edited
 // rows as the snapshot, writes the image set into a fresh working folder,
@@ -13,16 +15,7 @@ class CDItem;
 class ProjectFinisher
 {
 public:
-    struct Hooks
-    {
-        std::function<int()> checkDisc;                      // 0 refuses
-        std::function<bool(const juce::File&)> exportDDP;    // writes the set
-        std::function<bool(const juce::File&)> importDDP;    // reloads the project from it
-        // After a failed reload the edited project is back: show and play it again.
-        std::function<void()> restored;
-    };
-
-    ProjectFinisher(MainComponent& owner, Hooks hooks);
+    ProjectFinisher(WorkflowState& state, CDItem& project, WorkflowView& view, FinishOperations& operations);
 
     bool finishProject();
 
@@ -33,9 +26,11 @@ public:
     static juce::String makeFolderName();
 
     // "Mastertype: Audio CD" or "Mastertype: Individual Files".
-    static juce::String fileTypeText(int masterType);
+    static juce::String fileTypeText(MasterType masterType);
 
 private:
-    MainComponent& main;
-    Hooks hooks;
+    WorkflowState& state;
+    CDItem& project;
+    WorkflowView& view;
+    FinishOperations& operations;
 };

@@ -1,11 +1,20 @@
 #include "StepWorkflow.h"
 
-#include "MainComponent.h"
-#include "base/Prompter.h"
+#include "StepOperations.h"
 #include "StoredSettings.h"
 #include "UserFolders.h"
+#include "WorkflowState.h"
+#include "WorkflowView.h"
+#include "base/Prompter.h"
+#include "model/CDItem.h"
+#include "upload/UploadOperations.h"
 
-StepWorkflow::StepWorkflow(MainComponent& owner, Hooks h) : main(owner), hooks(std::move(h)) {}
+using Step = WorkflowView::Step;
+
+StepWorkflow::StepWorkflow(WorkflowState& s, CDItem& p, WorkflowView& v, StepOperations& o, UploadOperations& u)
+    : state(s), project(p), view(v), operations(o), upload(u)
+{
+}
 
 juce::File StepWorkflow::temporaryFolder()
 {
@@ -14,17 +23,11 @@ juce::File StepWorkflow::temporaryFolder()
 
 void StepWorkflow::setLocked(bool shouldLock)
 {
-    main.locked = shouldLock;
-    main.titleEditor->setReadOnly(shouldLock);
-    main.performerEditor->setReadOnly(shouldLock);
-    main.mcnEditor->setReadOnly(shouldLock);
-}
-
-void StepWorkflow::setStep2Mode(bool makeChanges)
-{
-    const juce::String text = makeChanges ? "Make Changes" : "Burn Test CD";
-    main.step2Button->setButtonText(text);
-    main.step2Button->setTooltip(text);
+    if (shouldLock)
+        state.lock();
+    else
+        state.unlock();
+    view.setDiscFieldsReadOnly(shouldLock);
 }
 
 bool StepWorkflow::askClientInformation()
@@ -37,11 +40,11 @@ bool StepWorkflow::askClientInformation()
         Prompter::Field ct;
         ct.name = "CT";
         ct.label = "Customer ID#";
-        ct.initial = main.customerID;
+        ct.initial = state.getCustomerID();
         Prompter::Field qt;
         qt.name = "QT";
         qt.label = "Quotation/Sales ID#";
-        qt.initial = main.quotationID;
+        qt.initial = state.getQuotationID();
         r.fields = { ct, qt };
         r.note = "You can find your Customer ID# and Quotation/Sales ID# on the webpage where you downloaded "
                  "this application.";
@@ -53,26 +56,19 @@ bool StepWorkflow::askClientInformation()
         if (reply.button != 0)
             return false;
 
-        const juce::String typedQuotation = reply.values["QT"].trim().toUpperCase();
-        const juce::String typedCustomer = reply.values["CT"].trim().toUpperCase();
-        if (typedQuotation.isEmpty() || typedCustomer.isEmpty())
+        // Both are kept as typed before they are tested; a rejected pair is
+        // offered again but never skips the question.
+        state.identify(reply.values["CT"], reply.values["QT"]);
+        if (state.getQuotationID().isEmpty() || state.getCustomerID().isEmpty())
         {
-            main.quotationID = typedQuotation;
-            main.customerID = typedCustomer;
             Prompter::get().inform(Prompter::Icon::warning, "Error!", "Please enter a value in both fields.");
             continue;
         }
-
-        // The identifiers count as known only once the service accepted them;
-        // a rejected pair is offered again but never skips the question.
-        main.quotationID = typedQuotation;
-        main.customerID = typedCustomer;
-        if (hooks.verifyUser && hooks.verifyUser())
+        if (upload.getFTPproperties())
         {
-            main.identifiersVerified = true;
+            state.setIdentifiersVerified(true);
             return true;
         }
-        main.identifiersVerified = false;
     }
 }
 
@@ -111,41 +107,37 @@ bool StepWorkflow::askDiscNumber()
     Prompter::Field disc;
     disc.kind = Prompter::Field::Kind::slider;
     disc.name = "disc";
-    disc.minimum = main.discNumber;
+    disc.minimum = state.getDiscNumber();
     disc.maximum = 100;
     disc.step = 1;
-    disc.initial = juce::String(main.discNumber);
+    disc.initial = juce::String(state.getDiscNumber());
     r.fields = { disc };
     r.buttons = { "Ok", "Cancel" };
 
     const auto reply = Prompter::get().show(r);
     if (reply.button != 0)
         return false;
-    main.discNumber = juce::jlimit(main.discNumber, 100, juce::roundToInt(reply.values["disc"].getDoubleValue()));
+    state.chooseDiscNumber(juce::roundToInt(reply.values["disc"].getDoubleValue()));
     return true;
 }
 
 void StepWorkflow::step1()
 {
-    if (hooks.stopPlayback)
-        hooks.stopPlayback();
+    operations.pausePlayback();
 
-    const bool ask = main.masterType == 1 || ! main.identifiersVerified || main.customerID.isEmpty()
-                     || main.quotationID.isEmpty();
-    bool loaded = false;
-
-    if (ask)
+    if (state.needsClientInformation())
     {
         if (! askClientInformation())
             return;
         // A copied CD replaces the project only when the copy is handed over.
-        if (main.masterType != 1)
-            hooks.newProject();
+        if (state.getMasterType() != MasterType::audioCD)
+            operations.newProject();
     }
 
-    if (main.masterType == 1)
+    bool loaded = false;
+    if (state.getMasterType() == MasterType::audioCD)
     {
-        loaded = hooks.importAudioDisc && hooks.importAudioDisc(temporaryFolder());
+        loaded = operations.importAudioDisc(temporaryFolder());
     }
     else
     {
@@ -157,70 +149,52 @@ void StepWorkflow::step1()
             "the Mirolde and select Trevasket.");
         if (! askTrackSpacing())
             return;
-        const int row = hooks.selectedRow ? hooks.selectedRow() : -1;
-        loaded = hooks.importTrack && hooks.importTrack(row);
+        loaded = operations.importTrack(operations.getSelectedRow());
     }
 
     if (loaded)
     {
-        main.step2Button->setEnabled(true);
-        main.step3Button->setEnabled(true);
+        view.enableStep(Step::burn, true);
+        view.enableStep(Step::upload, true);
     }
     setLocked(false);
-    if (hooks.refresh)
-        hooks.refresh();
-    main.mcnEditor->setVisible(main.mcnEditor->getText().trim().isNotEmpty());
-}
-
-void StepWorkflow::restoreSnapshot()
-{
-    main.cdItem.items = main.snapshot;
-    main.snapshot.clear();
-    main.snapshot.minimiseStorageOverheads();
+    view.refresh();
+    view.showMcnFieldWhenFilled();
 }
 
 void StepWorkflow::backToEditing()
 {
     setLocked(false);
-    main.step1Button->setEnabled(true);
-    main.step2Button->setEnabled(true);
-    setStep2Mode(false);
-    main.step3Button->setEnabled(true);
-    if (hooks.refresh)
-        hooks.refresh();
+    view.enableStep(Step::load, true);
+    view.enableStep(Step::burn, true);
+    view.showMakeChanges(false);
+    view.enableStep(Step::upload, true);
+    view.refresh();
 }
 
 void StepWorkflow::step2()
 {
-    if (main.snapshot.isEmpty())
+    if (! state.hasSnapshot())
     {
-        if (hooks.stopPlayback)
-            hooks.stopPlayback();
-        if (! hooks.finishProject())
+        operations.pausePlayback();
+        if (! operations.finishProject())
             return;
         setLocked(true);
-        setStep2Mode(true);
-        if (hooks.refresh)
-            hooks.refresh();
-        if (hooks.exportAudioDisc)
-            hooks.exportAudioDisc();
+        view.showMakeChanges(true);
+        view.refresh();
+        operations.exportAudioDisc();
         return;
     }
 
     // "Make Changes": the rows edited before the finish come back.
-    restoreSnapshot();
-    if (main.discNumber == 1)
-        main.discNumber = 0;
+    project.items = state.makeChanges();
     backToEditing();
-    if (hooks.preparePlaylist)
-        hooks.preparePlaylist();
-    main.uploaded = false;
+    operations.preparePlaylist();
 }
 
 void StepWorkflow::step3()
 {
-    if (hooks.stopPlayback)
-        hooks.stopPlayback();
+    operations.pausePlayback();
 
     if (! Prompter::get().askOkCancel(
             Prompter::Icon::warning, "Please read before uploading!",
@@ -229,32 +203,31 @@ void StepWorkflow::step3()
             "information and understand that my final CDs will match the uploaded files exactly."))
         return;
 
-    if (! hooks.finishProject())
+    if (! operations.finishProject())
         return;
 
     setLocked(true);
-    setStep2Mode(true);
-    main.step3Button->setEnabled(false);
-    if (hooks.refresh)
-        hooks.refresh();
+    view.showMakeChanges(true);
+    view.enableStep(Step::upload, false);
+    view.refresh();
 
-    if (main.discNumber != 0 || main.isMultiDisc)
+    if (state.uploadsAsSet())
     {
-        if (main.discNumber == 0)
-            main.discNumber = 1;
+        state.startSet();
         if (! askDiscNumber())
             return;
     }
 
-    if (! hooks.emptyFTPfolder(main.discNumber))
+    const int disc = state.getDiscNumber();
+    if (! upload.emptyFTPfolder(disc))
         return;
-    if (! hooks.exportFTP(main.workingFolder, main.discNumber))
+    if (! upload.exportFTP(state.getWorkingFolder(), disc))
         return;
-    if (! hooks.startRemoteActivity())
+    if (! upload.startRemoteActivity())
         return;
 
-    main.uploaded = true;
-    if (main.discNumber == 0)
+    state.markUploaded();
+    if (disc == 0)
         return;
 
     Prompter::Request r;
@@ -268,27 +241,23 @@ void StepWorkflow::step3()
 
     if (choice == 1)
     {
-        if (hooks.quit)
-            hooks.quit();
+        operations.quitProgram();
         return;
     }
     if (choice == 0)
     {
-        hooks.newProject();
-        main.snapshot.clear();
+        operations.newProject();
+        state.nextDisc();
         setLocked(false);
-        main.step1Button->setEnabled(true);
-        main.step2Button->setEnabled(false);
-        setStep2Mode(false);
-        main.step3Button->setEnabled(false);
-        if (hooks.refresh)
-            hooks.refresh();
-        main.discNumber = main.discNumber + 1;
+        view.enableStep(Step::load, true);
+        view.enableStep(Step::burn, false);
+        view.showMakeChanges(false);
+        view.enableStep(Step::upload, false);
+        view.refresh();
         return;
     }
 
     // "Cancel - Go back and make changes" (or the box closed)
-    restoreSnapshot();
+    project.items = state.goBackToEditing();
     backToEditing();
-    main.uploaded = false;
 }

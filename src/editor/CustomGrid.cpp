@@ -39,7 +39,7 @@ bool CustomGrid::isInterestedInDragSource(const SourceDetails&)
     if (gm == nullptr || gm->getOwner() == nullptr)
         return false;
     const int first = getSelectedRow(0);
-    return first >= 0 && first < project->getItemSize() && gm->getOwner()->getMasterType() == 0 && ! gm->getLocked();
+    return first >= 0 && first < project->getItemSize() && gm->getOwner()->getMasterType() == MasterType::individualFiles && ! gm->getLocked();
 }
 
 void CustomGrid::itemDragEnter(const SourceDetails&) {}

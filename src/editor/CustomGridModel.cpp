@@ -20,7 +20,7 @@ CustomGridModel::CustomGridModel(TableOwner* o, CDItem* p) : owner(o), project(p
     auto& header = grid->getHeader();
     header.addColumn("Track", trackColumn, 45, 50, 400, flags);
     header.addColumn("Duration", durationColumn, 65, 50, 400, flags);
-    if (owner == nullptr || owner->getMasterType() == 0)
+    if (owner == nullptr || owner->getMasterType() == MasterType::individualFiles)
         header.addColumn("File Name", fileNameColumn, 104, 50, 400, flags);
     header.addColumn("ISRC Code", isrcColumn, 104, 50, 400, flags);
     for (const auto& field : CDTextFields::all())
@@ -154,9 +154,9 @@ juce::String CustomGridModel::cellTooltip(const CellInfo& info, bool lockedOrPla
     return info.editable ? juce::String() : juce::String(menuTooltip);
 }
 
-juce::MouseCursor::StandardCursorType CustomGridModel::cellCursor(bool editable, bool lockedOrPlaying, int masterType)
+juce::MouseCursor::StandardCursorType CustomGridModel::cellCursor(bool editable, bool lockedOrPlaying, MasterType masterType)
 {
-    if (lockedOrPlaying || masterType == 1)
+    if (lockedOrPlaying || masterType == MasterType::audioCD)
         return juce::MouseCursor::NormalCursor;
     return editable ? juce::MouseCursor::IBeamCursor : juce::MouseCursor::DraggingHandCursor;
 }
@@ -210,7 +210,7 @@ juce::Component* CustomGridModel::refreshComponentForCell(int row, int column, b
     cell->setCaretVisible(true);
     cell->setTabKeyUsedAsCharacter(false);
     cell->addListener(this);
-    cell->setMouseCursor(cellCursor(editable, blocked, owner != nullptr ? owner->getMasterType() : 0));
+    cell->setMouseCursor(cellCursor(editable, blocked, owner != nullptr ? owner->getMasterType() : MasterType::individualFiles));
     return cell;
 }
 

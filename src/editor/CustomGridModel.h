@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "model/CDItem.h"
+#include "model/MasterType.h"
 
 class TableOwner;
 class CustomGrid;
@@ -65,7 +66,7 @@ public:
 
     // The tooltip shown over a cell, and its mouse cursor.
     static juce::String cellTooltip(const CellInfo& info, bool lockedOrPlaying);
-    static juce::MouseCursor::StandardCursorType cellCursor(bool editable, bool lockedOrPlaying, int masterType);
+    static juce::MouseCursor::StandardCursorType cellCursor(bool editable, bool lockedOrPlaying, MasterType masterType);
 
     static const char* const menuTooltip;
 

@@ -22,10 +22,10 @@ bool TableEditor::perform(juce::UndoableAction* action, const juce::String& name
     return model->perform(action, name, newTransaction);
 }
 
-int TableEditor::masterType() const
+MasterType TableEditor::masterType() const
 {
     auto* owner = model != nullptr ? model->getOwner() : nullptr;
-    return owner != nullptr ? owner->getMasterType() : 0;
+    return owner != nullptr ? owner->getMasterType() : MasterType::individualFiles;
 }
 
 juce::SparseSet<int> TableEditor::rowsOfTrack(const CDItem& project, int row)
@@ -51,9 +51,9 @@ juce::SparseSet<int> TableEditor::rowsOfTrack(const CDItem& project, int row)
     return rows;
 }
 
-bool TableEditor::menuOffered(bool lockedOrPlaying, int type)
+bool TableEditor::menuOffered(bool lockedOrPlaying, MasterType type)
 {
-    return ! lockedOrPlaying && type != 1;
+    return ! lockedOrPlaying && type != MasterType::audioCD;
 }
 
 bool TableEditor::canAddSpacing(const CDItem& project, int sel)

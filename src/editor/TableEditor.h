@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "model/CDItem.h"
+#include "model/MasterType.h"
 
 class CustomGridModel;
 
@@ -32,7 +33,7 @@ public:
     // Track menu: "Delete Track" and "Add Track Spacing".
     enum MenuIds { deleteTrackId = 2, addSpacingId = 4 };
     // Whether the menu opens at all.
-    static bool menuOffered(bool lockedOrPlaying, int masterType);
+    static bool menuOffered(bool lockedOrPlaying, MasterType masterType);
     // Whether "Add Track Spacing" is enabled for the selected row sel: an
     // index-1 row that starts its track (a track without a pause row).
     static bool canAddSpacing(const CDItem& project, int sel);
@@ -50,7 +51,7 @@ public:
 private:
     bool isPopupClick(const juce::MouseEvent&) const;
     void showMenu();
-    int masterType() const;
+    MasterType masterType() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TableEditor)
 };

@@ -5,6 +5,7 @@
 #include "base/ProjectChangeListener.h"
 #include "base/ProjectSettings.h"
 #include "model/CDDuration.h"
+#include "model/MasterType.h"
 
 // What the track table and its editors need from the component that holds
 // them: the one undo history, the state that blocks edits, the operations of
@@ -19,7 +20,7 @@ public:
     // Every undoable edit passes here (a new transaction first when asked).
     virtual bool perform(juce::UndoableAction* action, juce::String name, bool newTransaction) = 0;
 
-    virtual int getMasterType() const = 0;  // 1 Audio CD, 0 Individual Files
+    virtual MasterType getMasterType() const = 0;
     virtual bool isLocked() const = 0;      // the project is finished
     virtual bool isPlaying() const = 0;     // the transport plays
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // The operations behind the transport buttons, the keys, the play timer and
-// the position slider. The main component implements them over its player
-// and the track table.
+// the position slider. PlaybackController implements them over the player
+// and the table's selection.
 class TransportController
 {
 public:
