@@ -349,7 +349,9 @@ TEST_F(CopyCDTest, Failures)
               auto cue = t.drive.getChildFile("disc.cue");
               cue.replaceWithText(cue.loadFileAsString().replace("INDEX 01 00:02:60", "INDEX 01 09:00:00"));
           },
-          {}, { "Error!", "Error!" }, { "Could not read session layout.", "Device error:\nAddress out of range." },
+          {}, { "Error!", "Error!" },
+          { "Could not read session info.",
+            "Device error:\nThe disc's table of contents and its data disagree on its length; it cannot be read whole." },
           Project::reset },
         { "WAV file not creatable", [](CopyCDTest& t) { t.cache.deleteRecursively(); t.cache.create(); }, {}, {},
           { "Error!" }, { "Error creating file." }, Project::reset },
