@@ -351,7 +351,7 @@ TEST_F(CopyCDTest, Failures)
           },
           {}, { "Error!", "Error!" },
           { "Could not read session info.",
-            "Device error:\nThe disc's table of contents and its data disagree on its length; it cannot be read whole." },
+            "Device error:\nThe disc's table of contents does not match its data (a damaged or incompletely written disc); it cannot be copied." },
           Project::reset },
         { "WAV file not creatable", [](CopyCDTest& t) { t.cache.deleteRecursively(); t.cache.create(); }, {}, {},
           { "Error!" }, { "Error creating file." }, Project::reset },

@@ -214,13 +214,13 @@ TEST_F(VirtualRecorderFiles, DiscWhoseLengthsDisagreeIsRefusedNotCopiedShort)
         EXPECT_EQ(sessionInfoError(folder), c.error) << std::hex << sessionInfoError(folder);
         if (c.error != 0)
         {
-            // Nor does anything else of the disc read: no layout, no audio.
+            // Nor does its layout read.
             auto reader = readerOf(folder);
             EXPECT_EQ(reader->ReadCDSessionLayout(1, true, false, 600, nullptr), nullptr);
         }
     }
     EXPECT_EQ(deviceText(SenseBadToc),
-              "The disc's table of contents and its data disagree on its length; it cannot be read whole.");
+              "The disc's table of contents does not match its data (a damaged or incompletely written disc); it cannot be copied.");
 }
 
 // Every number of drive.json is checked as parsed, before it is converted:
@@ -374,6 +374,7 @@ TEST_F(VirtualRecorderFiles, ShortWritesLeaveADamagedMediumAndNothingToCopy)
         for (const char* name : { "disc.cue", "disc.bin", "disc.cdt", "disc.toc", "manifest.json", "session1.iso" })
             EXPECT_FALSE(drive.getChildFile(name).exists()) << name;
         EXPECT_EQ(o.device->GetMediaIsBlank(), 0);
-        EXPECT_EQ(sessionInfoError(drive), SenseNoMedium);
+        // The copy refuses it with the text of a disc that cannot be read whole.
+        EXPECT_EQ(sessionInfoError(drive), SenseBadToc);
     }
 }

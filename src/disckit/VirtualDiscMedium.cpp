@@ -40,6 +40,7 @@ void VirtualDiscMedium::loadDriveSettings()
     cdText = c.cdtext;
     trayOpen = c.trayOpen;
     noMedium = c.kind == "none";
+    damaged = c.state == "damaged";
     readKBps = c.readKBps;
     failReadAtBlock = c.failReadAtBlock;
     if (c.readSense != 0)
@@ -73,9 +74,16 @@ bool VirtualDiscMedium::openDisc()
     }
     // A drive with its tray open or without a written disc has nothing to read.
     const auto cue = folder.getChildFile("disc.cue");
-    if (trayOpen || noMedium || ! cue.existsAsFile())
+    if (trayOpen || noMedium)
     {
         failSense(senseNoMedium);
+        return false;
+    }
+    if (! cue.existsAsFile())
+    {
+        // A disc whose write failed has a lead-in but no table of contents
+        // a drive can read; a blank one has nothing.
+        failSense(damaged ? SenseBadToc : senseNoMedium);
         return false;
     }
 

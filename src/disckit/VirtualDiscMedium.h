@@ -59,6 +59,7 @@ private:
     bool driveProblem = false;
     bool trayOpen = false;
     bool noMedium = false;
+    bool damaged = false;
     int readKBps = 0;
     int64_t failReadAtBlock = -1;
     int readSense = 0x031100;
