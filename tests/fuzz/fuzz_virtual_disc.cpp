@@ -1,10 +1,10 @@
 // Reading a virtual recorder's disc: the manifest (index points, sessions),
 // the CD-TEXT pack file, the cue sheet and the drive's settings are outside
 // input. The input holds manifest.json and disc.cdt (split at
-// FuzzSupport::separator), then optionally the cue sheet after a line
-// "=====disc.cue" and drive.json after a line "=====drive.json"; without
-// them a fixed cue sheet of three tracks and a fixed drive.json stand beside
-// a fixed bin. The reader takes the session information, the layout with
+// FuzzSupport::separator; an empty manifest stands for none), then
+// optionally the cue sheet after a line "=====disc.cue" and drive.json
+// after a line "=====drive.json"; without them a fixed cue sheet of three
+// tracks and a fixed drive.json stand beside a fixed bin. The reader takes the session information, the layout with
 // its index scan, the CD-TEXT, and a few audio blocks; the drive answers
 // its medium queries (the next session's address comes from the manifest).
 #include <vector>
@@ -57,7 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto parts = FuzzSupport::split((const uint8_t*) input.data(), input.size(), FuzzSupport::separator);
     const std::string manifest = parts.empty() ? std::string() : parts[0];
     const std::string packs = parts.size() > 1 ? parts[1] : std::string();
-    FuzzSupport::writeFile(folder.getChildFile("manifest.json"), (const uint8_t*) manifest.data(), manifest.size());
+    // No manifest at all (a disc laid down by hand) when the input gives none.
+    if (manifest.empty())
+        folder.getChildFile("manifest.json").deleteFile();
+    else
+        FuzzSupport::writeFile(folder.getChildFile("manifest.json"), (const uint8_t*) manifest.data(), manifest.size());
     FuzzSupport::writeFile(folder.getChildFile("disc.cdt"), (const uint8_t*) packs.data(), packs.size());
     FuzzSupport::writeFile(folder.getChildFile("disc.cue"), (const uint8_t*) cue.data(), cue.size());
     FuzzSupport::writeFile(folder.getChildFile("drive.json"), (const uint8_t*) drive.data(), drive.size());
