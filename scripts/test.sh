@@ -44,3 +44,17 @@ ctest --output-on-failure -j "$(nproc)" "$@"
 if [ $# -eq 0 ] && [ "${PLINDOR_SKIP_FUZZ:-0}" != 1 ]; then
   FUZZ_SECONDS="${FUZZ_SECONDS:-20}" bash "$ROOT/scripts/fuzz.sh"
 fi
+
+# A whole run also replays the virtual-disc regression inputs and the corpus
+# the fuzz step grew under valgrind (seconds: about 700 inputs in 10 s;
+# scripts/valgrind_cdio.sh), for libcdio, which no sanitizer sees into;
+# PLINDOR_SKIP_VALGRIND=1 leaves it out.
+if [ $# -eq 0 ] && [ "${PLINDOR_SKIP_VALGRIND:-0}" != 1 ]; then
+  bash "$ROOT/scripts/valgrind_cdio.sh"
+fi
+
+# A whole run also builds the recorder's tests with ThreadSanitizer and runs
+# them on the display above (scripts/tsan.sh); PLINDOR_SKIP_TSAN=1 leaves it out.
+if [ $# -eq 0 ] && [ "${PLINDOR_SKIP_TSAN:-0}" != 1 ]; then
+  bash "$ROOT/scripts/tsan.sh"
+fi

@@ -338,7 +338,8 @@ const FaultCase faultCases[] = {
     { "os error at block 2000", R"({"faults":{"failAtBlock":2000,"errno":5}})", 4060, ErrorAudioCDDevice, 1, 5, "damaged", false },
     { "sense at block 100", R"({"faults":{"failAtBlock":100,"sense":"0x052400"}})", 4060, ErrorAudioCDDevice, 0x052400, 0, "damaged", false },
     { "failing block 0, default sense", R"({"faults":{"failAtBlock":0}})", 4060, ErrorAudioCDDevice, 0x030C00, 0, "damaged", false },
-    { "short write reported as done", R"({"faults":{"shortWrite":true}})", 4060, ErrorIncompleteWrite, 0, 0, "closed", true },
+    // The drive lost blocks and says it succeeded: what is left is no disc.
+    { "short write reported as done", R"({"faults":{"shortWrite":true}})", 4060, ErrorIncompleteWrite, 0, 0, "damaged", false },
     { "written disc", R"({"medium":{"state":"closed"}})", 4060, ErrorNotBlank, 0, 0, "closed", false },
     { "pressed disc", R"({"medium":{"kind":"cd-rom","state":"closed"}})", 4060, ErrorNotBlank, 0, 0, "closed", false },
     { "DVD", R"({"medium":{"kind":"dvd"}})", 4060, ErrorAudioCDDevice, 0x053000, 0, "blank", false },

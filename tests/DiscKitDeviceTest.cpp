@@ -113,7 +113,10 @@ TEST_F(DiscKitDevice, MediumStatesAsTheDialogsSeeThem)
         { "DVD", R"({"medium":{"kind":"dvd","state":"closed"}})", 0, false, true, 0, 0, 0x10, 7056 },
         { "empty tray", R"({"medium":{"kind":"none"}})", 0x023A00, false, false, 0, 0, 0, 0 },
         { "tray open", R"({"tray":"open"})", 0x023A00, false, false, 0, 0, 0, 0 },
-        { "read-only drive, blank", R"({"write":false})", 0, true, false, 0, 0, 0x09, 0 },
+        // A blank disc is blank in any drive; the drive just cannot write on it.
+        { "read-only drive, blank", R"({"write":false})", 0, true, false, 1, 359849, 0x09, 0 },
+        { "read-only drive, blank CD-RW", R"({"write":false,"medium":{"kind":"cd-rw","blocks":300000}})", 0, true, false, 1, 300000, 0x0A, 0 },
+        { "read-only drive, pressed CD", R"({"write":false,"medium":{"kind":"cd-rom","state":"closed"}})", 0, true, false, 0, 0, 0x08, 0 },
     };
     for (const auto& c : cases)
     {

@@ -440,7 +440,9 @@ TEST_F(CopyCDTest, Failures)
               auto cue = t.drive.getChildFile("disc.cue");
               cue.replaceWithText(cue.loadFileAsString().replace("INDEX 01 00:02:60", "INDEX 01 09:00:00"));
           },
-          {}, { "Error!", "Error!" }, { "Could not read session layout.", "Device error:\nAddress out of range." } },
+          {}, { "Error!", "Error!" },
+          { "Could not read session info.",
+            "Device error:\nThe disc's table of contents does not match its data (a damaged or incompletely written disc); it cannot be copied." } },
         { "WAV file not creatable",
           [](CopyCDTest& t) { t.copyFile().getChildFile("in the way").create(); }, {}, {},
           { "Error!" }, { "Error creating file." } },

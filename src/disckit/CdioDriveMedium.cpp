@@ -1,6 +1,8 @@
 #include "CdioDriveMedium.h"
 
 #include "CdioCodes.h"
+#include "CueSheetCheck.h"
+#include "KitTypes.h"
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -77,6 +79,12 @@ bool CdioDriveMedium::open()
         return true;
     cdio_log_set_handler(quietLog);
     errno = 0;
+    // A cue sheet goes to libcdio's parser only after our own check.
+    if (juce::String(device).endsWithIgnoreCase(".cue") && ! CueSheetCheck::checkFile(juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(device))).empty())
+    {
+        failSense(SenseBadCueSheet);
+        return false;
+    }
     // The device driver for a drive; an image file (a test of the paranoia
     // path) gets its image driver.
     cdio = cdio_open(device.c_str(), DRIVER_UNKNOWN);

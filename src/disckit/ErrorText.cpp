@@ -75,6 +75,10 @@ std::u16string ErrorText::forDevice(int code)
         case SenseReadError: return widen("Unrecovered read error.");
         case SenseEndOfMedium: return widen("Address out of range.");
         case SenseAborted: return widen("Command aborted.");
+        case SenseBadToc: return widen("The disc's table of contents does not match its data (a damaged or incompletely written disc); it cannot be copied.");
+        case SenseBadDriveFile: return widen("The virtual recorder's drive.json is not valid: a number is out of range or the file is not JSON.");
+        case SenseBadManifest: return widen("The disc's manifest.json is not valid.");
+        case SenseBadCueSheet: return widen("The disc's cue sheet is not valid.");
         default: break;
     }
     return widen("Sense " + hex6(code) + ".");

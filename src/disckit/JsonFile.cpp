@@ -1,5 +1,6 @@
 #include "JsonFile.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace disckit
@@ -88,5 +89,25 @@ juce::var JsonFile::load(const juce::File& file)
 {
     juce::String text;
     return readText(file, text) ? parse(text) : juce::var();
+}
+
+bool JsonFile::wholeNumber(const juce::var& value, juce::int64 lo, juce::int64 hi, juce::int64& out)
+{
+    if (value.isInt() || value.isInt64())
+    {
+        const juce::int64 n = (juce::int64) value;
+        if (n < lo || n > hi)
+            return false;
+        out = n;
+        return true;
+    }
+    if (! value.isDouble())
+        return false;
+    const double d = (double) value;
+    // Compared as doubles first: only a value inside the range is converted.
+    if (! std::isfinite(d) || d < (double) lo || d > (double) hi || d != std::floor(d))
+        return false;
+    out = (juce::int64) d;
+    return true;
 }
 } // namespace disckit

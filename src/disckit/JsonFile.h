@@ -42,5 +42,10 @@ public:
     // The parsed file; a void var for a missing, larger than maxBytes, refused
     // or unreadable file.
     static juce::var load(const juce::File& file);
+
+    // A whole number from lo to hi, checked on the value as parsed (an int,
+    // int64 or double) before anything converts it. False, with `out` left
+    // alone, for anything else: text, a fraction, a value out of range.
+    static bool wholeNumber(const juce::var& value, juce::int64 lo, juce::int64 hi, juce::int64& out);
 };
 } // namespace disckit

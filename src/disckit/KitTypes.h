@@ -52,6 +52,12 @@ enum DeviceSense : int
     SenseReadError = 0x031100,         // MEDIUM ERROR, unrecovered read error
     SenseEndOfMedium = 0x052100,       // ILLEGAL REQUEST, LBA out of range
     SenseAborted = 0x0B0000,           // ABORTED COMMAND
+    SenseBadToc = 0x035700,            // MEDIUM ERROR, unable to recover table of contents:
+                                       // the TOC, the sub-channel and the data disagree on the disc's length
+    // A virtual recorder's own files refused (vendor-specific codes):
+    SenseBadDriveFile = 0x058000,      // drive.json not readable or a number out of range
+    SenseBadManifest = 0x058001,       // the disc's manifest.json makes no disc
+    SenseBadCueSheet = 0x058002,       // the disc's cue sheet is refused before libcdio reads it
 };
 
 enum WriteMethod : int

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "SessionPlan.h"
+#include "VirtualDiscManifest.h"
 
 namespace disckit
 {
@@ -191,6 +192,11 @@ int VirtualDiscFiles::nextSessionStart(const juce::var& manifest)
     const auto* s = manifest["sessions"].getArray();
     if (s == nullptr || s->isEmpty())
         return -1;
-    return (int) s->getLast()["leadout"] + 11400;
+    // The lead-out is outside input: a value no disc can have gives no
+    // next session (and is never converted).
+    juce::int64 leadout = 0;
+    if (! JsonFile::wholeNumber(s->getLast()["leadout"], 0, VirtualDiscManifest::maxBlocks, leadout))
+        return -1;
+    return (int) leadout + 11400;
 }
 } // namespace disckit

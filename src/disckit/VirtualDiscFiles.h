@@ -27,7 +27,8 @@ public:
     static bool writeManifest(const juce::File& folder, const juce::var& manifest);
     // Where the next session's data starts after the manifest's last
     // session: its lead-out + 11400 blocks (6750 lead-out, 4500 lead-in and
-    // 150 pregap); -1 without a session.
+    // 150 pregap); -1 without a session, or when the last session's
+    // lead-out is not a whole number of blocks a disc can have.
     static int nextSessionStart(const juce::var& manifest);
     static int sessionCount(const juce::var& manifest);
 };

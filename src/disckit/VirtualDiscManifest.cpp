@@ -8,13 +8,10 @@ namespace
 {
 bool readInt(const juce::var& object, const char* name, int& out, int lo, int hi)
 {
-    const auto v = object.getProperty(name, juce::var());
-    if (! (v.isInt() || v.isInt64() || v.isDouble()))
+    juce::int64 n = 0;
+    if (! JsonFile::wholeNumber(object.getProperty(name, juce::var()), lo, hi, n))
         return false;
-    const double d = (double) v;
-    if (d < lo || d > hi || d != (double) (juce::int64) d)
-        return false;
-    out = (int) d;
+    out = (int) n;
     return true;
 }
 }
@@ -103,16 +100,14 @@ bool VirtualDiscManifest::parse(const juce::String& json)
                     int prev = track.index1;
                     for (const auto& v : *idx)
                     {
-                        int at = 0;
-                        if (track.indexes.size() >= 98 || ! (v.isInt() || v.isInt64() || v.isDouble())
-                            || (double) v <= prev || (double) v > track.end)
+                        juce::int64 at = 0;
+                        if (track.indexes.size() >= 98 || ! JsonFile::wholeNumber(v, prev + 1, track.end, at))
                         {
                             error = "track " + juce::String(track.number) + " has bad index points";
                             return false;
                         }
-                        at = (int) (double) v;
-                        track.indexes.push_back(at);
-                        prev = at;
+                        track.indexes.push_back((int) at);
+                        prev = (int) at;
                     }
                 }
                 const auto isrc = t.getProperty("isrc", juce::var());

@@ -1,8 +1,9 @@
 #include "VirtualDiscMedium.h"
 
-#include "JsonFile.h"
-
 #include "CdioCodes.h"
+#include "CueSheetCheck.h"
+#include "KitTypes.h"
+#include "VirtualDriveConfig.h"
 #include <cerrno>
 #include <cstring>
 
@@ -19,12 +20,6 @@ constexpr int senseBadAddress = 0x052100; // logical block address out of range
 
 void quietLog(cdio_log_level_t, const char*) {}
 
-juce::var driveProperty(const juce::var& drive, const char* name)
-{
-    if (drive.hasProperty(name))
-        return drive.getProperty(name, {});
-    return drive.getProperty("capabilities", {}).getProperty(name, {});
-}
 }
 
 VirtualDiscMedium::VirtualDiscMedium(const juce::File& driveFolder) : folder(driveFolder)
@@ -40,37 +35,63 @@ VirtualDiscMedium::~VirtualDiscMedium()
 
 void VirtualDiscMedium::loadDriveSettings()
 {
-    const auto json = folder.getChildFile("drive.json");
-    const auto drive = JsonFile::load(json);
-    if (! drive.isObject())
-        return;
-    const auto cd = driveProperty(drive, "cdtext");
-    if (! cd.isVoid())
-        cdText = (bool) cd;
-    readKBps = juce::jmax(0, (int) drive.getProperty("readKBps", 0));
-    const auto faults = drive.getProperty("faults", {});
-    failReadAtBlock = (int) faults.getProperty("failReadAtBlock", -1);
-    if ((int) faults.getProperty("readSense", 0) != 0)
-        readSense = (int) faults.getProperty("readSense", readSense);
-    if (faults.hasProperty("readErrno"))
-        readErrno = (int) faults.getProperty("readErrno", 0);
+    const auto c = VirtualDriveConfig::load(folder);
+    driveProblem = ! c.problem.empty();
+    cdText = c.cdtext;
+    trayOpen = c.trayOpen;
+    noMedium = c.kind == "none";
+    damaged = c.state == "damaged";
+    readKBps = c.readKBps;
+    failReadAtBlock = c.failReadAtBlock;
+    if (c.readSense != 0)
+        readSense = c.readSense;
+    readErrno = c.readErrno;
 }
 
 bool VirtualDiscMedium::open()
 {
-    if (opened)
-        return cdio != nullptr || (failSense(senseNoMedium), false);
-    opened = true;
+    if (! opened)
+    {
+        opened = true;
+        if (! openDisc())
+            refusal = lastFailure();
+    }
+    if (cdio != nullptr)
+        return true;
+    // Every later read fails as the first one did.
+    failure = refusal;
+    return false;
+}
 
+bool VirtualDiscMedium::openDisc()
+{
+    // The drive's settings as they are now (the tray may have moved).
+    loadDriveSettings();
+    if (driveProblem)
+    {
+        failSense(SenseBadDriveFile);
+        return false;
+    }
     // A drive with its tray open or without a written disc has nothing to read.
-    const auto json = folder.getChildFile("drive.json");
-    const auto drive = JsonFile::load(json);
-    const auto tray = drive.getProperty("tray", "closed").toString();
-    const auto kind = drive.getProperty("medium", {}).getProperty("kind", "cd-r").toString();
     const auto cue = folder.getChildFile("disc.cue");
-    if (tray == "open" || kind == "none" || ! cue.existsAsFile())
+    if (trayOpen || noMedium)
     {
         failSense(senseNoMedium);
+        return false;
+    }
+    if (! cue.existsAsFile())
+    {
+        // A disc whose write failed has a lead-in but no table of contents
+        // a drive can read; a blank one has nothing.
+        failSense(damaged ? SenseBadToc : senseNoMedium);
+        return false;
+    }
+
+    // libcdio's cue parser reads and writes outside its tables on track
+    // numbers it does not expect: the sheet passes our own check first.
+    if (! CueSheetCheck::checkFile(cue).empty())
+    {
+        failSense(SenseBadCueSheet);
         return false;
     }
 
@@ -91,7 +112,17 @@ bool VirtualDiscMedium::open()
         return false;
     }
 
-    haveManifest = manifest.load(folder.getChildFile("manifest.json"));
+    // The manifest is optional (a disc laid down by hand may have none); one
+    // that is there but makes no disc is refused rather than read around.
+    const auto manifestFile = folder.getChildFile("manifest.json");
+    haveManifest = manifestFile.existsAsFile() && manifest.load(manifestFile);
+    if (manifestFile.existsAsFile() && ! haveManifest)
+    {
+        cdio_destroy(cdio);
+        cdio = nullptr;
+        failSense(SenseBadManifest);
+        return false;
+    }
 
     const track_t first = cdio_get_first_track_num(cdio);
     const track_t count = cdio_get_num_tracks(cdio);
@@ -118,6 +149,19 @@ bool VirtualDiscMedium::open()
         toc.tracks.push_back(track);
         const lsn_t gap = cdio_get_track_pregap_lsn(cdio, (track_t) t);
         pregaps.push_back(gap == CDIO_INVALID_LSN ? -1 : (int) gap);
+    }
+
+    // The cue sheet, the data and the manifest must agree on where session 1
+    // ends: a disc whose data ends early (a write that lost blocks) would
+    // otherwise be copied short without a word.
+    if (! lengthsAgree())
+    {
+        cdio_destroy(cdio);
+        cdio = nullptr;
+        toc = {};
+        pregaps.clear();
+        failSense(SenseBadToc);
+        return false;
     }
 
     // Further sessions live only in the manifest (the cue holds session 1).
@@ -157,6 +201,35 @@ bool VirtualDiscMedium::open()
             toc.sessions.push_back(more);
         }
     }
+    return true;
+}
+
+bool VirtualDiscMedium::lengthsAgree() const
+{
+    const auto& s1 = toc.sessions[0];
+    const auto bin = folder.getChildFile("disc.bin");
+    const juce::int64 bytes = bin.getSize();
+    if (s1.leadout <= 0 || bytes % blockBytes != 0 || bytes / blockBytes != s1.leadout)
+        return false;
+    int previous = -1;
+    for (const auto& t : toc.tracks)
+    {
+        if (t.start <= previous || t.start >= s1.leadout)
+            return false;
+        previous = t.start;
+    }
+    if (! haveManifest)
+        return true;
+    const auto& m1 = manifest.sessions.front();
+    if (m1.start != 0 || m1.leadout != s1.leadout)
+        return false;
+    if (m1.tracks.empty())
+        return true;
+    if (m1.tracks.size() != toc.tracks.size() || m1.tracks.back().end != s1.leadout - 1)
+        return false;
+    for (size_t i = 0; i < m1.tracks.size(); ++i)
+        if (m1.tracks[i].number != toc.tracks[i].number || m1.tracks[i].index1 != toc.tracks[i].start)
+            return false;
     return true;
 }
 
@@ -252,14 +325,14 @@ bool VirtualDiscMedium::readAudio(int lba, int count, uint8_t* out)
     if (count <= 0)
         return true;
     const int leadout = toc.sessions[0].leadout;
-    if (lba < 0 || lba + count > leadout)
+    if (lba < 0 || (juce::int64) lba + count > leadout)
     {
         failSense(senseBadAddress, juce::jmax(lba, leadout));
         return false;
     }
     int good = count;
     if (failReadAtBlock >= lba && failReadAtBlock < lba + count)
-        good = failReadAtBlock - lba;
+        good = (int) (failReadAtBlock - lba);
     if (good > 0 && cdio_read_audio_sectors(cdio, out, (lsn_t) lba, (uint32_t) good) != DRIVER_OP_SUCCESS)
     {
         failSystem(errno != 0 ? errno : EIO, lba);
@@ -268,9 +341,9 @@ bool VirtualDiscMedium::readAudio(int lba, int count, uint8_t* out)
     if (good < count)
     {
         if (readErrno != 0)
-            failSystem(readErrno, failReadAtBlock);
+            failSystem(readErrno, (int) failReadAtBlock);
         else
-            failSense(readSense, failReadAtBlock);
+            failSense(readSense, (int) failReadAtBlock);
         return false;
     }
 

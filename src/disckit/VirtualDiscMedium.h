@@ -20,6 +20,11 @@ namespace disckit
 // absent = as fast as possible) and under "faults" "failReadAtBlock" (an LBA
 // that cannot be read) with "readSense" (0xKKAAQQ, default 0x031100) or
 // "readErrno" (0 = not given).
+//
+// Nothing is read from a disc whose files disagree: a drive.json or a
+// manifest that is refused, a cue sheet that fails our check (libcdio's
+// parser is not safe on every sheet), or a cue sheet, bin and manifest that
+// do not end session 1 at the same block.
 class VirtualDiscMedium : public DiscMedium
 {
 public:
@@ -35,19 +40,28 @@ public:
     bool readAudio(int lba, int count, uint8_t* out) override;
 
 private:
+    // The disc opened once, on the first read; false (with the same failure
+    // every time) when it cannot be read.
     bool open();
+    bool openDisc();
     void loadDriveSettings();
+    bool lengthsAgree() const;
 
     juce::File folder;
     CdIo_t* cdio = nullptr;
     bool opened = false;
+    Failure refusal;
     VirtualDiscManifest manifest;
     bool haveManifest = false;
     DiscToc toc;
     std::vector<int> pregaps;  // per track of the cue: INDEX 00 address, or -1
 
+    bool driveProblem = false;
+    bool trayOpen = false;
+    bool noMedium = false;
+    bool damaged = false;
     int readKBps = 0;
-    int failReadAtBlock = -1;
+    int64_t failReadAtBlock = -1;
     int readSense = 0x031100;
     int readErrno = 0;
     bool cdText = true;

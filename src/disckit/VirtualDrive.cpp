@@ -136,16 +136,19 @@ MediumState VirtualDrive::medium()
     m.isCD = m.profile < 0x10;
     m.isDVD = m.profile >= 0x10;
     m.erasable = c.kind == "cd-rw";
-    const bool canTake = c.write && (recordable(c) || c.kind == "dvd");
-    m.blank = c.state == "blank" && canTake;
-    m.appendable = c.state == "open" && canTake;
+    // A blank or open disc is what it is in any drive; whether the drive
+    // can write on it is a matter of the drive (maxWriteKB, canWrite).
+    const bool writable = recordable(c) || c.kind == "dvd";
+    m.blank = c.state == "blank" && writable;
     if (m.blank)
         m.nextSessionStart = 0;
-    else if (m.appendable)
+    else if (c.state == "open" && writable)
         m.nextSessionStart = VirtualDiscFiles::nextSessionStart(VirtualDiscFiles::readManifest(folder));
+    // An open disc whose manifest gives no next address cannot take a session.
+    m.appendable = ! m.blank && m.nextSessionStart >= 0;
     if (m.nextSessionStart >= 0 && m.nextSessionStart < c.blocks)
         m.freeBlocks = (uint32_t) (c.blocks - m.nextSessionStart);
-    m.maxWriteKB = canTake ? c.maxWriteKB : 0;
+    m.maxWriteKB = c.write && writable ? c.maxWriteKB : 0;
     m.maxReadKB = c.read ? c.maxReadKB : 0;
     return m;
 }
@@ -194,6 +197,8 @@ void VirtualDrive::removeDiscFiles() const
 Outcome VirtualDrive::erase(bool quick, WriteMonitor& monitor)
 {
     auto c = VirtualDriveConfig::load(folder);
+    if (! c.problem.empty())
+        return Outcome::code(ErrorDriveRefused, c.problem);
     if (! mediumThere(c))
         return Outcome::sense(SenseNoMedium);
     if (c.kind != "cd-rw" || ! c.write)
@@ -218,6 +223,8 @@ Outcome VirtualDrive::writeAudio(const SessionPlan& plan, WriteMonitor& monitor)
 {
     written = 0;
     auto c = VirtualDriveConfig::load(folder);
+    if (! c.problem.empty())
+        return Outcome::code(ErrorDriveRefused, c.problem);
     if (! mediumThere(c))
         return Outcome::sense(SenseNoMedium);
     if (! c.write || ! c.sao || c.refuseSAO)
@@ -294,6 +301,15 @@ Outcome VirtualDrive::writeAudio(const SessionPlan& plan, WriteMonitor& monitor)
     }
     writing = false;
     written = bin.getSize() / blockBytes;
+    if (written < total)
+    {
+        // The drive lost blocks and still says it succeeded: what it left is
+        // no disc. The caller learns of it from lastWrittenBlocks().
+        removeDiscFiles();
+        c.state = "damaged";
+        c.save();
+        return Outcome::fine();
+    }
 
     bool ok = true;
     if (! plan.cdText.empty())
@@ -322,6 +338,8 @@ Outcome VirtualDrive::writeData(const std::string& imagePath, int startLba, bool
 {
     written = 0;
     auto c = VirtualDriveConfig::load(folder);
+    if (! c.problem.empty())
+        return Outcome::code(ErrorDriveRefused, c.problem);
     if (! mediumThere(c))
         return Outcome::sense(SenseNoMedium);
     if (! c.write || ! c.tao || c.refuseTAO)
@@ -426,6 +444,14 @@ Outcome VirtualDrive::writeData(const std::string& imagePath, int startLba, bool
     }
     writing = false;
     written = iso.getSize() / dataBlockBytes;
+    if (written < total)
+    {
+        // Blocks lost under a report of success: the session is no session.
+        iso.deleteFile();
+        c.state = "damaged";
+        c.save();
+        return Outcome::fine();
+    }
 
     auto* session = new juce::DynamicObject();
     session->setProperty("number", number);

@@ -28,12 +28,30 @@ public:
     int maxWriteKB = 7056, maxReadKB = 7056;
     int bufferBytes = 2 * 1024 * 1024;
     int writeKBps = 0;                // simulated write speed, 0 = as fast as possible
+    int readKBps = 0;                 // simulated read speed, 0 = as fast as possible
 
     // faults
     int64_t failAtBlock = -1;         // absolute LBA that cannot be written
     int failErrno = 0;
     int failSense = 0;
     bool refuseSAO = false, refuseTAO = false, inUse = false, shortWrite = false;
+    int64_t failReadAtBlock = -1;     // absolute LBA that cannot be read
+    int readErrno = 0;
+    int readSense = 0;                // 0: the default, unrecovered read error
+
+    // Ranges of the numbers the file may hold; anything else is refused.
+    static constexpr int64_t maxMediumBlocks = 8 * 1000 * 1000;  // more than a dual-layer DVD
+    static constexpr int64_t maxSpeedKB = 1000 * 1000;
+    static constexpr int64_t maxBufferBytes = 1 << 30;
+    static constexpr int64_t maxErrno = 4095;
+    static constexpr int64_t maxSense = 0xFFFFFF;
+
+    // Empty, or why the file was refused, naming it and the value
+    // ("drive.json: bufferBytes is not a whole number from 0 to ..."): the
+    // file is not valid JSON, or a number is out of range or not a number.
+    // The refused values keep their defaults; the drive then refuses every
+    // write, erase and read with this reason, and never rewrites the file.
+    std::string problem;
 
     bool hasDisc() const;             // the folder holds a written disc (disc.cue)
 

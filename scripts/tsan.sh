@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The recorder's tests under ThreadSanitizer: burning and copying on virtual
+# recorders, stopping jobs and failing drives (tests/tsan). Configures a build
+# folder of its own (build-tsan), builds only the one test executable with
+# the JUCE modules and the program's library, and runs its tests under the
+# suppressions of tests/tsan.supp; any race reported fails the run.
+#
+#   bash scripts/tsan.sh            build and run
+#   bash scripts/tsan.sh build      build only
+#   bash scripts/tsan.sh run [ctest arguments]
+#
+# TSAN_BUILD_JOBS (default 2): build jobs. Without a DISPLAY a private Xvfb
+# display is started for the run (the dialogs' tests open windows).
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${PLINDOR_TSAN_BUILD_DIR:-$ROOT/build-tsan}"
+BUILD_JOBS="${TSAN_BUILD_JOBS:-2}"
+
+export CCACHE_BASEDIR="$ROOT"
+export CCACHE_SLOPPINESS=time_macros
+export CCACHE_NOHASHDIR=1
+
+build() {
+  if [ ! -f "$BUILD/build.ninja" ]; then
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLINDOR_TSAN=ON -DPLINDOR_BUILD_TESTS=OFF \
+      -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
+  fi
+  nice -n 10 cmake --build "$BUILD" -j "$BUILD_JOBS" --target plindor_tsan_tests
+}
+
+XVFB_PID=""
+WM_PID=""
+cleanup() {
+  [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+}
+
+display() {
+  [ -n "${DISPLAY:-}" ] && return 0
+  trap cleanup EXIT
+  for n in $(seq 141 190); do
+    if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then
+      Xvfb ":$n" -screen 0 1280x1024x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+      XVFB_PID=$!
+      export DISPLAY=":$n"
+      break
+    fi
+  done
+  for _ in $(seq 1 100); do
+    xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  openbox >/dev/null 2>&1 &
+  WM_PID=$!
+  for _ in $(seq 1 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.1
+  done
+}
+
+run() {
+  display
+  export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/tests/tsan.supp ${TSAN_OPTIONS:-}"
+  ctest --test-dir "$BUILD/tests/tsan" --output-on-failure -j "${TSAN_TEST_JOBS:-2}" "$@"
+}
+
+case "${1:-all}" in
+  build) build ;;
+  run) shift; run "$@" ;;
+  all) build; run ;;
+  *) echo "usage: $0 [build|run [ctest arguments]]"; exit 2 ;;
+esac

@@ -1,0 +1,380 @@
+// The virtual recorder's own files are outside input: drive.json, the disc's
+// manifest and cue sheet are checked before anything converts them or hands
+// them to libcdio, and a disc whose files disagree is refused whole.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "disckit/CueSheetCheck.h"
+#include "disckit/DiscReader.h"
+#include "disckit/ErrorText.h"
+#include "disckit/IAudioCD.h"
+#include "disckit/IAudioInput.h"
+#include "disckit/IAudioInputList.h"
+#include "disckit/ICDSession.h"
+#include "disckit/IDataDisc.h"
+#include "disckit/IDevice.h"
+#include "disckit/KitText.h"
+#include "disckit/KitTypes.h"
+#include "disckit/Library.h"
+#include "disckit/VirtualDiscFiles.h"
+#include "disckit/VirtualDriveConfig.h"
+#include "support/ScriptedDisc.h"
+#include "support/TestEnvironment.h"
+#include "support/VirtualRecorder.h"
+
+using namespace disckit;
+
+namespace
+{
+class VirtualRecorderFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override { Library::SetRealDrivesEnabled(false); }
+    void TearDown() override { Library::SetVirtualDriveFolders({}); }
+
+    static std::unique_ptr<DiscReader> readerOf(const juce::File& folder)
+    {
+        return std::make_unique<DiscReader>(DiscReader::Source { true, folder.getFullPathName().toStdString() });
+    }
+
+    // The code ReadSessionInfo leaves, 0 when it reads.
+    static int sessionInfoError(const juce::File& folder)
+    {
+        auto reader = readerOf(folder);
+        unsigned char info[16];
+        if (reader->ReadSessionInfo(info))
+            return 0;
+        EXPECT_NE(reader->GetLastError(), 0);
+        return reader->GetLastError();
+    }
+
+    static std::string deviceText(int code)
+    {
+        const auto text = ErrorText::forDevice(code);
+        return juce::String(juce::CharPointer_UTF16((const juce::CharPointer_UTF16::CharType*) text.c_str()))
+            .toStdString();
+    }
+};
+
+// An audio job writing the WAV with a layout of the given tracks.
+IAudioCD* audioJob(IDevice* device, const juce::File& wav, const std::vector<vrec::Track>& tracks,
+                   IAudioCDCallback* callback)
+{
+    auto* cd = Library::CreateAudioCD();
+    auto* input = Library::CreateAudioInput();
+    const auto path = KitText::fromUtf8(wav.getFullPathName().toStdString());
+    input->SetFilePath(path.c_str());
+    cd->GetAudioInputs()->Add(input);
+    input->Release();
+    cd->SetDevice(device);
+    cd->SetCallback(callback);
+    EXPECT_TRUE(cd->SetWriteMethod(4));
+    auto* layout = vrec::makeLayout(tracks, "");
+    cd->SetSessionLayout(layout);
+    layout->Release();
+    return cd;
+}
+
+// A cue sheet of the program's own shape, and the usual hand-made variants.
+const char* const goodSheet = "CATALOG 4006381333931\nCDTEXTFILE \"disc.cdt\"\nFILE \"disc.bin\" BINARY\n"
+                              "  TRACK 01 AUDIO\n    ISRC USABC2400001\n    INDEX 01 00:00:00\n"
+                              "  TRACK 02 AUDIO\n    INDEX 00 00:10:00\n    INDEX 01 00:12:00\n    INDEX 02 00:20:00\n";
+} // namespace
+
+TEST(CueSheetCheckTest, OnlySheetsLibcdioReadsSafelyPass)
+{
+    std::string ninetyNine = "FILE \"disc.bin\" BINARY\n";
+    for (int t = 1; t <= 99; ++t)
+        ninetyNine += juce::String::formatted("TRACK %02d AUDIO\nINDEX 01 %02d:00:00\n", t, t - 1).toStdString();
+    const struct
+    {
+        const char* name;
+        std::string sheet;
+        const char* reason;   // a part of the reason; null: the sheet passes
+    } cases[] = {
+        { "the program's own", goodSheet, nullptr },
+        { "CRLF, plain name, REM, texts, flags, gaps",
+          "REM made by hand\r\nTITLE \"An Album\"\r\nFILE disc.bin BINARY\r\nTRACK 1 AUDIO\r\nFLAGS DCP PRE\r\n"
+          "PERFORMER \"Someone Else\"\r\nPREGAP 00:02:00\r\nINDEX 1 00:00:00\r\nPOSTGAP 00:01:00\r\n",
+          nullptr },
+        { "99 tracks", ninetyNine, nullptr },
+        { "first track 99", "FILE \"disc.bin\" BINARY\nTRACK 99 AUDIO\n", "TRACK 99 where TRACK 01 was due" },
+        { "first track 70", "FILE \"disc.bin\" BINARY\nTRACK 70 AUDIO\nINDEX 01 00:00:00\n", "TRACK 01 was due" },
+        { "first track 02", "FILE \"disc.bin\" BINARY\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n", "TRACK 01 was due" },
+        { "first track 00", "FILE \"disc.bin\" BINARY\nTRACK 00 AUDIO\nINDEX 01 00:00:00\n", "TRACK 01 was due" },
+        { "a gap in the numbers",
+          "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 03 AUDIO\nINDEX 01 00:10:00\n",
+          "line 4: TRACK 03 where TRACK 02 was due" },
+        { "a number twice",
+          "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 01 AUDIO\nINDEX 01 00:10:00\n",
+          "where TRACK 02 was due" },
+        { "track 100", ninetyNine + "TRACK 100 AUDIO\nINDEX 01 99:00:00\n", "TRACK needs a number" },
+        { "only FILE :", "FILE :", "FILE needs a name" },
+        { "FILE without a type", "FILE \"disc.bin\"\nTRACK 01 AUDIO\n", "FILE needs a name" },
+        { "FILE with an empty name", "FILE \"\" BINARY\nTRACK 01 AUDIO\n", "FILE needs a name" },
+        { "FILE quote not closed", "FILE \"disc.bin BINARY\nTRACK 01 AUDIO\n", "quote that is not closed" },
+        { "two FILE lines", "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nFILE b.bin BINARY\n",
+          "second FILE" },
+        { "TRACK before FILE", "TRACK 01 AUDIO\nFILE \"disc.bin\" BINARY\n", "TRACK before the FILE line" },
+        { "INDEX before any TRACK", "FILE \"disc.bin\" BINARY\nINDEX 01 00:00:00\nTRACK 01 AUDIO\n",
+          "INDEX before the first TRACK" },
+        { "ISRC before any TRACK", "FILE \"disc.bin\" BINARY\nISRC USABC2400001\nTRACK 01 AUDIO\n",
+          "ISRC before the first TRACK" },
+        { "seconds out of range", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:60:00\n", "mm:ss:ff" },
+        { "frames out of range", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:75\n", "mm:ss:ff" },
+        { "an unknown track type", "FILE \"disc.bin\" BINARY\nTRACK 01 VIDEO\n", "unknown track type" },
+        { "an unknown keyword", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nSPEED 4\n", "unknown keyword" },
+        { "no track", "FILE \"disc.bin\" BINARY\n", "no TRACK line" },
+        { "empty", "", "no FILE line" },
+        { "a zero byte", std::string("FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\n\0INDEX 01 00:00:00\n", 57), "zero byte" },
+        { "too large", std::string(goodSheet) + std::string(70000, ' '), "larger than" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto reason = CueSheetCheck::check(c.sheet);
+        if (c.reason == nullptr)
+            EXPECT_EQ(reason, "");
+        else
+            EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    }
+}
+
+TEST_F(VirtualRecorderFiles, CueSheetsTheCheckRefusesNeverReachLibcdio)
+{
+    const auto folder = TestEnvironment::freshFolder("vrec-cue");
+    ScriptedDisc disc;
+    disc.tracks = { { 0, 300 }, { 75, 300 } };
+    ASSERT_TRUE(disc.write(folder));
+    EXPECT_EQ(sessionInfoError(folder), 0);
+    for (const char* sheet : { "FILE \"disc.bin\" BINARY\nTRACK 99 AUDIO\n",
+                               "FILE \"disc.bin\" BINARY\nTRACK 70 AUDIO\nINDEX 01 00:00:00\n",
+                               "FILE :", "TRACK 01 AUDIO\nINDEX 01 00:00:00\n" })
+    {
+        SCOPED_TRACE(sheet);
+        ASSERT_TRUE(folder.getChildFile("disc.cue").replaceWithText(sheet));
+        EXPECT_EQ(sessionInfoError(folder), SenseBadCueSheet);
+    }
+    EXPECT_EQ(deviceText(SenseBadCueSheet), "The disc's cue sheet is not valid.");
+}
+
+// The copy reads the disc's length from its table of contents (the cue sheet
+// over disc.bin); the manifest stands for the sub-channel. Where they part,
+// the disc is refused rather than copied short.
+TEST_F(VirtualRecorderFiles, DiscWhoseLengthsDisagreeIsRefusedNotCopiedShort)
+{
+    const auto folder = TestEnvironment::freshFolder("vrec-lengths");
+    ScriptedDisc disc;
+    disc.tracks = { { 0, 300 }, { 75, 300, { 100 } }, { 0, 580 } };
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+        int error;
+    } cases[] = {
+        { "as written", [] {}, 0 },
+        { "data 580 blocks short",
+          [&] { const auto bin = folder.getChildFile("disc.bin");
+                juce::FileOutputStream out(bin);
+                out.setPosition((juce::int64) (disc.leadout() - 580) * 2352);
+                out.truncate(); },
+          SenseBadToc },
+        { "data with half a block more",
+          [&] { juce::FileOutputStream out(folder.getChildFile("disc.bin"));   // appends
+                std::vector<char> half(1176, 0);
+                out.write(half.data(), half.size()); },
+          SenseBadToc },
+        { "manifest lead-out longer",
+          [&] { const auto f = folder.getChildFile("manifest.json");
+                f.replaceWithText(f.loadFileAsString().replace("\"leadout\": " + juce::String(disc.leadout()),
+                                                               "\"leadout\": " + juce::String(disc.leadout() + 580))); },
+          SenseBadToc },
+        { "manifest's last track ends early",
+          [&] { const auto f = folder.getChildFile("manifest.json");
+                f.replaceWithText(f.loadFileAsString().replace("\"end\": " + juce::String(disc.leadout() - 1),
+                                                               "\"end\": " + juce::String(disc.leadout() - 101))); },
+          SenseBadToc },
+        { "a track the manifest does not know",
+          [&] { const auto f = folder.getChildFile("disc.cue");
+                f.replaceWithText(f.loadFileAsString() + "  TRACK 04 AUDIO\n    INDEX 01 00:20:00\n"); },
+          SenseBadToc },
+        { "a manifest that makes no disc",
+          [&] { folder.getChildFile("manifest.json").replaceWithText("{\"sessions\": []}"); },
+          SenseBadManifest },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        folder.deleteRecursively();
+        ASSERT_TRUE(disc.write(folder));
+        ASSERT_NE(folder.getChildFile("manifest.json").loadFileAsString().indexOf("\"leadout\": "), -1);
+        c.change();
+        EXPECT_EQ(sessionInfoError(folder), c.error) << std::hex << sessionInfoError(folder);
+        if (c.error != 0)
+        {
+            // Nor does its layout read.
+            auto reader = readerOf(folder);
+            EXPECT_EQ(reader->ReadCDSessionLayout(1, true, false, 600, nullptr), nullptr);
+        }
+    }
+    EXPECT_EQ(deviceText(SenseBadToc),
+              "The disc's table of contents does not match its data (a damaged or incompletely written disc); it cannot be copied.");
+}
+
+// Every number of drive.json is checked as parsed, before it is converted:
+// a value out of range, a fraction or a word refuses the file, with its
+// name, for writing, erasing and reading alike; the file is left as it is.
+TEST_F(VirtualRecorderFiles, NumbersOutOfRangeInDriveJsonRefuseTheDriveNamingTheFile)
+{
+    const struct
+    {
+        const char* json;
+        const char* named;   // the key the reason names; null: accepted
+    } cases[] = {
+        { R"({"bufferBytes": 1e300})", "bufferBytes" },
+        { R"({"maxReadKB": 2097e152})", "maxReadKB" },
+        { R"({"maxWriteKB": -1})", "maxWriteKB" },
+        { R"({"readKBps": 4294967296})", "readKBps" },
+        { R"({"writeKBps": 1.5})", "writeKBps" },
+        { R"({"medium": {"blocks": 1e10}})", "medium.blocks" },
+        { R"({"medium": {"blocks": "many"}})", "medium.blocks" },
+        { R"({"faults": {"failReadAtBlock": 2097e152}})", "faults.failReadAtBlock" },
+        { R"({"faults": {"failAtBlock": -2}})", "faults.failAtBlock" },
+        { R"({"faults": {"sense": "0x1000000"}})", "faults.sense" },
+        { R"({"faults": {"readSense": 1e300}})", "faults.readSense" },
+        { R"({"faults": {"errno": 99999}})", "faults.errno" },
+        { R"({"faults": {"readErrno": true}})", "faults.readErrno" },
+        { "{\"bufferBytes\": 1", "not a JSON object" },
+        { R"({"bufferBytes": 1048576, "faults": {"sense": "0x052400", "readSense": 199680, "failAtBlock": -1}})", nullptr },
+        { R"({"medium": {"blocks": "359849"}, "readKBps": 0})", nullptr },
+    };
+    const auto src = TestEnvironment::freshFolder("vrec-config-src");
+    const auto wav = vrec::makeWav(src.getChildFile("_tempaudio.wav"), 1000);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.json);
+        const auto drive = TestEnvironment::freshFolder("vrec-config");
+        ASSERT_TRUE(drive.getChildFile("drive.json").replaceWithText(c.json));
+        const auto config = VirtualDriveConfig::load(drive);
+        if (c.named == nullptr)
+        {
+            EXPECT_EQ(config.problem, "");
+            continue;
+        }
+        EXPECT_EQ(config.problem.rfind("drive.json: ", 0), 0u) << config.problem;
+        EXPECT_NE(config.problem.find(c.named), std::string::npos) << config.problem;
+
+        // A burn is refused with the reason.
+        Library::SetVirtualDriveFolders({ drive.getFullPathName().toStdString() });
+        vrec::Opened o;
+        vrec::open(o, 0, true);
+        ASSERT_NE(o.device, nullptr);
+        auto* cd = audioJob(o.device, wav, { { 0, 0, 999, {}, "" } }, nullptr);
+        EXPECT_FALSE(cd->WriteDisc());
+        const auto message = vrec::utf8(cd->GetErrorMessage(cd->GetLastError()));
+        EXPECT_NE(message.find("drive.json"), std::string::npos) << message;
+        cd->Release();
+        EXPECT_FALSE(drive.getChildFile("disc.bin").exists());
+
+        // The tray does not move, so the file is not rewritten.
+        EXPECT_FALSE(o.device->Eject(true, true));
+        EXPECT_EQ(drive.getChildFile("drive.json").loadFileAsString(), juce::String(c.json));
+
+        // Reading refuses it too, whatever lies in the folder.
+        ScriptedDisc disc;
+        disc.tracks = { { 0, 100 } };
+        ASSERT_TRUE(disc.write(drive));
+        ASSERT_TRUE(drive.getChildFile("drive.json").replaceWithText(c.json));
+        EXPECT_EQ(sessionInfoError(drive), SenseBadDriveFile);
+    }
+    EXPECT_NE(deviceText(SenseBadDriveFile).find("drive.json"), std::string::npos);
+}
+
+TEST_F(VirtualRecorderFiles, NextSessionOnlyAfterALeadOutADiscCanHave)
+{
+    const struct
+    {
+        const char* manifest;
+        int next;
+    } cases[] = {
+        { R"({"sessions": [{"leadout": 4060}]})", 4060 + 11400 },
+        { R"({"sessions": [{"leadout": 4060}, {"leadout": 20000}]})", 20000 + 11400 },
+        { R"({"sessions": [{"leadout": 2147483000}]})", -1 },
+        { R"({"sessions": [{"leadout": 2147483647}]})", -1 },
+        { R"({"sessions": [{"leadout": 1e300}]})", -1 },
+        { R"({"sessions": [{"leadout": -11400}]})", -1 },
+        { R"({"sessions": [{"leadout": 400.5}]})", -1 },
+        { R"({"sessions": [{"leadout": "4060"}]})", -1 },
+        { R"({"sessions": []})", -1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.manifest);
+        EXPECT_EQ(VirtualDiscFiles::nextSessionStart(juce::JSON::parse(c.manifest)), c.next);
+    }
+
+    // An open disc whose manifest gives no next address takes no session.
+    const auto drive = vrec::makeDrive("vrec-open", R"({"medium":{"state":"open"}})");
+    drive.getChildFile("manifest.json").replaceWithText(R"({"sessions": [{"number": 1, "leadout": 2147483000}]})");
+    Library::SetVirtualDriveFolders({ drive.getFullPathName().toStdString() });
+    vrec::Opened o;
+    vrec::open(o, 0, true);
+    ASSERT_NE(o.device, nullptr);
+    EXPECT_EQ(o.device->GetNewSessionStartAddress(), -1);
+    EXPECT_EQ(o.device->GetMediaFreeSpace(), 0u);
+    EXPECT_EQ(o.device->GetMediaIsBlank(), 0);
+}
+
+// A drive that loses blocks and reports success leaves no disc behind: not
+// the audio session, not a data session.
+TEST_F(VirtualRecorderFiles, ShortWritesLeaveADamagedMediumAndNothingToCopy)
+{
+    const auto src = TestEnvironment::freshFolder("vrec-short-src");
+    const auto wav = vrec::makeWav(src.getChildFile("_tempaudio.wav"), 5805);
+    const auto image = src.getChildFile("image.iso");
+    {
+        std::vector<char> blocks(2048 * 300, 7);
+        ASSERT_TRUE(image.replaceWithData(blocks.data(), blocks.size()));
+    }
+    for (const bool audio : { true, false })
+    {
+        SCOPED_TRACE(audio ? "audio session" : "data session");
+        const auto drive = vrec::makeDrive("vrec-short", R"({"faults":{"shortWrite":true}})");
+        Library::SetVirtualDriveFolders({ drive.getFullPathName().toStdString() });
+        vrec::Opened o;
+        vrec::open(o, 0, true);
+        ASSERT_NE(o.device, nullptr);
+        vrec::Recorder rec;
+        if (audio)
+        {
+            auto* cd = audioJob(o.device, wav, { { 0, 0, 2999, {}, "" }, { 3000, 3000, 5804, {}, "" } }, &rec);
+            EXPECT_FALSE(cd->WriteDisc());
+            EXPECT_EQ(cd->GetLastError(), ErrorIncompleteWrite);
+            EXPECT_NE(vrec::utf8(cd->GetErrorMessage(ErrorIncompleteWrite)).find("(5225 of 5805 blocks written)"),
+                      std::string::npos);
+            cd->Release();
+        }
+        else
+        {
+            auto* d = Library::CreateDataDisc();
+            d->SetDevice(o.device);
+            d->SetCallback14(&rec);
+            d->SetCloseDisc(true);
+            d->SetSessionStartAddress(0);
+            ASSERT_TRUE(d->SetWriteMethod(2));
+            const auto path = KitText::fromUtf8(image.getFullPathName().toStdString());
+            EXPECT_FALSE(d->WriteImageToDisc(path.c_str(), false));
+            EXPECT_EQ(d->GetLastError(), ErrorIncompleteWrite);
+            d->Release();
+        }
+        const auto json = juce::JSON::parse(drive.getChildFile("drive.json"));
+        EXPECT_EQ(json["medium"]["state"].toString(), juce::String("damaged"));
+        for (const char* name : { "disc.cue", "disc.bin", "disc.cdt", "disc.toc", "manifest.json", "session1.iso" })
+            EXPECT_FALSE(drive.getChildFile(name).exists()) << name;
+        EXPECT_EQ(o.device->GetMediaIsBlank(), 0);
+        // The copy refuses it with the text of a disc that cannot be read whole.
+        EXPECT_EQ(sessionInfoError(drive), SenseBadToc);
+    }
+}
