@@ -178,19 +178,21 @@ void TableEditor::paint(juce::Graphics& g)
 void TableEditor::focusGained(FocusChangeType cause)
 {
     juce::TextEditor::focusGained(cause);
-    if (isReadOnly() && cause == focusChangedByTabKey)
-    {
-        moveKeyboardFocusToSibling(true);
-        return;
-    }
+    // The text as it stands now, also in a cell that Tab passes over: the
+    // cell is reused for other rows, and a text kept from an earlier row
+    // would look like an edit when the focus leaves.
     focusText = getText();
+    if (isReadOnly() && cause == focusChangedByTabKey)
+        moveKeyboardFocusToSibling(true);
 }
 
 void TableEditor::focusLost(FocusChangeType cause)
 {
     juce::TextEditor::focusLost(cause);
     const juce::String text = getText();
-    if (text == focusText || project == nullptr)
+    // A read-only cell (any cell of a locked project) never changes the
+    // project, whatever text it shows.
+    if (isReadOnly() || text == focusText || project == nullptr)
         return;
     focusText = text;  // committed (or refused) once
 
