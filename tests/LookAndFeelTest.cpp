@@ -295,9 +295,18 @@ TEST(Panels, AboutLayoutAndYear)
     }
     const int year = juce::Time::getCurrentTime().getYear();
     const juce::StringArray expected("Zelvo Plindor Version 3.0.2.0", AboutDialog::copyrightLine(year), "Zelvo Plindor",
-                                     "powered by", "Professional Mastering Software");
+                                     "powered by", "Professional Mastering Software", AboutDialog::licenceLine());
     EXPECT_EQ(texts, expected);
     EXPECT_TRUE(texts[1].contains(juce::String(year)));
+    // The box names the licence the program comes under (LICENSE), whole and
+    // inside the panel, below the credit block.
+    EXPECT_TRUE(texts[5].contains("GNU General Public License")) << texts[5];
+    EXPECT_TRUE(texts[5].contains("version 3")) << texts[5];
+    const auto licence = childrenOf<juce::Label>(about).back();
+    EXPECT_EQ(licence->getBounds(), juce::Rectangle<int>(352, 240, 316, 24));
+    EXPECT_TRUE(about.getLocalBounds().contains(licence->getBounds()));
+    const juce::Font licenceFont = licence->getLookAndFeel().getLabelFont(*licence);
+    EXPECT_LE(licenceFont.getStringWidthFloat(licence->getText()), 316.0f - 2 * licence->getBorderSize().getLeft());
 
     auto links = childrenOf<juce::HyperlinkButton>(about);
     ASSERT_EQ(links.size(), 1u);
