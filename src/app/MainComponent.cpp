@@ -736,7 +736,7 @@ void MainComponent::startPlayback()
 {
     // Without an output device nothing would pull the audio: the transport
     // would stand still while the controls showed it playing.
-    if (! AudioOutput::isOpen(deviceManager))
+    if (! AudioOutput::readyToPlay(deviceManager))
         return;
     if (! cdItem.items.isEmpty() && gridModel->getSelectedRow(0) < cdItem.getItemSize()
         && ! transportSource.isPlaying())
