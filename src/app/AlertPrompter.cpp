@@ -4,6 +4,7 @@
 
 #include "ChooserStart.h"
 #include "ExposeNudger.h"
+#include "lookandfeel/FixedWindowHints.h"
 
 namespace
 {
@@ -143,6 +144,9 @@ Prompter::Reply AlertPrompter::show(const Request& request)
         if (auto* button = dynamic_cast<juce::TextButton*>(child))
             button->setWantsKeyboardFocus(false);
 
+    // A box has the size of what it says: it can be moved and closed, not
+    // minimised or maximised.
+    FixedWindowHints fixedSize { box };
     box.enterModalState(true);
     if (! request.fields.isEmpty())
     {

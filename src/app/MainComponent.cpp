@@ -14,6 +14,7 @@
 #include "editor/DiscFields.h"
 #include "editor/TrackOperations.h"
 #include "lookandfeel/AboutDialog.h"
+#include "lookandfeel/FixedWindowHints.h"
 #include "lookandfeel/WebLinkButton.h"
 #include "lookandfeel/WebPageLauncher.h"
 #include "model/RawAudioFormat.h"
@@ -636,6 +637,7 @@ bool MainComponent::perform(const juce::ApplicationCommandTarget::InvocationInfo
         {
             juce::AudioDeviceSelectorComponent selector(deviceManager, 0, 0, 2, 2, false, false, true, false);
             selector.setSize(500, 450);
+            FixedWindowHints fixedSize { selector };
             juce::DialogWindow::showModalDialog("Audio Settings", &selector, this, dialogBackground, true, false);
             storeAudioDeviceState();
             return true;

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "FixedWindowHints.h"
+
 // The About panel: the maker's logo on the left, the program's name and
 // version, the copyright line, the credit block and the licence line on
 // the right.
@@ -29,6 +31,8 @@ private:
     std::unique_ptr<juce::Label> taglineLabel;
     std::unique_ptr<juce::Label> licenceLabel;
     juce::Image logoImage;
+    // The window showing the panel has its fixed size.
+    FixedWindowHints fixedSize { *this };
 
     JUCE_DECLARE_NON_COPYABLE(AboutDialog)
 };
