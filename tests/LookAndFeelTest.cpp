@@ -359,3 +359,46 @@ TEST(Panels, LinksSayWhenNoBrowserCanBeStarted)
     EXPECT_EQ(prompts.titles(), juce::StringArray("Error!", "Error!", "Error!"));
     EXPECT_EQ(prompts.messages(), juce::StringArray(none + page, none + "https://www.korvane.example/", none + page));
 }
+
+// A tip on the screen goes when a menu opens (it would cover the menu's
+// first items), when the start-up panel's "Continue" closes its window and
+// when the About box closes: it would stay over what opens next.
+TEST(Tooltips, GoBeforeAMenuAndWithTheirWindow)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        { "a menu opens",
+          [] {
+              juce::Component menuWindow;
+              lf().preparePopupMenuWindow(menuWindow);
+          } },
+        { "the start-up panel's Continue",
+          [] {
+              SplashDialog splash;
+              juce::ResizableWindow window("Zelvo Plindor", juce::Colours::white, true);
+              window.setContentNonOwned(&splash, true);
+              window.setVisible(true);
+              for (auto* button : childrenOf<juce::TextButton>(splash))
+                  button->triggerClick();
+              juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+              EXPECT_FALSE(window.isVisible());
+              window.clearContentComponent();
+          } },
+        { "the About box closes", [] { AboutDialog about; } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        juce::TooltipWindow tips { nullptr, 700 };
+        tips.displayTip({ 200, 200 }, SplashDialog::masteringPage().toString(false));
+        ASSERT_TRUE(tips.isVisible());
+        ASSERT_TRUE(tips.isOnDesktop());
+        c.act();
+        EXPECT_FALSE(tips.isVisible());
+        EXPECT_FALSE(tips.isOnDesktop());
+    }
+}

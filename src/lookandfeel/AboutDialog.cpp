@@ -2,6 +2,7 @@
 
 #include <BinaryData.h>
 
+#include "TooltipHider.h"
 #include "WebLinkButton.h"
 
 namespace
@@ -60,6 +61,8 @@ AboutDialog::AboutDialog(const juce::URL& makerPage)
 
 AboutDialog::~AboutDialog()
 {
+    // The link's tip (its address) goes with the box.
+    TooltipHider::hideAll();
     licenceLabel.reset();
     taglineLabel.reset();
     creditLabel.reset();

@@ -3,6 +3,7 @@
 #include <BinaryData.h>
 
 #include "FontResource.h"
+#include "TooltipHider.h"
 
 using namespace juce;
 
@@ -138,6 +139,11 @@ Typeface::Ptr KorvaneLookAndFeel::getTypefaceForFont(const Font& font)
 // Fonts
 
 Font KorvaneLookAndFeel::getPopupMenuFont() { return Font(15.0f); }
+
+void KorvaneLookAndFeel::preparePopupMenuWindow(Component&)
+{
+    TooltipHider::hideAll();
+}
 Font KorvaneLookAndFeel::getSliderPopupFont(Slider&) { return makeFont(18.0f); }
 Font KorvaneLookAndFeel::getComboBoxFont(ComboBox& box) { return makeFont(jmin(14.0f, (float) box.getHeight() * 0.85f)); }
 Font KorvaneLookAndFeel::getAlertWindowFont() { return makeFont(16.0f); }

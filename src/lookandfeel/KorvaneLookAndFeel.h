@@ -43,6 +43,9 @@ public:
     // not as windows of their own; see the source for why.
     juce::Component* getParentComponentForMenuOptions(const juce::PopupMenu::Options&) override;
     juce::Font getPopupMenuFont() override;
+    // A menu opening takes every tooltip off the screen first: a tip shown
+    // for what was clicked would cover the menu's first items.
+    void preparePopupMenuWindow(juce::Component& menuWindow) override;
 
     void drawMenuBarBackground(juce::Graphics&, int width, int height, bool isMouseOverBar,
                                juce::MenuBarComponent&) override;
