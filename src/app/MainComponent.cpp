@@ -671,7 +671,7 @@ void MainComponent::storeAudioDeviceState()
 int MainComponent::checkDisc()
 {
     DiscValidator validator(cdItem);
-    validator.selectMcnCharacters = [this](juce::Range<int> range) { mcnEditor->setHighlightedRegion(range); };
+    validator.selectMcnCharacters = [this](juce::Range<int> range) { DiscFields::selectForTyping(*mcnEditor, range); };
     return validator.check();
 }
 

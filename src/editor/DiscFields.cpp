@@ -43,6 +43,80 @@ void DiscFields::setMark(juce::TextEditor& field, bool valid)
     field.repaint();
 }
 
+namespace
+{
+// Waits for the focus to leave the field's window (a box opens) and come
+// back to it; then gives the field the focus with the characters selected.
+// One at a time; it goes once it has done so or its field has gone.
+class TypingSelection : private juce::FocusChangeListener
+{
+public:
+    static void arm(juce::TextEditor& field, juce::Range<int> characters)
+    {
+        delete pending();
+        pending() = new TypingSelection(field, characters);
+    }
+
+private:
+    TypingSelection(juce::TextEditor& f, juce::Range<int> r) : field(&f), characters(r)
+    {
+        juce::Desktop::getInstance().addFocusChangeListener(this);
+    }
+
+    ~TypingSelection() override { juce::Desktop::getInstance().removeFocusChangeListener(this); }
+
+    // (Not a static object: its destructor would run after the framework's
+    // desktop has gone.)
+    static TypingSelection*& pending()
+    {
+        static TypingSelection* one = nullptr;
+        return one;
+    }
+
+    void globalFocusChanged(juce::Component* focused) override
+    {
+        if (field == nullptr)
+        {
+            done();
+            return;
+        }
+        const bool inFieldsWindow
+            = focused != nullptr && focused->getTopLevelComponent() == field->getTopLevelComponent();
+        if (! inFieldsWindow)
+        {
+            left = true;
+            return;
+        }
+        if (! left)
+            return;
+        if (field->isShowing() && field->isEnabled())
+        {
+            field->grabKeyboardFocus();
+            field->setHighlightedRegion(characters);
+        }
+        done();
+    }
+
+    // Called from this object's own callback: the listener list allows the
+    // removal, and nothing of the object is touched after it.
+    void done()
+    {
+        pending() = nullptr;
+        delete this;
+    }
+
+    juce::Component::SafePointer<juce::TextEditor> field;
+    juce::Range<int> characters;
+    bool left = false;
+};
+}
+
+void DiscFields::selectForTyping(juce::TextEditor& field, juce::Range<int> characters)
+{
+    field.setHighlightedRegion(characters);
+    TypingSelection::arm(field, characters);
+}
+
 bool DiscFields::isMarkedInvalid(const juce::TextEditor& field)
 {
     const auto id = juce::TextEditor::focusedOutlineColourId;

@@ -33,6 +33,13 @@ public:
     static void setMark(juce::TextEditor& field, bool valid);
     static bool isMarkedInvalid(const juce::TextEditor& field);
 
+    // Selects characters of a field for the user to type over, as when the
+    // validation finds a wrong check digit and asks about it in a box: the
+    // selection shows at once, and when the focus comes back to the field's
+    // window after the box, the field takes it with the characters selected
+    // again, so a typed digit replaces them.
+    static void selectForTyping(juce::TextEditor& field, juce::Range<int> characters);
+
     // Writes every field whose text differs from the project, each in its own
     // undo transaction. A changed performer asks, while no track has a
     // performer, whether to apply it to every track (in the same transaction).
