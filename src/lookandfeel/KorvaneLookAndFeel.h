@@ -55,6 +55,8 @@ public:
                          juce::MenuBarComponent&) override;
 
     juce::Font getComboBoxFont(juce::ComboBox&) override;
+    void drawComboBox(juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                      int buttonW, int buttonH, juce::ComboBox&) override;
 
     void drawLabel(juce::Graphics&, juce::Label&) override;
     juce::Font getLabelFont(juce::Label&) override;
@@ -79,6 +81,10 @@ public:
                                    bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
                                    const juce::String& shortcutKeyText, juce::Image* image,
                                    const juce::Colour* textColour);
+
+    // The keyboard focus of a button: a 2-pixel ring in the focus colour
+    // with a white line inside it.
+    void drawFocusRing(juce::Graphics&, int width, int height);
 
 private:
     juce::Typeface::Ptr regular, italic, bold, boldItalic;
