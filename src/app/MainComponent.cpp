@@ -671,8 +671,17 @@ void MainComponent::storeAudioDeviceState()
 int MainComponent::checkDisc()
 {
     DiscValidator validator(cdItem);
-    validator.selectMcnCharacters = [this](juce::Range<int> range) { DiscFields::selectForTyping(*mcnEditor, range); };
-    return validator.check();
+    // The wrong check digit shows selected while the box asks about it; after
+    // "No" the field takes the focus with it selected, for the right one.
+    juce::Range<int> questioned;
+    validator.selectMcnCharacters = [this, &questioned](juce::Range<int> range) {
+        mcnEditor->setHighlightedRegion(range);
+        questioned = range;
+    };
+    const int result = validator.check();
+    if (result == 0 && ! questioned.isEmpty())
+        DiscFields::selectForTyping(*mcnEditor, questioned);
+    return result;
 }
 
 //==============================================================================

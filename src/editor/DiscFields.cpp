@@ -45,10 +45,13 @@ void DiscFields::setMark(juce::TextEditor& field, bool valid)
 
 namespace
 {
-// Waits for the focus to leave the field's window (a box opens) and come
-// back to it; then gives the field the focus with the characters selected.
-// One at a time; it goes once it has done so or its field has gone.
-class TypingSelection : private juce::FocusChangeListener
+// Gives the field the keyboard focus with the characters selected as soon
+// as its window has the focus and no box is open; until then it looks again
+// every 50 ms (a closed box hands the focus back to the window a moment
+// later, or only when the user comes back to it). One at a time; it goes
+// once the field has kept the focus a moment, the user has typed into it or
+// the field has gone.
+class TypingSelection : private juce::Timer
 {
 public:
     static void arm(juce::TextEditor& field, juce::Range<int> characters)
@@ -60,54 +63,64 @@ public:
 private:
     TypingSelection(juce::TextEditor& f, juce::Range<int> r) : field(&f), characters(r)
     {
-        juce::Desktop::getInstance().addFocusChangeListener(this);
+        startTimer(50);
+        timerCallback();
     }
 
-    ~TypingSelection() override { juce::Desktop::getInstance().removeFocusChangeListener(this); }
+    ~TypingSelection() override { stopTimer(); }
 
     // (Not a static object: its destructor would run after the framework's
-    // desktop has gone.)
+    // message loop has gone.)
     static TypingSelection*& pending()
     {
         static TypingSelection* one = nullptr;
         return one;
     }
 
-    void globalFocusChanged(juce::Component* focused) override
+    void timerCallback() override
     {
-        if (field == nullptr)
+        if (field == nullptr || ! field->isShowing() || (given > 0 && field->getText() != textGiven)
+            || given > settleTicks)
         {
             done();
             return;
         }
-        const bool inFieldsWindow
-            = focused != nullptr && focused->getTopLevelComponent() == field->getTopLevelComponent();
-        if (! inFieldsWindow)
-        {
-            left = true;
+        if (given > 0)
+            ++given;
+        if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
             return;
-        }
-        if (! left)
+        auto* peer = field->getPeer();
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        if (peer == nullptr || ! peer->isFocused() || focused == nullptr
+            || focused->getTopLevelComponent() != field->getTopLevelComponent() || focused == field.getComponent())
             return;
-        if (field->isShowing() && field->isEnabled())
+        // The window has the focus back. The framework may still hand it to
+        // the component that had it before the box, a moment later and
+        // without telling the field: for a short while the field takes it
+        // again, until the user has typed.
+        field->grabKeyboardFocus();
+        field->setHighlightedRegion(characters);
+        if (given == 0)
         {
-            field->grabKeyboardFocus();
-            field->setHighlightedRegion(characters);
+            given = 1;
+            textGiven = field->getText();
         }
-        done();
     }
 
-    // Called from this object's own callback: the listener list allows the
-    // removal, and nothing of the object is touched after it.
+    // The framework allows a timer to be deleted in its own callback; nothing
+    // of the object is touched after it.
     void done()
     {
         pending() = nullptr;
         delete this;
     }
 
+    static constexpr int settleTicks = 30;  // 1.5 s
+
     juce::Component::SafePointer<juce::TextEditor> field;
     juce::Range<int> characters;
-    bool left = false;
+    int given = 0;  // ticks since the field first took the focus
+    juce::String textGiven;
 };
 }
 

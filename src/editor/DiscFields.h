@@ -33,11 +33,12 @@ public:
     static void setMark(juce::TextEditor& field, bool valid);
     static bool isMarkedInvalid(const juce::TextEditor& field);
 
-    // Selects characters of a field for the user to type over, as when the
-    // validation finds a wrong check digit and asks about it in a box: the
-    // selection shows at once, and when the focus comes back to the field's
-    // window after the box, the field takes it with the characters selected
-    // again, so a typed digit replaces them.
+    // Selects characters of a field for the user to type over, as after a
+    // box about a wrong check digit: the selection shows at once, and as soon
+    // as the field's window has the focus again and no box is open, the
+    // field takes the focus with the characters selected (again: a field
+    // drops its selection whenever it loses the focus), so a typed digit
+    // replaces them.
     static void selectForTyping(juce::TextEditor& field, juce::Range<int> characters);
 
     // Writes every field whose text differs from the project, each in its own

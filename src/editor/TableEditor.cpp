@@ -190,10 +190,18 @@ void TableEditor::focusLost(FocusChangeType cause)
 {
     juce::TextEditor::focusLost(cause);
     const juce::String text = getText();
-    // A read-only cell (any cell of a locked project) never changes the
-    // project, whatever text it shows.
-    if (isReadOnly() || text == focusText || project == nullptr)
+    if (text == focusText || project == nullptr)
         return;
+    // A read-only cell (any cell of a locked project) never changes the
+    // project, whatever text it shows: a text typed before the project was
+    // locked gives way to the stored one.
+    if (isReadOnly())
+    {
+        focusText = text;
+        if (model != nullptr)
+            model->updateContent();
+        return;
+    }
     focusText = text;  // committed (or refused) once
 
     auto* owner = model != nullptr ? model->getOwner() : nullptr;

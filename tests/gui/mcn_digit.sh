@@ -42,13 +42,29 @@ BAD='^(Error!|Warning!|Canceled!|Ready!|Error)$'
 
 step "Step 1: copying the disc"
 client=$(gui_click_until_window "$main" $STEP_X $STEP1_Y "^Client Information$")
-sleep 0.5
-gui_click_in "$client" 218 140
-gui_type "c-7"
-gui_click_in "$client" 218 189
-gui_type "p-9"
-gui_key_until_gone "$client" Return
-dialog=$(gui_wait_window_unless "^Copy CD$" "$BAD" 30)
+dialog=""
+# A click that reached the box before it took input leaves a field empty:
+# the box says so and opens again, and the identifiers are typed again.
+for _ in 1 2 3; do
+  sleep 0.5
+  gui_click_in "$client" 218 140
+  gui_type "c-7"
+  gui_click_in "$client" 218 189
+  gui_type "p-9"
+  gui_key_until_gone "$client" Return
+  for _ in $(seq 1 300); do
+    dialog=$(xdotool search --all --onlyvisible --pid "$GUI_PID" --name '^Copy CD$' 2>/dev/null | head -n 1)
+    [ -n "$dialog" ] && break
+    empty=$(xdotool search --all --onlyvisible --pid "$GUI_PID" --name '^Error!$' 2>/dev/null | head -n 1)
+    [ -n "$empty" ] && break
+    sleep 0.1
+  done
+  [ -n "$dialog" ] && break
+  [ -n "$empty" ] || gui_fail "Step 1 opened no \"Copy CD\" dialog"
+  gui_key_until_gone "$empty" Return
+  client=$(gui_wait_window "^Client Information$")
+done
+[ -n "$dialog" ] || gui_fail "the identifiers did not reach the \"Client Information\" box"
 sleep 1
 click_dialog() {  # x y, in the dialog's client area as the X server places it
   local ax ay
@@ -105,7 +121,15 @@ gui_key_until_gone "$question" Escape   # No
 sleep 0.5
 step "typing the right digit"
 xdotool windowactivate "$main" 2>/dev/null || true
-sleep 0.3
+# The MCN field (120 x 24) takes the focus: its outline turns the focus
+# colour (steel blue) all round, 2 pixels wide.
+MCN_X=831; MCN_Y=341
+mcn_focused() {
+  gui_crop "$main" $((MCN_X - 70)) $((MCN_Y - 22)) 140 44 "$OUT/mcn-field.png"
+  [ "$(convert "$OUT/mcn-field.png" -fill black +opaque '#4682B4' -fill white -opaque '#4682B4' \
+         -format '%[fx:int(mean*w*h+0.5)]' info:)" -ge 500 ]
+}
+gui_retry 50 0.1 mcn_focused || gui_fail "the MCN field did not take the keyboard focus after the question"
 gui_type "1"
 xdotool key Return
 sleep 0.5
