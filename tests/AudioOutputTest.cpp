@@ -57,8 +57,16 @@ TEST_F(NoOutputTest, PlayRefusesAndLeavesTheControlsIdle)
     ASSERT_TRUE(main->importTrack(-1));
     main->deviceManager.closeAudioDevice();
 
+    // Play says why nothing plays, and where a device is chosen.
+    prompter.clear();
+    prompter.acknowledge(2);
     main->getPlayback().playButton->triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    ASSERT_EQ(prompter.shown.size(), 1u) << prompter.messages().joinIntoString(" | ");
+    EXPECT_EQ(prompter.shown[0].title, "Warning!");
+    EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::warning);
+    EXPECT_EQ(prompter.shown[0].message, AudioOutput::cannotPlayText());
+    EXPECT_TRUE(prompter.shown[0].message.contains("Tools > Audio Settings"));
     EXPECT_FALSE(main->transportSource.isPlaying());
     EXPECT_FALSE(main->getPlayback().playButton->getToggleState());
     EXPECT_FALSE(main->getPlayback().isTimerRunning());
@@ -67,6 +75,8 @@ TEST_F(NoOutputTest, PlayRefusesAndLeavesTheControlsIdle)
     main->getPlayback().startPlayback();
     EXPECT_FALSE(main->transportSource.isPlaying());
     EXPECT_FALSE(main->getPlayback().isTimerRunning());
+    EXPECT_EQ(prompter.shown.size(), 2u);
+    prompter.clear();
 
     // With the device back, the same press plays.
     ASSERT_TRUE(SilentAudioDevice::openIn(main->deviceManager));

@@ -191,8 +191,16 @@ TEST_F(CellCommitTest, CellEditorCommitsOnFocusLoss)
     EXPECT_EQ(cd().items[0]->title, "Intro");
     EXPECT_EQ(main->getUndoManager().getUndoDescription(), "Change CD text title data");
 
-    // A refused text: the box, and the stored text comes back at the refresh.
-    model.refreshComponentForCell(1, C::isrcColumn, false, cell.get());
+    // A refused text: the box, and the stored text comes back at the refresh
+    // (in an ISRC cell that may be edited: a read-only one never commits).
+    int isrcRow = -1;
+    for (int r = 0; r < model.getNumRows() && isrcRow < 0; ++r)
+    {
+        model.refreshComponentForCell(r, C::isrcColumn, false, cell.get());
+        if (! editor.isReadOnly())
+            isrcRow = r;
+    }
+    ASSERT_GE(isrcRow, 0);
     editor.focusGained(juce::Component::focusChangedDirectly);
     editor.setText("nonsense", false);
     prompter.acknowledge();

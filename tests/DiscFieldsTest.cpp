@@ -226,3 +226,46 @@ TEST_F(DiscFieldsInWindow, UnchangedFieldsCommitNothing)
     EXPECT_EQ(main->titleEditor->getText(), "");
     EXPECT_EQ(main->mcnEditor->getText(), "");
 }
+
+// The wrong MCN check digit, selected for typing while another window has
+// the focus (the box that asked about it is going), is still selected, now
+// in the focused field, once the focus is back in the main window: a typed
+// digit replaces it.
+TEST_F(DiscFieldsInWindow, SelectionForTypingComesBackWithTheFocus)
+{
+    show(*main);
+    auto& mcn = *main->mcnEditor;
+    mcn.setVisible(true);
+    mcn.setText("4006381333932", false);
+
+    juce::TextEditor box;
+    box.setSize(120, 24);
+    box.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+    box.setVisible(true);
+    box.toFront(true);
+    focus(box);
+    ASSERT_TRUE(box.hasKeyboardFocus(false));
+
+    DiscFields::selectForTyping(mcn, { 12, 13 });
+    EXPECT_EQ(mcn.getHighlightedRegion(), juce::Range<int>(12, 13));
+    pump(200);
+    EXPECT_FALSE(mcn.hasKeyboardFocus(false));  // not while the other window has the focus
+
+    box.removeFromDesktop();
+    main->toFront(true);
+    focus(*main);
+    for (int i = 0; i < 20 && ! mcn.hasKeyboardFocus(false); ++i)
+        pump(50);
+
+    EXPECT_TRUE(mcn.hasKeyboardFocus(false));
+    EXPECT_EQ(mcn.getHighlightedRegion(), juce::Range<int>(12, 13));
+    type(mcn, "1");
+    EXPECT_EQ(mcn.getText(), "4006381333931");
+    EXPECT_FALSE(DiscFields::isMarkedInvalid(mcn));
+
+    // Later focus changes leave the field alone.
+    focus(*main->titleEditor);
+    pump(200);
+    EXPECT_TRUE(main->titleEditor->hasKeyboardFocus(false));
+    main->removeFromDesktop();
+}

@@ -295,9 +295,18 @@ TEST(Panels, AboutLayoutAndYear)
     }
     const int year = juce::Time::getCurrentTime().getYear();
     const juce::StringArray expected("Zelvo Plindor Version 3.0.2.0", AboutDialog::copyrightLine(year), "Zelvo Plindor",
-                                     "powered by", "Professional Mastering Software");
+                                     "powered by", "Professional Mastering Software", AboutDialog::licenceLine());
     EXPECT_EQ(texts, expected);
     EXPECT_TRUE(texts[1].contains(juce::String(year)));
+    // The box names the licence the program comes under (LICENSE), whole and
+    // inside the panel, below the credit block.
+    EXPECT_TRUE(texts[5].contains("GNU General Public License")) << texts[5];
+    EXPECT_TRUE(texts[5].contains("version 3")) << texts[5];
+    const auto licence = childrenOf<juce::Label>(about).back();
+    EXPECT_EQ(licence->getBounds(), juce::Rectangle<int>(352, 240, 316, 24));
+    EXPECT_TRUE(about.getLocalBounds().contains(licence->getBounds()));
+    const juce::Font licenceFont = licence->getLookAndFeel().getLabelFont(*licence);
+    EXPECT_LE(licenceFont.getStringWidthFloat(licence->getText()), 316.0f - 2 * licence->getBorderSize().getLeft());
 
     auto links = childrenOf<juce::HyperlinkButton>(about);
     ASSERT_EQ(links.size(), 1u);
@@ -349,4 +358,47 @@ TEST(Panels, LinksSayWhenNoBrowserCanBeStarted)
     const juce::String none = "No web browser could be started for this page:\n";
     EXPECT_EQ(prompts.titles(), juce::StringArray("Error!", "Error!", "Error!"));
     EXPECT_EQ(prompts.messages(), juce::StringArray(none + page, none + "https://www.korvane.example/", none + page));
+}
+
+// A tip on the screen goes when a menu opens (it would cover the menu's
+// first items), when the start-up panel's "Continue" closes its window and
+// when the About box closes: it would stay over what opens next.
+TEST(Tooltips, GoBeforeAMenuAndWithTheirWindow)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        { "a menu opens",
+          [] {
+              juce::Component menuWindow;
+              lf().preparePopupMenuWindow(menuWindow);
+          } },
+        { "the start-up panel's Continue",
+          [] {
+              SplashDialog splash;
+              juce::ResizableWindow window("Zelvo Plindor", juce::Colours::white, true);
+              window.setContentNonOwned(&splash, true);
+              window.setVisible(true);
+              for (auto* button : childrenOf<juce::TextButton>(splash))
+                  button->triggerClick();
+              juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+              EXPECT_FALSE(window.isVisible());
+              window.clearContentComponent();
+          } },
+        { "the About box closes", [] { AboutDialog about; } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        juce::TooltipWindow tips { nullptr, 700 };
+        tips.displayTip({ 200, 200 }, SplashDialog::masteringPage().toString(false));
+        ASSERT_TRUE(tips.isVisible());
+        ASSERT_TRUE(tips.isOnDesktop());
+        c.act();
+        EXPECT_FALSE(tips.isVisible());
+        EXPECT_FALSE(tips.isOnDesktop());
+    }
 }

@@ -174,3 +174,61 @@ TEST(TrackTableAudioCD, NoFileNameColumn)
     EXPECT_EQ(cell->getMouseCursor(), juce::MouseCursor(juce::MouseCursor::NormalCursor));
     EXPECT_EQ(dynamic_cast<TableEditor&>(*cell).getTooltip(), "Rightclick (or Ctrl click) for menu");
 }
+
+// A cell the focus passes over, or leaves, without being editable changes
+// nothing: not when it is reused for another row with other text, not when
+// Tab skips it in a locked project, not when the focus simply leaves it.
+TEST_F(TrackTableInWindow, ReadOnlyCellsNeverCommit)
+{
+    fill(cd());
+    cd().items[0]->performer = "Ann";
+    cd().items[2]->performer = "Bob";
+    auto& model = *main->gridModel;
+
+    struct Case
+    {
+        const char* name;
+        bool locked;
+        int row, column;
+        bool tabIn;  // the focus arrives by Tab first
+    };
+    const Case cases[] = {
+        { "locked, Tab over track 1's performer", true, 1, C::performerColumn, true },
+        { "locked, focus leaves track 1's performer", true, 1, C::performerColumn, false },
+        { "locked, Tab over track 1's ISRC", true, 0, C::isrcColumn, true },
+        { "locked, Tab over a title", true, 3, C::titleColumn, true },
+        { "unlocked, a read-only title of a pause row", false, 2, C::titleColumn, false },
+        { "unlocked, Tab over a track number", false, 1, C::trackColumn, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.locked)
+            main->getState().lock();
+        else
+            main->getState().unlock();
+        std::unique_ptr<juce::Component> cell(model.refreshComponentForCell(2, C::titleColumn, false, nullptr));
+        auto* view = dynamic_cast<TableEditor*>(cell.get());
+        ASSERT_NE(view, nullptr);
+        // The cell showed another row before (its focus text is that row's).
+        view->focusText = "stale text of another row";
+        model.refreshComponentForCell(c.row, c.column, false, cell.get());
+        ASSERT_TRUE(view->isReadOnly());
+        // Something to commit, were the cell to commit at all.
+        view->setText(view->getText() + "changed", false);
+        if (c.tabIn)
+            view->focusGained(juce::Component::focusChangedByTabKey);
+        prompter.answerIfAsked("Yes");
+        view->focusLost(juce::Component::focusChangedByTabKey);
+
+        EXPECT_EQ(prompter.shown.size(), 0u) << prompter.messages().joinIntoString(" | ");
+        EXPECT_FALSE(main->getUndoManager().canUndo());
+        EXPECT_EQ(cd().items[0]->performer, "Ann");
+        EXPECT_EQ(cd().items[2]->performer, "Bob");
+        EXPECT_EQ(cd().items[2]->title, "B");
+        EXPECT_EQ(cd().items[2]->isrc, "GBAAA0000002");
+        EXPECT_EQ(cd().getItem(0)->isrc, "");
+        prompter.clear();
+    }
+    main->getState().unlock();
+}

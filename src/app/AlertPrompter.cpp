@@ -4,6 +4,7 @@
 
 #include "ChooserStart.h"
 #include "ExposeNudger.h"
+#include "lookandfeel/FixedWindowHints.h"
 
 namespace
 {
@@ -96,6 +97,42 @@ private:
 };
 }
 
+namespace
+{
+// Tab moves the focus through a box's fields and buttons. The buttons hold
+// no focus when the box opens (one would take Return), so the first Tab
+// makes them reachable; a click on one still leaves the focus where it was.
+class TabThroughButtons : public juce::KeyListener
+{
+public:
+    explicit TabThroughButtons(juce::AlertWindow& b) : box(b) {}
+
+    bool keyPressed(const juce::KeyPress& key, juce::Component*) override
+    {
+        if (key.getKeyCode() != juce::KeyPress::tabKey)
+            return false;
+        const bool forward = ! key.getModifiers().isShiftDown();
+        juce::Array<juce::Button*> buttons;
+        for (auto* child : box.getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*>(child))
+            {
+                button->setWantsKeyboardFocus(true);
+                button->setMouseClickGrabsKeyboardFocus(false);
+                buttons.add(button);
+            }
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        if (focused != nullptr && focused != &box && box.isParentOf(focused))
+            focused->moveKeyboardFocusToSibling(forward);
+        else if (! buttons.isEmpty())
+            (forward ? buttons.getFirst() : buttons.getLast())->grabKeyboardFocus();
+        return true;
+    }
+
+private:
+    juce::AlertWindow& box;
+};
+}
+
 Prompter::Reply AlertPrompter::show(const Request& request)
 {
     // With no message the fields would start beside the title, under the
@@ -138,11 +175,17 @@ Prompter::Reply AlertPrompter::show(const Request& request)
 
     // Buttons answer to their own keys and to clicks only: one holding the
     // keyboard focus would take Return (the framework gives the first one the
-    // focus when the box opens). The focus goes to the first field instead.
+    // focus when the box opens). The focus goes to the first field instead;
+    // Tab reaches the buttons.
     for (auto* child : box.getChildren())
         if (auto* button = dynamic_cast<juce::TextButton*>(child))
             button->setWantsKeyboardFocus(false);
+    TabThroughButtons tabbing(box);
+    box.addKeyListener(&tabbing);
 
+    // A box has the size of what it says: it can be moved and closed, not
+    // minimised or maximised.
+    FixedWindowHints fixedSize { box };
     box.enterModalState(true);
     if (! request.fields.isEmpty())
     {
@@ -155,6 +198,7 @@ Prompter::Reply AlertPrompter::show(const Request& request)
 
     Reply reply;
     reply.button = box.runModalLoop() - 1;
+    box.removeKeyListener(&tabbing);
     box.setVisible(false);
     ExposeNudger::afterWindowClosed();
 

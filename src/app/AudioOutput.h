@@ -12,4 +12,10 @@ public:
     static juce::String open(juce::AudioDeviceManager& manager, const juce::XmlElement* savedState);
 
     static bool isOpen(juce::AudioDeviceManager& manager);
+
+    // Whether playback can start. Without an open output device nothing
+    // would pull the audio: Play then says so in a warning box and where to
+    // choose a device, instead of doing nothing.
+    static bool readyToPlay(juce::AudioDeviceManager& manager);
+    static juce::String cannotPlayText();
 };

@@ -15,6 +15,7 @@
 #include "editor/DiscFields.h"
 #include "editor/TrackOperations.h"
 #include "lookandfeel/AboutDialog.h"
+#include "lookandfeel/FixedWindowHints.h"
 #include "lookandfeel/WebLinkButton.h"
 #include "lookandfeel/WebPageLauncher.h"
 #include "model/CDTextCodec.h"
@@ -617,6 +618,7 @@ bool MainComponent::perform(const juce::ApplicationCommandTarget::InvocationInfo
         {
             juce::AudioDeviceSelectorComponent selector(deviceManager, 0, 0, 2, 2, false, false, true, false);
             selector.setSize(500, 450);
+            FixedWindowHints fixedSize { selector };
             juce::DialogWindow::showModalDialog("Audio Settings", &selector, this, dialogBackground, true, false);
             storeAudioDeviceState();
             return true;
@@ -650,8 +652,17 @@ void MainComponent::storeAudioDeviceState()
 int MainComponent::checkDisc()
 {
     DiscValidator validator(cdItem);
-    validator.selectMcnCharacters = [this](juce::Range<int> range) { mcnEditor->setHighlightedRegion(range); };
-    return validator.check();
+    // The wrong check digit shows selected while the box asks about it; after
+    // "No" the field takes the focus with it selected, for the right one.
+    juce::Range<int> questioned;
+    validator.selectMcnCharacters = [this, &questioned](juce::Range<int> range) {
+        mcnEditor->setHighlightedRegion(range);
+        questioned = range;
+    };
+    const int result = validator.check();
+    if (result == 0 && ! questioned.isEmpty())
+        DiscFields::selectForTyping(*mcnEditor, questioned);
+    return result;
 }
 
 //==============================================================================
@@ -719,9 +730,9 @@ void MainComponent::repaintRows()
     gridModel->repaint();
 }
 
-bool MainComponent::outputDeviceOpen()
+bool MainComponent::outputReadyToPlay()
 {
-    return AudioOutput::isOpen(deviceManager);
+    return AudioOutput::readyToPlay(deviceManager);
 }
 
 // ---- Master upload ----------------------------------------------------------

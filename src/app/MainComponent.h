@@ -127,7 +127,7 @@ public:
     void selectRow(int row) override;
     void followPlayedRow(int row) override;
     void repaintRows() override;
-    bool outputDeviceOpen() override;
+    bool outputReadyToPlay() override;
 
     // Track operations: thin calls into TrackOperations.
     bool importTrack(int selectedRow) override;

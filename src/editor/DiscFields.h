@@ -33,6 +33,14 @@ public:
     static void setMark(juce::TextEditor& field, bool valid);
     static bool isMarkedInvalid(const juce::TextEditor& field);
 
+    // Selects characters of a field for the user to type over, as after a
+    // box about a wrong check digit: the selection shows at once, and as soon
+    // as the field's window has the focus again and no box is open, the
+    // field takes the focus with the characters selected (again: a field
+    // drops its selection whenever it loses the focus), so a typed digit
+    // replaces them.
+    static void selectForTyping(juce::TextEditor& field, juce::Range<int> characters);
+
     // Writes every field whose text differs from the project, each in its own
     // undo transaction. A changed performer asks, while no track has a
     // performer, whether to apply it to every track (in the same transaction).

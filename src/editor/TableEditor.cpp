@@ -178,12 +178,12 @@ void TableEditor::paint(juce::Graphics& g)
 void TableEditor::focusGained(FocusChangeType cause)
 {
     juce::TextEditor::focusGained(cause);
-    if (isReadOnly() && cause == focusChangedByTabKey)
-    {
-        moveKeyboardFocusToSibling(true);
-        return;
-    }
+    // The text as it stands now, also in a cell that Tab passes over: the
+    // cell is reused for other rows, and a text kept from an earlier row
+    // would look like an edit when the focus leaves.
     focusText = getText();
+    if (isReadOnly() && cause == focusChangedByTabKey)
+        moveKeyboardFocusToSibling(true);
 }
 
 void TableEditor::focusLost(FocusChangeType cause)
@@ -192,6 +192,16 @@ void TableEditor::focusLost(FocusChangeType cause)
     const juce::String text = getText();
     if (text == focusText || project == nullptr)
         return;
+    // A read-only cell (any cell of a locked project) never changes the
+    // project, whatever text it shows: a text typed before the project was
+    // locked gives way to the stored one.
+    if (isReadOnly())
+    {
+        focusText = text;
+        if (model != nullptr)
+            model->updateContent();
+        return;
+    }
     focusText = text;  // committed (or refused) once
 
     auto* owner = model != nullptr ? model->getOwner() : nullptr;

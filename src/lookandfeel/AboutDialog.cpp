@@ -2,6 +2,7 @@
 
 #include <BinaryData.h>
 
+#include "TooltipHider.h"
 #include "WebLinkButton.h"
 
 namespace
@@ -51,6 +52,7 @@ AboutDialog::AboutDialog(const juce::URL& makerPage)
     nameLabel = makeLabel(*this, applicationName(), true);
     creditLabel = makeLabel(*this, "powered by", true);
     taglineLabel = makeLabel(*this, "Professional Mastering Software", true);
+    licenceLabel = makeLabel(*this, licenceLine(), false);
 
     logoImage = juce::ImageCache::getFromMemory(BinaryData::logoKorvane_png, BinaryData::logoKorvane_pngSize);
 
@@ -59,6 +61,9 @@ AboutDialog::AboutDialog(const juce::URL& makerPage)
 
 AboutDialog::~AboutDialog()
 {
+    // The link's tip (its address) goes with the box.
+    TooltipHider::hideAll();
+    licenceLabel.reset();
     taglineLabel.reset();
     creditLabel.reset();
     nameLabel.reset();
@@ -77,6 +82,7 @@ void AboutDialog::resized()
     creditLabel->setBounds(x, 136, w, 24);
     makerLink->setBounds(x, 168, w, 24);
     taglineLabel->setBounds(x, 200, w, 24);
+    licenceLabel->setBounds(x, 240, w, 24);
 }
 
 void AboutDialog::paint(juce::Graphics& g)

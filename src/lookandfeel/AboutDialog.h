@@ -2,8 +2,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "FixedWindowHints.h"
+
 // The About panel: the maker's logo on the left, the program's name and
-// version, the copyright line and the credit block on the right.
+// version, the copyright line, the credit block and the licence line on
+// the right.
 class AboutDialog : public juce::Component
 {
 public:
@@ -16,6 +19,8 @@ public:
 
     static juce::String makerName() { return "Korvane Software"; }
     static juce::String copyrightLine(int year);
+    // The licence the program is distributed under, by name and version.
+    static juce::String licenceLine() { return "Licence: GNU General Public License, version 3"; }
 
 private:
     std::unique_ptr<juce::Label> versionLabel;
@@ -24,7 +29,10 @@ private:
     std::unique_ptr<juce::Label> nameLabel;
     std::unique_ptr<juce::Label> creditLabel;
     std::unique_ptr<juce::Label> taglineLabel;
+    std::unique_ptr<juce::Label> licenceLabel;
     juce::Image logoImage;
+    // The window showing the panel has its fixed size.
+    FixedWindowHints fixedSize { *this };
 
     JUCE_DECLARE_NON_COPYABLE(AboutDialog)
 };

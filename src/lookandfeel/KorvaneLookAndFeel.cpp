@@ -3,6 +3,7 @@
 #include <BinaryData.h>
 
 #include "FontResource.h"
+#include "TooltipHider.h"
 
 using namespace juce;
 
@@ -138,8 +139,25 @@ Typeface::Ptr KorvaneLookAndFeel::getTypefaceForFont(const Font& font)
 // Fonts
 
 Font KorvaneLookAndFeel::getPopupMenuFont() { return Font(15.0f); }
+
+void KorvaneLookAndFeel::preparePopupMenuWindow(Component&)
+{
+    TooltipHider::hideAll();
+}
 Font KorvaneLookAndFeel::getSliderPopupFont(Slider&) { return makeFont(18.0f); }
 Font KorvaneLookAndFeel::getComboBoxFont(ComboBox& box) { return makeFont(jmin(14.0f, (float) box.getHeight() * 0.85f)); }
+
+void KorvaneLookAndFeel::drawComboBox(Graphics& g, int w, int h, bool isButtonDown, int buttonX, int buttonY,
+                                      int buttonW, int buttonH, ComboBox& box)
+{
+    LookAndFeel_V2::drawComboBox(g, w, h, isButtonDown, buttonX, buttonY, buttonW, buttonH, box);
+    // Focused (with Tab): outlined as a focused text field is.
+    if (box.hasKeyboardFocus(true))
+    {
+        g.setColour(box.findColour(TextEditor::focusedOutlineColourId));
+        g.drawRect(0, 0, w, h, 2);
+    }
+}
 Font KorvaneLookAndFeel::getAlertWindowFont() { return makeFont(16.0f); }
 Font KorvaneLookAndFeel::getAlertWindowMessageFont() { return makeFont(18.0f); }
 Font KorvaneLookAndFeel::getMenuBarFont(MenuBarComponent&, int, const String&) { return makeFont(18.0f); }
@@ -191,6 +209,22 @@ void KorvaneLookAndFeel::drawButtonBackground(Graphics& g, Button& button, const
         g.setColour(Colours::grey);
         g.fillRect(1, h - 1, w, 1);
         g.fillRect(w - 1, 1, 1, h);
+    }
+
+    // A button reached with Tab shows it: the focus colour round it and a
+    // white line inside, seen on the blue and the green buttons alike.
+    if (button.hasKeyboardFocus(false))
+        drawFocusRing(g, w, h);
+}
+
+void KorvaneLookAndFeel::drawFocusRing(Graphics& g, int w, int h)
+{
+    g.setColour(LookAndFeel::findColour(TextEditor::focusedOutlineColourId));
+    g.drawRect(0, 0, w, h, 2);
+    if (w > 8 && h > 8)
+    {
+        g.setColour(Colours::white);
+        g.drawRect(3, 3, w - 6, h - 6, 1);
     }
 }
 

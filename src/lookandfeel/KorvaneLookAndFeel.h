@@ -43,6 +43,9 @@ public:
     // not as windows of their own; see the source for why.
     juce::Component* getParentComponentForMenuOptions(const juce::PopupMenu::Options&) override;
     juce::Font getPopupMenuFont() override;
+    // A menu opening takes every tooltip off the screen first: a tip shown
+    // for what was clicked would cover the menu's first items.
+    void preparePopupMenuWindow(juce::Component& menuWindow) override;
 
     void drawMenuBarBackground(juce::Graphics&, int width, int height, bool isMouseOverBar,
                                juce::MenuBarComponent&) override;
@@ -52,6 +55,8 @@ public:
                          juce::MenuBarComponent&) override;
 
     juce::Font getComboBoxFont(juce::ComboBox&) override;
+    void drawComboBox(juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                      int buttonW, int buttonH, juce::ComboBox&) override;
 
     void drawLabel(juce::Graphics&, juce::Label&) override;
     juce::Font getLabelFont(juce::Label&) override;
@@ -76,6 +81,10 @@ public:
                                    bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
                                    const juce::String& shortcutKeyText, juce::Image* image,
                                    const juce::Colour* textColour);
+
+    // The keyboard focus of a button: a 2-pixel ring in the focus colour
+    // with a white line inside it.
+    void drawFocusRing(juce::Graphics&, int width, int height);
 
 private:
     juce::Typeface::Ptr regular, italic, bold, boldItalic;

@@ -3,6 +3,7 @@
 #include <BinaryData.h>
 
 #include "HyperlinkImage.h"
+#include "TooltipHider.h"
 #include "WebLinkButton.h"
 
 juce::URL SplashDialog::masteringPage()
@@ -46,6 +47,7 @@ SplashDialog::SplashDialog()
 
 SplashDialog::~SplashDialog()
 {
+    TooltipHider::hideAll();
     continueButton->removeListener(this);
     logo.reset();
     mastererLink.reset();
@@ -71,6 +73,9 @@ void SplashDialog::buttonClicked(juce::Button* button)
 {
     if (button != continueButton.get())
         return;
+    // A tip of the panel (the logo's address) would stay over the window
+    // that opens next.
+    TooltipHider::hideAll();
     if (auto* window = findParentComponentOfClass<juce::ResizableWindow>())
         window->setVisible(false);
 }

@@ -63,7 +63,7 @@ void PlaybackController::startPlayback()
 {
     // Without an output device nothing would pull the audio: the transport
     // would stand still while the controls showed it playing.
-    if (! host.outputDeviceOpen())
+    if (! host.outputReadyToPlay())
         return;
     if (! project.items.isEmpty() && host.getSelectedRow() < project.getItemSize() && ! transport.isPlaying())
     {

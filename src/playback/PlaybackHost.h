@@ -12,5 +12,5 @@ public:
     virtual void selectRow(int row) = 0;               // the only selected row, scrolled into view
     virtual void followPlayedRow(int row) = 0;         // the row heard while playing, scrolled into view
     virtual void repaintRows() = 0;                    // the table shows the rows again
-    virtual bool outputDeviceOpen() = 0;
+    virtual bool outputReadyToPlay() = 0;             // an output is open; when none is, the user is told why
 };

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "lookandfeel/FixedWindowHints.h"
+
 class DiscDialogContent;
 
 // The modal window of the burn and copy dialogs: fixed in size, with a close
@@ -26,6 +28,8 @@ private:
     DiscDialogContent* content() const;
 
     const bool escapeCloses;
+    // Fixed in size: the window manager offers only move and close.
+    FixedWindowHints fixedHints { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DiscDialogWindow)
 };

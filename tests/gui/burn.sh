@@ -73,6 +73,7 @@ gui_step1_load_folder "$main" "$AUDIO" "C-7" "P-9"
 # ---- Step 2: finish and burn ---------------------------------------------------
 step "Step 2"
 burn=$(gui_click_until_window "$main" $STEP_X $STEP2_Y "^Burn CD$")
+gui_expect_close_only "$burn" "Burn CD" >&2
 gui_assert_size "$burn" 430 344
 # The Start button is the dialog's green (ARGB FF00863E) and enabled for the
 # blank (a loaded machine may take a moment to paint it).

@@ -109,6 +109,7 @@ open_copy_dialog() {
   gui_key_until_gone "$client" Return
   gui_wait_window_unless "^Copy CD$" "$BAD" 30 >/dev/null
   dialog=$(gui_wait_window "^Copy CD$" 430 284)
+  gui_expect_close_only "$dialog" "Copy CD" >&2
   # Start is enabled (green) once the first refresh of the medium has run.
   start_enabled() {
     dialog_crop "$dialog" 24 236 150 24 "$OUT/start-button.png"

@@ -191,6 +191,28 @@ gui_close() {  # window: the window manager's close request, as the close button
   wmctrl -i -c "$(printf '0x%08x' "$1")"
 }
 
+# What the window manager allows for a window, as it announces it.
+gui_allowed_actions() {  # window
+  xprop -id "$1" _NET_WM_ALLOWED_ACTIONS 2>/dev/null || true
+}
+# The Motif hints the window gives: functions move and close only.
+gui_motif_functions() {  # window
+  xprop -id "$1" _MOTIF_WM_HINTS 2>/dev/null | sed -n 's/.*= *\(0x[0-9a-f]*\), *\(0x[0-9a-f]*\),.*/\1 \2/p'
+}
+gui_close_only() {  # window
+  local actions flags functions
+  actions=$(gui_allowed_actions "$1")
+  echo "$actions" | grep -q '_NET_WM_ACTION_CLOSE' || return 1
+  echo "$actions" | grep -Eq '_NET_WM_ACTION_(MAXIMIZE_HORZ|MAXIMIZE_VERT|RESIZE)' && return 1
+  read -r flags functions <<<"$(gui_motif_functions "$1")"
+  [ -n "$flags" ] && [ $((flags & 1)) = 1 ] && [ $((functions)) = $((4 | 32)) ]
+}
+gui_expect_close_only() {  # window name
+  gui_retry 30 0.1 gui_close_only "$1" \
+    || gui_fail "\"$2\" may still be maximised or resized: $(gui_allowed_actions "$1") $(xprop -id "$1" _MOTIF_WM_HINTS)"
+  echo "fixed_windows: \"$2\" cannot be maximised or resized"
+}
+
 # Opens Help > About with the mouse (the third title of the menu bar, its
 # second item) and prints the box's id; a press lost to a menu that closed
 # again is tried once more.

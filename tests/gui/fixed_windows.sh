@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The windows of a fixed size, the start-up panel, the boxes, "About" and
+# "Audio Settings", cannot be maximised or resized: the window manager
+# offers no such button and no such entry in the window menu, and they say
+# they cannot be minimised either (this window manager offers minimising to
+# every window whatever it says). The main window keeps all of it.
+set -euo pipefail
+PROGRAM="$1"
+ARTIFACTS="$2"
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$HERE/guilib.sh"
+
+OUT="$ARTIFACTS/fixed_windows"
+gui_start "$PROGRAM" "$OUT"
+
+splash=$(gui_wait_window "^Zelvo Plindor$" 489 340)
+gui_expect_close_only "$splash" "start-up panel"
+gui_click_until_gone "$splash" 244 305
+
+question=$(gui_wait_window "^Master Type$")
+gui_expect_close_only "$question" "Master Type"
+gui_click_button "$question" "Individual Files"
+main=$(gui_wait_window "^Zelvo Plindor$" 921 610)
+sleep 0.5
+gui_allowed_actions "$main" | grep -q '_NET_WM_ACTION_MAXIMIZE_HORZ' \
+  || gui_fail "the main window can no longer be maximised: $(gui_allowed_actions "$main")"
+
+# Help > About (the Help menu's second item), then Tools > Audio Settings.
+open_menu_item() {  # x-of-menu downs
+  xdotool windowactivate "$main" 2>/dev/null || true
+  sleep 0.2
+  xdotool mousemove --window "$main" "$1" 12 click 1
+  sleep 0.4
+  for _ in $(seq 1 "$2"); do xdotool key Down; done
+  xdotool key Return
+}
+open_menu_item 125 2
+about=$(gui_wait_window "^About$")
+gui_expect_close_only "$about" "About"
+gui_key_until_gone "$about" Escape
+
+open_menu_item 25 1
+settings=$(gui_wait_window "^Audio Settings$")
+gui_expect_close_only "$settings" "Audio Settings"
+gui_key_until_gone "$settings" Escape
+
+gui_close_and_wait "$main"
+echo "fixed_windows: passed"
