@@ -7,34 +7,9 @@ BUILD="${PLINDOR_BUILD_DIR:-$ROOT/build}"
 bash "$ROOT/scripts/setup.sh"
 bash "$ROOT/scripts/build.sh"
 
-XVFB_PID=""
-WM_PID=""
-cleanup() {
-  [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null || true
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
-}
-trap cleanup EXIT
-
-# A display of our own, kept alive across clients (-noreset).
-for n in $(seq 90 140); do
-  if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then
-    Xvfb ":$n" -screen 0 1280x1024x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!
-    export DISPLAY=":$n"
-    break
-  fi
-done
-for _ in $(seq 1 100); do
-  xdpyinfo >/dev/null 2>&1 && break
-  sleep 0.1
-done
-# A small window manager, so windows get the usual desktop properties and focus.
-openbox >/dev/null 2>&1 &
-WM_PID=$!
-for _ in $(seq 1 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-  sleep 0.1
-done
+source "$ROOT/scripts/xdisplay.sh"
+trap xdisplay_stop EXIT
+xdisplay_start 90 140
 
 cd "$BUILD"
 ctest --output-on-failure -j "$(nproc)" "$@"

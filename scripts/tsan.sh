@@ -29,34 +29,12 @@ build() {
   nice -n 10 cmake --build "$BUILD" -j "$BUILD_JOBS" --target plindor_tsan_tests
 }
 
-XVFB_PID=""
-WM_PID=""
-cleanup() {
-  [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null || true
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
-}
+source "$ROOT/scripts/xdisplay.sh"
 
 display() {
   [ -n "${DISPLAY:-}" ] && return 0
-  trap cleanup EXIT
-  for n in $(seq 141 190); do
-    if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then
-      Xvfb ":$n" -screen 0 1280x1024x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-      XVFB_PID=$!
-      export DISPLAY=":$n"
-      break
-    fi
-  done
-  for _ in $(seq 1 100); do
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  openbox >/dev/null 2>&1 &
-  WM_PID=$!
-  for _ in $(seq 1 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.1
-  done
+  trap xdisplay_stop EXIT
+  xdisplay_start 141 190
 }
 
 run() {
