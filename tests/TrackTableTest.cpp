@@ -1,5 +1,6 @@
 #include "editor/TableEditor.h"
 #include "editor/CustomGridModel.h"
+#include "editor/CustomGrid.h"
 #include "support/MainComponentFixture.h"
 
 namespace
@@ -231,4 +232,36 @@ TEST_F(TrackTableInWindow, ReadOnlyCellsNeverCommit)
         prompter.clear();
     }
     main->getState().unlock();
+}
+
+// Moving with Tab, a person sees when the table itself holds the focus: an
+// outline in the focus colour round it, which a text cell's focus does not
+// draw (the cell has its own).
+TEST_F(TrackTableInWindow, TableWithTheFocusIsOutlined)
+{
+    main->setSize(921, 610);
+    main->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+    main->setVisible(true);
+    main->toFront(true);
+    for (int i = 0; i < 200 && (main->getPeer() == nullptr || ! main->getPeer()->isFocused()); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(25);
+    auto& grid = main->gridModel->getGrid();
+    const auto outline = grid.findColour(juce::TextEditor::focusedOutlineColourId);
+    auto edgeColour = [&] {
+        const auto image = grid.createComponentSnapshot(grid.getLocalBounds(), true, 1.0f);
+        return image.getPixelAt(0, grid.getHeight() / 2);
+    };
+
+    main->titleEditor->grabKeyboardFocus();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    EXPECT_FALSE(grid.showsFocus());
+    EXPECT_NE(edgeColour(), outline);
+
+    grid.grabKeyboardFocus();
+    for (int i = 0; i < 100 && ! grid.hasKeyboardFocus(true); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(25);
+    ASSERT_TRUE(grid.hasKeyboardFocus(true));
+    EXPECT_TRUE(grid.showsFocus());
+    EXPECT_EQ(edgeColour(), outline);
+    main->removeFromDesktop();
 }
