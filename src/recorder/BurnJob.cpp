@@ -50,15 +50,7 @@ bool BurnJob::startBurn(BurnPlan newPlan, disckit::IDevice* recorder, int speed)
     plan = std::move(newPlan);
     device = recorder;
     writeSpeed = speed;
-    box.reset();
-    busy = true;
-    startMs = juce::Time::currentTimeMillis();
-    if (! startThread())
-    {
-        busy = false;
-        return false;
-    }
-    return true;
+    return begin();
 }
 
 bool BurnJob::startErase(disckit::IDevice* recorder, bool quick)
@@ -68,6 +60,11 @@ bool BurnJob::startErase(disckit::IDevice* recorder, bool quick)
     action = Action::erase;
     device = recorder;
     quickErase = quick;
+    return begin();
+}
+
+bool BurnJob::begin()
+{
     box.reset();
     busy = true;
     startMs = juce::Time::currentTimeMillis();

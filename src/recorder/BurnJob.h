@@ -111,6 +111,8 @@ public:
     static juce::String translateDataDiscStatus(int status);
 
 private:
+    // Starts the worker on the job set up by startBurn or startErase.
+    bool begin();
     enum class Action { burn, erase };
 
     void run() override;
