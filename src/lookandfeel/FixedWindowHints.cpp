@@ -106,15 +106,11 @@ bool FixedWindowHints::apply(juce::Component& window)
         return false;
     const auto handle = (Window) (juce::pointer_sized_uint) peer->getNativeHandle();
 
-    const auto bounds = (peer->getBounds().toDouble() * peer->getPlatformScaleFactor()).toNearestInt();
-    XSizeHints size {};
-    size.flags = USPosition | USSize | PMinSize | PMaxSize;
-    size.x = bounds.getX();
-    size.y = bounds.getY();
-    size.width = size.min_width = size.max_width = juce::jmax(1, bounds.getWidth());
-    size.height = size.min_height = size.max_height = juce::jmax(1, bounds.getHeight());
-    XSetWMNormalHints(x, handle, &size);
-
+    // Only the Motif functions say the window is not resized or maximised by
+    // the user. Size hints of a fixed size would be written over this second
+    // connection, out of step with the framework's own: one arriving after
+    // the program has grown the window (a box that adds its controls once
+    // shown) would hold the window manager to the old, smaller size.
     const bool titleBar = (peer->getStyleFlags() & juce::ComponentPeer::windowHasTitleBar) != 0;
     unsigned long motif[5] = { hintFunctions | hintDecorations, functionMove | functionClose,
                                titleBar ? (decorBorder | decorTitle | decorMenu) : 0UL, 0, 0 };

@@ -2,15 +2,16 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// Tells the window manager that a window of fixed size has no other size
-// and can only be moved and closed: no minimise or maximise button, no
-// maximising or resizing from the window menu or the keyboard.
+// Tells the window manager that a window of fixed size can only be moved and
+// closed (its Motif functions): no minimise or maximise button, no
+// maximising or resizing from the window menu or the keyboard. The program
+// itself may still size the window, as a box does when it adds its controls.
 //
-// The framework writes the window's size hints anew whenever it places the
-// window, and then leaves out the fixed size it had set a moment before; so
-// the hints are written again after every move, resize and showing of the
-// window. Give it the window itself or a panel shown in one: it follows the
-// panel to the window that hosts it. Keep it for as long as the window shows.
+// The framework writes the window's properties anew whenever it places the
+// window, so the hints are written again after every move, resize and showing
+// of the window. Give it the window itself or a panel shown in one: it
+// follows the panel to the window that hosts it. Keep it for as long as the
+// window shows.
 class FixedWindowHints : private juce::ComponentListener
 {
 public:
