@@ -8,6 +8,7 @@
 #include "editor/CustomGridModel.h"
 #include "support/VirtualRecorder.h"
 
+#include "disckit/KitTypes.h"
 #include "disckit/ICDIndexList.h"
 #include "disckit/ICDSession.h"
 #include "disckit/ICDText.h"
@@ -291,7 +292,7 @@ TEST_F(BurnDialog, PlanIsACopyOfTheProject)
     ASSERT_EQ(plan.rows.size(), 1);
     EXPECT_EQ(plan.rows[0]->title, "Before");
     EXPECT_EQ(plan.rows[0]->length.getTimeInFrames(), 1000);
-    EXPECT_TRUE(plan.discTitle.isEmpty());
+    EXPECT_EQ(plan.cdTextItems.at({ disckit::CDTextTitle, 0 }), u"");
     EXPECT_TRUE(plan.writeCDText);
 }
 

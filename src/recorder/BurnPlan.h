@@ -1,7 +1,5 @@
 #pragma once
 
-#include <map>
-
 #include <juce_core/juce_core.h>
 
 #include "model/CDTextCodec.h"
@@ -18,10 +16,7 @@ struct BurnPlan
     IndexItemList dataRows;  // the data session's rows of an Enhanced CD
     juce::String mcn;
     juce::String pregapIsrc;                 // track 1's ISRC
-    std::map<int, juce::String> trackIsrcs;  // ISRC of each track number
     int language = 0;
-    juce::String discTitle, discPerformer, discSongwriter, discComposer, discArranger, discMessage, discID;
-    int genre = 0;
     bool lastRowPadded = false;
     bool writeCDText = false;
     CDTextCodec::Items cdTextItems;  // the lead-in's CD-TEXT, pack type and track -> text
