@@ -118,12 +118,8 @@ bool CopyJob::handOver(CDItem& project, const std::function<void()>& emptyProjec
     handedOver = true;
     if (emptyProject)
         emptyProject();
-    project.discTitle = copied->discTitle;
-    project.discPerformer = copied->discPerformer;
-    project.discSongwriter = copied->discSongwriter;
-    project.discComposer = copied->discComposer;
-    project.discArranger = copied->discArranger;
-    project.discMessage = copied->discMessage;
+    for (const auto& field : CDTextFields::all())
+        field.set(project, field.get(*copied));
     project.discID = copied->discID;
     project.genre = copied->genre;
     project.language = copied->language;
