@@ -68,8 +68,10 @@ gui_through_start() {  # master-type-button
   gui_click_until_gone "$splash" 244 305   # Continue (150 x 24, centred at the bottom)
   question=$(gui_wait_window "^Master Type$")
   gui_click_button "$question" "$1"
-  gui_wait_window "^Zelvo Plindor$" 921 610
-  sleep 0.5
+  local main
+  main=$(gui_wait_window "^Zelvo Plindor$" 921 610)
+  gui_wait_ready "$main"
+  echo "$main"
 }
 
 # Starts tests/servers/web_service.py with a reply that accepts the customer
@@ -120,10 +122,7 @@ gui_pass_start_warning() {
   local id
   for id in $(xdotool search --all --onlyvisible --pid "$GUI_PID" --name '^Warning!$' 2>/dev/null); do
     import -window root "$GUI_ART/start-warning.png" 2>/dev/null || true
-    xdotool windowactivate "$id" 2>/dev/null || xdotool windowfocus "$id" 2>/dev/null || true
-    sleep 0.1
-    xdotool key Return 2>/dev/null || true
-    sleep 0.2
+    gui_key_until_gone "$id" Return
   done
 }
 
@@ -152,7 +151,6 @@ gui_assert_size() {
 gui_click_in() {  # window x y (relative)
   eval "$(xdotool getwindowgeometry --shell "$1")"
   xdotool mousemove $((X + $2)) $((Y + $3)) click 1
-  sleep 0.3
 }
 
 # Clicks until the window has gone (a click that arrives before the window
@@ -217,11 +215,12 @@ gui_expect_close_only() {  # window name
 # second item) and prints the box's id; a press lost to a menu that closed
 # again is tried once more.
 gui_open_about() {  # main-window
-  local about="" box
+  local about="" box closed
   for _ in $(seq 1 5); do
-    xdotool windowactivate "$1" 2>/dev/null || true
+    gui_activate "$1" || gui_fail "the main window has gone"
+    closed=$(gui_picture "$1" 100 0 140 70)
     xdotool mousemove --window "$1" 125 12 click 1
-    sleep 0.3
+    gui_until_changed "$closed" 3 "$1" 100 0 140 70 || continue   # the menu is open
     xdotool key Down Down Return
     for _ in $(seq 1 20); do
       about=$(xdotool search --all --onlyvisible --pid "$GUI_PID" --name "^About$" 2>/dev/null | head -n 1) || true
@@ -291,15 +290,75 @@ gui_is_visible() {  # window
   xdotool search --onlyvisible --pid "$GUI_PID" --name "." 2>/dev/null | grep -qx "$1"
 }
 
+# What a window shows and where: its place and size, and a sum of its pixels
+# (or of a part of it: x y width height relative to the window).
+gui_picture() {  # window [x y width height]
+  local crop
+  eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)" || return 0
+  if [ $# -ge 5 ]; then crop="$4x$5+$((X + $2))+$((Y + $3))"; else crop="${WIDTH}x${HEIGHT}+$X+$Y"; fi
+  echo "$X $Y $WIDTH $HEIGHT $(import -window root -crop "$crop" +repage ppm:- 2>/dev/null | md5sum)"
+}
+
+# Waits until the window (or a part of it) shows the same picture in the same
+# place twice running, 0.1 s apart: it has been laid out and drawn. A picture
+# that keeps changing for 10 s fails the test.
+gui_wait_still() {  # window [x y width height]
+  local before="" now
+  for _ in $(seq 1 100); do
+    now=$(gui_picture "$@")
+    [ -n "$before" ] && [ "$now" = "$before" ] && return 0
+    before=$now
+    sleep 0.1
+  done
+  gui_fail "window $1 ($(xdotool getwindowname "$1" 2>/dev/null)) kept changing for 10 s"
+}
+
+# Waits until the picture of the window (or a part of it) is no longer the one
+# given (from gui_picture): something sent to it has been handled.
+gui_wait_changed() {  # picture seconds window [x y width height]
+  gui_until_changed "$@" \
+    || gui_fail "window $3 ($(xdotool getwindowname "$3" 2>/dev/null)) did not change within $2 s"
+}
+# The same, returning 1 when the picture stayed.
+gui_until_changed() {  # picture seconds window [x y width height]
+  local before="$1" seconds="$2"
+  shift 2
+  for _ in $(seq 1 $(( seconds * 10 ))); do
+    [ "$(gui_picture "$@")" != "$before" ] && return 0
+    kill -0 "$GUI_PID" 2>/dev/null || gui_fail "the program ended while window $1 was to change"
+    sleep 0.1
+  done
+  return 1
+}
+
+# Makes the window the active one (the keyboard goes to it) and waits until
+# the window manager says it is; returns 1 when the window has gone.
+gui_activate() {  # window
+  local i
+  for i in $(seq 1 100); do
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && return 0
+    gui_is_visible "$1" || return 1
+    kill -0 "$GUI_PID" 2>/dev/null || gui_fail "the program ended while window $1 was to take the keyboard"
+    [ $((i % 10)) = 1 ] && { xdotool windowactivate "$1" 2>/dev/null || xdotool windowfocus "$1" 2>/dev/null || true; }
+    sleep 0.1
+  done
+  gui_fail "window $1 ($(xdotool getwindowname "$1" 2>/dev/null)) did not become the active window"
+}
+
+# Waits until a window that has just opened takes input: shown, the active
+# window, and drawn in its place (a click or key sent sooner may be lost).
+gui_wait_ready() {  # window
+  gui_activate "$1" || gui_fail "window $1 closed before it took input"
+  gui_wait_still "$1"
+}
+
 # Gives the window the keyboard focus and presses the key until the window
 # has gone (a key that arrives before the window takes input is lost).
 # A key is pressed again only when the window is still there 2 s later: one
 # pressed again sooner would land in the box that opens after it.
 gui_key_until_gone() {  # window key
   for _ in $(seq 1 8); do
-    gui_is_visible "$1" || return 0
-    xdotool windowactivate "$1" 2>/dev/null || xdotool windowfocus "$1" 2>/dev/null || true
-    sleep 0.1
+    gui_activate "$1" || return 0
     xdotool key "$2"
     for _ in $(seq 1 20); do
       sleep 0.1
@@ -312,7 +371,6 @@ gui_key_until_gone() {  # window key
 # Types text into the window that has the keyboard focus.
 gui_type() {  # text
   xdotool type --delay 20 -- "$1"
-  sleep 0.2
 }
 
 # Waits until the window has gone, up to the given seconds.
@@ -388,7 +446,7 @@ gui_click_until_window() {  # window x y pattern
 gui_step1_load_folder() {  # main-window folder customer project
   local bad='^(Error!|Warning!|Canceled!|Ready!|Error)$' client important spacing cdtext order
   client=$(gui_click_until_window "$1" 831 42 "^Client Information$")
-  sleep 0.5
+  gui_wait_ready "$client"
   gui_click_in "$client" 218 140
   gui_type "$3"
   gui_click_in "$client" 218 189
@@ -397,38 +455,43 @@ gui_step1_load_folder() {  # main-window folder customer project
   important=$(gui_wait_window_unless "^Important!$" "$bad" 30)
   gui_key_until_gone "$important" Escape
   spacing=$(gui_wait_window "^Track spacing$")
-  sleep 0.3
+  gui_wait_ready "$spacing"
   gui_click_button "$spacing" "Ok"
   gui_choose_all_files "$2"
   cdtext=$(gui_wait_window_unless "^CD-Text$" "$bad" 20)
   gui_key_until_gone "$cdtext" Return   # Yes: the file names become the titles
   order=$(gui_wait_window "^Song Order$")
   gui_key_until_gone "$order" Escape
-  sleep 0.5
+  gui_wait_ready "$1"
 }
 
 # In the file chooser that Step 1 opens: every file of the folder, opened.
 gui_choose_all_files() {  # folder
-  local chooser attempt
+  local chooser attempt list
   chooser=$(gui_wait_window "^Open one or more files...$")
-  sleep 0.5
+  gui_wait_ready "$chooser"
   # JUCE's own chooser: with several files allowed its "file:" box is
   # read-only, so the folder goes into the path box above the list, then the
   # list's rows are selected (first row, Shift+End) and "Open" is pressed.
+  # The list shows another folder first (the last one used or the home
+  # folder): it changes once the typed folder has been read, then holds still.
+  eval "$(xdotool getwindowgeometry --shell "$chooser")"
+  list=$(gui_picture "$chooser" 10 80 $((WIDTH - 20)) 200)
   gui_click_in "$chooser" 266 61
   xdotool key ctrl+a
   gui_type "$1"
   xdotool key Return
-  sleep 0.5
-  eval "$(xdotool getwindowgeometry --shell "$chooser")"
+  gui_wait_changed "$list" 10 "$chooser" 10 80 $((WIDTH - 20)) 200
+  gui_wait_still "$chooser" 10 80 $((WIDTH - 20)) 200
   for attempt in 1 2 3 4 5; do
     gui_click_in "$chooser" 94 93
     xdotool key shift+End
-    sleep 0.3
-    [ "$attempt" = 1 ] && gui_screenshot "$GUI_ART/chooser.png"
+    if [ "$attempt" = 1 ]; then
+      gui_wait_still "$chooser"
+      gui_screenshot "$GUI_ART/chooser.png"
+    fi
     gui_click_in "$chooser" $((WIDTH - 57)) $((HEIGHT - 24))   # Open
-    sleep 0.5
-    gui_is_visible "$chooser" || break
+    gui_retry 20 0.1 eval '! gui_is_visible "$chooser"' && break
   done
   gui_is_visible "$chooser" && gui_fail "the file chooser did not take the files"
   return 0
