@@ -1,6 +1,8 @@
 #include "editor/TableEditor.h"
 #include "editor/CustomGridModel.h"
 #include "editor/CustomGrid.h"
+#include "lookandfeel/KorvaneLookAndFeel.h"
+#include "lookandfeel/ListFocusOutline.h"
 #include "support/MainComponentFixture.h"
 
 namespace
@@ -239,6 +241,10 @@ TEST_F(TrackTableInWindow, ReadOnlyCellsNeverCommit)
 // draw (the cell has its own).
 TEST_F(TrackTableInWindow, TableWithTheFocusIsOutlined)
 {
+    // As the program shows it: its look-and-feel, and every list outlined
+    // while it holds the focus.
+    ListFocusOutline listFocusOutline;
+    main->setLookAndFeel(KorvaneLookAndFeel::getInstance());
     main->setSize(921, 610);
     main->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
     main->setVisible(true);
@@ -247,21 +253,35 @@ TEST_F(TrackTableInWindow, TableWithTheFocusIsOutlined)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(25);
     auto& grid = main->gridModel->getGrid();
     const auto outline = grid.findColour(juce::TextEditor::focusedOutlineColourId);
+    // The window as drawn at the middle of the table's left edge.
     auto edgeColour = [&] {
-        const auto image = grid.createComponentSnapshot(grid.getLocalBounds(), true, 1.0f);
-        return image.getPixelAt(0, grid.getHeight() / 2);
+        const auto area = main->getLocalArea(&grid, grid.getLocalBounds());
+        const auto image = main->createComponentSnapshot(area, true, 1.0f);
+        return image.getPixelAt(0, area.getHeight() / 2);
+    };
+    // Gives the component the focus (again when the window manager's late
+    // focus change takes it away) until the table's edge shows the outline
+    // or not.
+    auto focusUntil = [&](juce::Component& c, bool outlined) {
+        for (int i = 0; i < 200; ++i)
+        {
+            if (! c.hasKeyboardFocus(false))
+                c.grabKeyboardFocus();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(25);
+            if (c.hasKeyboardFocus(false) && (edgeColour() == outline) == outlined)
+                return true;
+        }
+        return false;
     };
 
-    main->titleEditor->grabKeyboardFocus();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
-    EXPECT_FALSE(grid.showsFocus());
+    EXPECT_TRUE(focusUntil(*main->titleEditor, false));
     EXPECT_NE(edgeColour(), outline);
 
-    grid.grabKeyboardFocus();
-    for (int i = 0; i < 100 && ! grid.hasKeyboardFocus(true); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(25);
+    EXPECT_TRUE(focusUntil(grid, true));
     ASSERT_TRUE(grid.hasKeyboardFocus(true));
-    EXPECT_TRUE(grid.showsFocus());
     EXPECT_EQ(edgeColour(), outline);
+
+    EXPECT_TRUE(focusUntil(*main->titleEditor, false));
+    EXPECT_NE(edgeColour(), outline);
     main->removeFromDesktop();
 }

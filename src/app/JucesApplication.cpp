@@ -8,6 +8,7 @@
 #include "WindowRaiser.h"
 #include "disckit/Library.h"
 #include "lookandfeel/KorvaneLookAndFeel.h"
+#include "lookandfeel/ListFocusOutline.h"
 #include "lookandfeel/SplashDialog.h"
 
 namespace
@@ -29,6 +30,7 @@ JucesApplication::~JucesApplication() = default;
 void JucesApplication::initialise(const juce::String&)
 {
     juce::LookAndFeel::setDefaultLookAndFeel(KorvaneLookAndFeel::getInstance());
+    listFocusOutline = std::make_unique<ListFocusOutline>();
     alerts = std::make_unique<AlertPrompter>();
     Prompter::setStandard(alerts.get());
 
@@ -76,6 +78,7 @@ void JucesApplication::shutdown()
     closeMainWindow();
     StoredSettings::deleteInstance();
     instanceLock.reset();
+    listFocusOutline.reset();
     Prompter::setStandard(nullptr);
 }
 

@@ -4,6 +4,7 @@
 
 class AlertPrompter;
 class InstanceLock;
+class ListFocusOutline;
 class MainWindow;
 
 class JucesApplication : public juce::JUCEApplication
@@ -30,6 +31,8 @@ private:
     void handOverToRunningInstance();
 
     std::unique_ptr<AlertPrompter> alerts;
+    // Every list shows the focus outline while it holds the keyboard focus.
+    std::unique_ptr<ListFocusOutline> listFocusOutline;
     std::unique_ptr<InstanceLock> instanceLock;
 
     void closeMainWindow();  // deletes the main window and saves the settings

@@ -19,39 +19,6 @@ CustomGrid::CustomGrid(const juce::String& name, juce::TableListBoxModel* m, CDI
 
 CustomGrid::~CustomGrid() = default;
 
-bool CustomGrid::showsFocus() const
-{
-    auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    if (focused == nullptr || (focused != this && ! isParentOf(focused)))
-        return false;
-    return dynamic_cast<juce::TextEditor*>(focused) == nullptr;
-}
-
-void CustomGrid::paintOverChildren(juce::Graphics& g)
-{
-    if (! showsFocus())
-        return;
-    g.setColour(findColour(juce::TextEditor::focusedOutlineColourId));
-    g.drawRect(getLocalBounds(), 2);
-}
-
-void CustomGrid::focusOfChildComponentChanged(FocusChangeType)
-{
-    repaint();
-}
-
-void CustomGrid::focusGained(FocusChangeType cause)
-{
-    juce::TableListBox::focusGained(cause);
-    repaint();
-}
-
-void CustomGrid::focusLost(FocusChangeType cause)
-{
-    juce::TableListBox::focusLost(cause);
-    repaint();
-}
-
 bool CustomGrid::perform(juce::UndoableAction* action, const juce::String& name, bool newTransaction)
 {
     if (auto* gm = gridModelOf(model))

@@ -26,14 +26,6 @@ public:
 
     bool perform(juce::UndoableAction* action, const juce::String& name, bool newTransaction);
 
-    // The table holds the keyboard focus itself (a row, not one of its text
-    // cells, which draw their own outline): drawn as an outline round it.
-    bool showsFocus() const;
-    void paintOverChildren(juce::Graphics&) override;
-    void focusOfChildComponentChanged(FocusChangeType) override;
-    void focusGained(FocusChangeType) override;
-    void focusLost(FocusChangeType) override;
-
     // Called with an audio row when the selection changes to it; the
     // playback moves its position there.
     std::function<void(int row)> onAudioRowSelected;

@@ -2,6 +2,7 @@
 
 #include <BinaryData.h>
 
+#include "FocusFrame.h"
 #include "FontResource.h"
 #include "TooltipHider.h"
 
@@ -226,6 +227,12 @@ void KorvaneLookAndFeel::drawFocusRing(Graphics& g, int w, int h)
         g.setColour(Colours::white);
         g.drawRect(3, 3, w - 6, h - 6, 1);
     }
+}
+
+std::unique_ptr<FocusOutline> KorvaneLookAndFeel::createFocusOutlineForComponent(Component& focused)
+{
+    return std::make_unique<FocusOutline>(
+        std::make_unique<FocusFrame>(focused.findColour(TextEditor::focusedOutlineColourId)));
 }
 
 void KorvaneLookAndFeel::drawButtonText(Graphics& g, TextButton& button, bool, bool isButtonDown)

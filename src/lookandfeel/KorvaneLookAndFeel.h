@@ -86,6 +86,11 @@ public:
     // with a white line inside it.
     void drawFocusRing(juce::Graphics&, int width, int height);
 
+    // The outline the framework lays over a component marked as having one
+    // (every list, see ListFocusOutline) while it holds the keyboard focus:
+    // a 2-pixel frame in the focus colour over its edge.
+    std::unique_ptr<juce::FocusOutline> createFocusOutlineForComponent(juce::Component&) override;
+
 private:
     juce::Typeface::Ptr regular, italic, bold, boldItalic;
 
