@@ -299,14 +299,17 @@ gui_picture() {  # window [x y width height]
   echo "$X $Y $WIDTH $HEIGHT $(import -window root -crop "$crop" +repage ppm:- 2>/dev/null | md5sum)"
 }
 
-# Waits until the window (or a part of it) shows the same picture in the same
-# place twice running, 0.1 s apart: it has been laid out and drawn. A picture
-# that keeps changing for 10 s fails the test.
+# Waits until the window (or a part of it) shows in the same place a picture
+# it showed one or two captures before (0.1 s apart, more on a loaded
+# machine): it has been laid out and drawn. Two back, because a text field's
+# caret blinks and a capture can take longer than one blink. A picture that
+# keeps changing for 10 s fails the test.
 gui_wait_still() {  # window [x y width height]
-  local before="" now
+  local before="" earlier="" now
   for _ in $(seq 1 100); do
     now=$(gui_picture "$@")
-    [ -n "$before" ] && [ "$now" = "$before" ] && return 0
+    [ -n "$before" ] && { [ "$now" = "$before" ] || [ "$now" = "$earlier" ]; } && return 0
+    earlier=$before
     before=$now
     sleep 0.1
   done
