@@ -47,7 +47,7 @@ open_menu() {  # title-x item-x item-y name
   local closed item changed
   closed=$(gui_picture "$main" "$1" 10 90 40)
   xdotool mousemove --window "$main" "$1" 12 click 1
-  gui_until_changed "$closed" 5 "$main" "$1" 10 90 40 || gui_fail "the $4 menu did not open"
+  gui_until_changed "$closed" 5 "$main" "$1" 10 90 40 || gui_fail "the $4 menu did not open, or closed at once"
   # The item's row, 60 x 12 pixels round the point (the window's picture
   # starts 1 pixel right of and 20 below its corner).
   item=$(gui_picture "$main" $(($2 - 31)) $(($3 - 26)) 60 12)
