@@ -21,25 +21,21 @@ question=$(gui_wait_window "^Master Type$")
 gui_expect_close_only "$question" "Master Type"
 gui_click_button "$question" "Individual Files"
 main=$(gui_wait_window "^Zelvo Plindor$" 921 610)
-sleep 0.5
-gui_allowed_actions "$main" | grep -q '_NET_WM_ACTION_MAXIMIZE_HORZ' \
+gui_retry 30 0.1 eval 'gui_allowed_actions "$main" | grep -q _NET_WM_ACTION_MAXIMIZE_HORZ' \
   || gui_fail "the main window can no longer be maximised: $(gui_allowed_actions "$main")"
 
-# Help > About (the Help menu's second item), then Tools > Audio Settings.
-open_menu_item() {  # x-of-menu downs
-  xdotool windowactivate "$main" 2>/dev/null || true
-  sleep 0.2
-  xdotool mousemove --window "$main" "$1" 12 click 1
-  sleep 0.4
-  for _ in $(seq 1 "$2"); do xdotool key Down; done
-  xdotool key Return
-}
-open_menu_item 125 2
-about=$(gui_wait_window "^About$")
+# Help > About (the Help menu's second item), then Tools > Audio Settings
+# (the Tools menu's only item): each key goes in once the menu is seen open
+# below its title.
+about=$(gui_open_about "$main")
 gui_expect_close_only "$about" "About"
 gui_key_until_gone "$about" Escape
 
-open_menu_item 25 1
+gui_activate "$main" || gui_fail "the main window has gone"
+closed=$(gui_picture "$main" 0 0 140 70)
+xdotool mousemove --window "$main" 25 12 click 1
+gui_wait_changed "$closed" 5 "$main" 0 0 140 70
+xdotool key Down Return
 settings=$(gui_wait_window "^Audio Settings$")
 gui_expect_close_only "$settings" "Audio Settings"
 gui_key_until_gone "$settings" Escape

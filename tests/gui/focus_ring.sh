@@ -13,49 +13,45 @@ OUT="$ARTIFACTS/focus_ring"
 gui_start "$PROGRAM" "$OUT"
 FOCUS='#4682B4'   # the focus colour (steel blue)
 
-# Pixels of the focus colour in an image.
-focus_pixels() {  # image
-  convert "$1" -fill black +opaque "$FOCUS" -fill white -opaque "$FOCUS" -format '%[fx:int(mean*w*h+0.5)]' info:
-}
-
 splash=$(gui_wait_window "^Zelvo Plindor$" 489 340)
 gui_click_until_gone "$splash" 244 305
 question=$(gui_wait_window "^Master Type$")
 eval "$(xdotool getwindowgeometry --shell "$question")"
 QW=$WIDTH; QH=$HEIGHT
 # The strip along the box's bottom, cut between its two buttons (the first
-# ends before 44 % of the width, the second starts after 45 %).
+# ends before 44 % of the width, the second starts after 45 %). A ringed
+# button shows a whole 2-pixel outline round its 172 x 28 (first) or
+# 225 x 28 (second) pixels; the other half none of the colour.
 halves() {  # name
   gui_crop "$question" 0 $((QH - 48)) $((QW * 44 / 100)) 40 "$OUT/$1-left.png"
   gui_crop "$question" $((QW * 45 / 100)) $((QH - 48)) $((QW - QW * 45 / 100)) 40 "$OUT/$1-right.png"
-  LEFT=$(focus_pixels "$OUT/$1-left.png")
-  RIGHT=$(focus_pixels "$OUT/$1-right.png")
+  LEFT=$(gui_colour_pixels "$OUT/$1-left.png" "$FOCUS")
+  RIGHT=$(gui_colour_pixels "$OUT/$1-right.png" "$FOCUS")
 }
-sleep 0.5
+# Opened and drawn, with the keyboard: no button shows the focus.
+gui_wait_ready "$question"
 halves opened
-[ "$LEFT" -lt 20 ] && [ "$RIGHT" -lt 20 ] || gui_fail "a button shows the focus as the box opens ($LEFT, $RIGHT)"
+[ "$LEFT" = 0 ] && [ "$RIGHT" = 0 ] || gui_fail "a button shows the focus as the box opens ($LEFT, $RIGHT)"
 
-xdotool windowactivate "$question" 2>/dev/null || true
-sleep 0.2
 xdotool key Tab
-first_ringed() { halves tab1; [ "$LEFT" -gt 150 ] && [ "$RIGHT" -lt 20 ]; }
+first_ringed() { halves tab1; gui_outline_whole "$OUT/tab1-left.png" "$FOCUS" 172 28 && [ "$RIGHT" = 0 ]; }
 gui_retry 30 0.1 first_ringed || gui_fail "Tab showed no focus on \"Audio CD (Physical Disc)\" ($LEFT, $RIGHT)"
 xdotool key Tab
-second_ringed() { halves tab2; [ "$RIGHT" -gt 150 ] && [ "$LEFT" -lt 20 ]; }
+second_ringed() { halves tab2; gui_outline_whole "$OUT/tab2-right.png" "$FOCUS" 225 28 && [ "$LEFT" = 0 ]; }
 gui_retry 30 0.1 second_ringed || gui_fail "a second Tab did not move the focus to the next button ($LEFT, $RIGHT)"
 gui_screenshot "$OUT/01-second-button.png"
 gui_key_until_gone "$question" Return
 main=$(gui_wait_window "^Zelvo Plindor$" 921 610)
-sleep 0.5
+gui_wait_ready "$main"
 
 # A clicked disc field ("Album Title", 120 x 24) is ringed in the focus colour.
 FIELD_X=831; FIELD_Y=281
 gui_click_in "$main" $FIELD_X $FIELD_Y
 field_ringed() {
   gui_crop "$main" $((FIELD_X - 70)) $((FIELD_Y - 22)) 140 44 "$OUT/field.png"
-  [ "$(focus_pixels "$OUT/field.png")" -ge 500 ]
+  gui_outline_whole "$OUT/field.png" "$FOCUS" 120 24
 }
-gui_retry 30 0.1 field_ringed || gui_fail "the focused disc field shows no focus outline"
+gui_retry 30 0.1 field_ringed || gui_fail "the focused disc field shows no whole focus outline"
 
 gui_close_and_wait "$main"
 echo "focus_ring: passed"

@@ -499,3 +499,23 @@ gui_choose_all_files() {  # folder
   gui_is_visible "$chooser" && gui_fail "the file chooser did not take the files"
   return 0
 }
+
+# ---- Colours at known places (the focus and the rule outlines) ----
+# Number of pixels of exactly the colour in an image.
+gui_colour_pixels() {  # image colour
+  convert "$1" -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+# Succeeds when the pixels of the colour in an image are exactly one whole
+# outline, 2 pixels wide, round a box of the given size: the colour's
+# bounding box has that size, holds none of it inside its 2-pixel band, and
+# the band is full.
+gui_outline_whole() {  # image colour width height
+  local count box inner
+  count=$(gui_colour_pixels "$1" "$2")
+  [ "$count" = $(( 4 * ($3 + $4) - 16 )) ] || return 1
+  box=$(convert "$1" -fill black +opaque "$2" -fill white -opaque "$2" -trim -format '%wx%h' info:)
+  [ "$box" = "$3x$4" ] || return 1
+  inner=$(convert "$1" -fill black +opaque "$2" -fill white -opaque "$2" -trim +repage \
+            -crop "$(($3 - 4))x$(($4 - 4))+2+2" +repage -format '%[fx:int(mean*w*h+0.5)]' info:)
+  [ "$inner" = 0 ]
+}

@@ -46,7 +46,10 @@ dialog=""
 # A click that reached the box before it took input leaves a field empty:
 # the box says so and opens again, and the identifiers are typed again.
 for _ in 1 2 3; do
-  sleep 0.5
+  # Ready once it is the active window and its title and icon are drawn and
+  # still (the field with the keyboard blinks below them).
+  gui_activate "$client" || gui_fail "the \"Client Information\" box closed by itself"
+  gui_wait_still "$client" 0 0 437 110
   gui_click_in "$client" 218 140
   gui_type "c-7"
   gui_click_in "$client" 218 189
@@ -65,18 +68,18 @@ for _ in 1 2 3; do
   client=$(gui_wait_window "^Client Information$")
 done
 [ -n "$dialog" ] || gui_fail "the identifiers did not reach the \"Client Information\" box"
-sleep 1
+gui_wait_ready "$dialog"
 click_dialog() {  # x y, in the dialog's client area as the X server places it
   local ax ay
   ax=$(xwininfo -id "$dialog" | sed -n 's/.*Absolute upper-left X: *//p')
   ay=$(xwininfo -id "$dialog" | sed -n 's/.*Absolute upper-left Y: *//p')
   xdotool mousemove $((ax + $1)) $((ay + $2)) click 1
-  sleep 0.3
 }
+# Start, until the dialog shows the copy running (or has closed already).
 for _ in 1 2 3 4 5; do
+  idle=$(gui_picture "$dialog")
   click_dialog 99 248   # Start
-  sleep 0.5
-  gui_is_visible "$dialog" || break
+  gui_until_changed "$idle" 2 "$dialog" && break
 done
 gui_wait_gone "$dialog" 60
 
@@ -115,24 +118,24 @@ step3_until() {  # what to wait for after the confirmation: "question" or "succe
 
 step "Step 3: the wrong check digit is questioned"
 question=$(step3_until question)
-sleep 0.3
+gui_wait_still "$question"
 gui_screenshot "$OUT/01-question.png"
 gui_key_until_gone "$question" Escape   # No
-sleep 0.5
 step "typing the right digit"
-xdotool windowactivate "$main" 2>/dev/null || true
+gui_activate "$main" || gui_fail "the main window has gone"
 # The MCN field (120 x 24) takes the focus: its outline turns the focus
 # colour (steel blue) all round, 2 pixels wide.
 MCN_X=831; MCN_Y=341
 mcn_focused() {
   gui_crop "$main" $((MCN_X - 70)) $((MCN_Y - 22)) 140 44 "$OUT/mcn-field.png"
-  [ "$(convert "$OUT/mcn-field.png" -fill black +opaque '#4682B4' -fill white -opaque '#4682B4' \
-         -format '%[fx:int(mean*w*h+0.5)]' info:)" -ge 500 ]
+  gui_outline_whole "$OUT/mcn-field.png" '#4682B4' 120 24
 }
 gui_retry 50 0.1 mcn_focused || gui_fail "the MCN field did not take the keyboard focus after the question"
 gui_type "1"
 xdotool key Return
-sleep 0.5
+# The screenshot once the digit and the Return have been handled (the About
+# box, asked for after them, has come and gone).
+gui_sync "$main"
 gui_screenshot "$OUT/02-typed.png"
 
 step "Step 3 again: no question, the upload runs"

@@ -38,7 +38,10 @@ about=$(gui_open_about "$main")
 # The 680 x 282 panel under the dialog's 26-pixel title bar, in a 1-pixel border.
 gui_assert_size "$about" 682 310
 expect_image "$about" $((1 + 24)) $((27 + 41)) "$RESOURCES/logoKorvane.png" about-logo
-# The texts on the right half: some dark ink there.
+# The texts on the right half: some dark ink there, once the box has been
+# drawn whole. (How many pixels the texts take depends on the fonts at hand,
+# so there is no picture to hold them to; 200 lies well above a stray line.)
+gui_wait_still "$about"
 gui_crop "$about" $((1 + 352)) $((27 + 24)) 316 200 "$OUT/about-texts.png"
 dark=$(convert "$OUT/about-texts.png" -colorspace gray -threshold 50% -negate -format '%[fx:int(mean*w*h)]' info:)
 [ "$dark" -gt 200 ] || gui_fail "the About box shows no texts ($dark dark pixels)"

@@ -20,14 +20,10 @@ for run in $(seq 1 $RUNS); do
   question=$(gui_wait_window "^Master Type$")
   gui_click_button "$question" "Individual Files"
   main=$(gui_wait_window "^Zelvo Plindor$" 921 610)
-  sleep 0.3
-  for _ in $(seq 1 20); do
-    gui_is_visible "$main" || break
-    xdotool windowactivate "$main" 2>/dev/null || xdotool windowfocus "$main" 2>/dev/null || true
-    sleep 0.1
-    xdotool key ctrl+q
-    sleep 0.3
-  done
+  # Ctrl+Q once the main window takes the keyboard; pressed again only when
+  # the window is still there 2 s later.
+  gui_wait_ready "$main"
+  gui_key_until_gone "$main" ctrl+q
   gui_wait_exit 20
   cp "$GUI_ART/program.log" "$GUI_ART/program-$run.log"
   [ "$GUI_STATUS" = 0 ] || gui_fail "run $run of $RUNS: Ctrl+Q ended the program with status $GUI_STATUS"

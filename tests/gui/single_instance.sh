@@ -35,7 +35,8 @@ except OSError as e:
 time.sleep(300)
 PY
 PIDS+=("$!")
-for _ in $(seq 1 50); do grep -q HELD "$OUT/juce-lock.out" && break; sleep 0.1; done
+# Held (or found held by another copy) before the program starts.
+gui_retry 50 0.1 grep -q HELD "$OUT/juce-lock.out" || true
 
 # Starts the program with the given home; sets GUI_PID.
 launch_in() {  # home log-name
@@ -76,9 +77,7 @@ MAIN_A=$(to_main_window)
 launch_in "$OUT/home-b" program-b.log
 PID_B=$GUI_PID
 MAIN_B=$(to_main_window)
-xdotool windowactivate --sync "$MAIN_B" 2>/dev/null || true
-for _ in $(seq 1 30); do [ "$(xdotool getactivewindow 2>/dev/null)" = "$MAIN_B" ] && break; sleep 0.1; done
-[ "$(xdotool getactivewindow)" = "$MAIN_B" ] || gui_fail "B's window did not become active"
+gui_wait_ready "$MAIN_B"
 gui_screenshot "$OUT/two-copies.png"
 
 # C: a second start of A's user ends by itself
@@ -87,10 +86,11 @@ launch_in "$OUT/home-a" program-c.log
 PID_C=$GUI_PID
 wait_end "$PID_C" 20
 [ "$STATUS" = "0" ] || gui_fail "the second start ended with status $STATUS"
-for _ in $(seq 1 50); do [ "$(xdotool getactivewindow 2>/dev/null)" = "$MAIN_A" ] && break; sleep 0.1; done
-[ "$(xdotool getactivewindow)" = "$MAIN_A" ] || gui_fail "the running window was not brought to the front"
+gui_retry 50 0.1 eval '[ "$(xdotool getactivewindow 2>/dev/null)" = "$MAIN_A" ]' \
+  || gui_fail "the running window was not brought to the front"
 kill -0 "$PID_A" 2>/dev/null || gui_fail "the running program ended"
 kill -0 "$PID_B" 2>/dev/null || gui_fail "the other copy ended"
+gui_wait_still "$MAIN_A"
 gui_screenshot "$OUT/raised.png"
 
 # D: while a program of this user still asks its "Master Type" question (it
@@ -103,10 +103,13 @@ question=$(gui_wait_window "^Master Type$")
 launch_in "$OUT/home-d" program-e.log
 PID_E=$GUI_PID
 box=$(gui_wait_window "^Zelvo Plindor$")
+gui_wait_ready "$box"
 gui_screenshot "$OUT/already-running.png"
 gui_key_until_gone "$box" Return
 wait_end "$PID_E" 20
 [ "$STATUS" = "0" ] || gui_fail "the second start ended with status $STATUS"
+# E has ended, after reading what D wrote down for it: D's question is
+# still there.
 GUI_PID=$PID_D
 gui_is_visible "$question" || gui_fail "the first program's question went away"
 
