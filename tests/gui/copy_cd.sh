@@ -74,7 +74,11 @@ no_bad_box() {
 }
 step "Step 1"
 client=$(gui_click_until_window "$main" $STEP_X $STEP1_Y "^Client Information$")
-gui_wait_ready "$client"
+# It takes input once it is the active window and drawn: its top part (the
+# icon and the title) holds still; the fields below carry a blinking caret.
+gui_activate "$client" || gui_fail "the Client Information box closed before it took input"
+eval "$(xdotool getwindowgeometry --shell "$client")"
+gui_wait_still "$client" 0 0 "$WIDTH" 60
 gui_click_in "$client" 218 140
 gui_type "c-7"
 gui_click_in "$client" 218 189
