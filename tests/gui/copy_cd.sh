@@ -131,9 +131,15 @@ step3_enabled() {
 }
 gui_retry 100 0.1 rows_shown || gui_fail "the table shows no rows after the copy"
 gui_retry 100 0.1 step3_enabled || gui_fail "Step 3 is not enabled after the copy"
-# No box after the copy: checked once the program has worked through its
-# queue (the About box opens and closes).
-gui_sync "$main"
+# No box after the copy: checked once the main window has handled what came
+# before, as the menu bar's "Tools" title (client area 8, 2, 40 x 20) lights
+# up under the pointer.
+client_origin_of_main() {
+  CX=$(xwininfo -id "$main" | sed -n 's/.*Absolute upper-left X: *//p')
+  CY=$(xwininfo -id "$main" | sed -n 's/.*Absolute upper-left Y: *//p')
+}
+client_origin_of_main
+gui_hover_sync "$main" $((CX + 8)) $((CY + 2)) 40 20 || gui_fail "the main window has gone"
 no_bad_box
 gui_wait_still "$main"
 gui_screenshot "$OUT/02-copied.png"
