@@ -32,7 +32,6 @@ client_origin() {  # window -> CX CY
 client_click() {  # window x y
   client_origin "$1"
   xdotool mousemove $((CX + $2)) $((CY + $3)) click 1
-  sleep 0.3
 }
 client_crop() {  # window x y width height file
   client_origin "$1"
@@ -72,19 +71,23 @@ gui_step1_load_folder "$main" "$AUDIO" "C-7" "P-9"
 
 # ---- Step 2: finish and burn ---------------------------------------------------
 step "Step 2"
-burn=$(gui_click_until_window "$main" $STEP_X $STEP2_Y "^Burn CD$")
+gui_click_until_window "$main" $STEP_X $STEP2_Y "^Burn CD$" >/dev/null
+# The window shows before it has its size: it is waited for at 430 x 344.
+burn=$(gui_wait_window "^Burn CD$" 430 344)
 gui_expect_close_only "$burn" "Burn CD" >&2
 gui_assert_size "$burn" 430 344
 # The Start button is the dialog's green (ARGB FF00863E) and enabled for the
-# blank (a loaded machine may take a moment to paint it).
+# blank (a loaded machine may take a moment to paint it): most of its
+# 150 x 24 face is that green, its label and border are not, and no other
+# part of the dialog is.
 start_is_green() {
   client_crop "$burn" 0 0 430 344 "$OUT/01-dialog-only.png"
   green=$(convert "$OUT/01-dialog-only.png" -format %c histogram:info:- | { grep -i "#00863E" || true; } \
             | sed 's/^ *\([0-9]*\):.*/\1/')
   [ "${green:-0}" -gt 2000 ]
 }
-sleep 0.5
-gui_retry 20 0.5 start_is_green || gui_fail "the Start button is not green (${green:-0} green pixels)"
+gui_retry 100 0.1 start_is_green || gui_fail "the Start button is not green (${green:-0} green pixels)"
+gui_wait_still "$burn"
 gui_screenshot "$OUT/01-burn-dialog.png"
 client_crop "$burn" 24 100 382 24 "$OUT/02-status.png"
 
@@ -93,22 +96,23 @@ image=$(find "$CACHE" -mindepth 2 -maxdepth 2 -name IMAGE.DAT | head -n 1)
 [ -n "$image" ] || gui_fail "no finished image in $CACHE"
 DISC_BYTES=$(( $(stat -c %s "$image") - 150 * 2352 ))
 
-# The displays while no job runs, the pointer parked.
-xdotool mousemove 5 5
-client_crop "$burn" 256 296 150 24 "$OUT/exit-plain.png"
+# The displays while no job runs (the pointer has not been over the dialog).
 client_crop "$burn" 120 196 50 24 "$OUT/speed-idle.png"
 client_crop "$burn" 336 224 70 24 "$OUT/remaining-idle.png"
 
 # Start: the job has begun once the button is no longer the enabled green.
+start_left_green() {
+  client_crop "$burn" 24 296 150 24 "$OUT/start-button.png"
+  [ "$(convert "$OUT/start-button.png" -format %c histogram:info:- | grep -ci "#00863E" || true)" = 0 ]
+}
 start_write() {
   local started="" left
   for _ in 1 2 3 4 5; do
     client_click "$burn" 99 308   # Start
     xdotool mousemove 5 5          # no hover colour on the button
-    sleep 0.4
-    client_crop "$burn" 24 296 150 24 "$OUT/start-button.png"
-    left=$(convert "$OUT/start-button.png" -format %c histogram:info:- | grep -ci "#00863E" || true)
-    if [ "$left" = 0 ]; then started=1; break; fi
+    # A click that came before the dialog took input is lost: Start is
+    # clicked again when it is still green 2 s later.
+    if gui_retry 20 0.1 start_left_green; then started=1; break; fi
   done
   [ -n "$started" ] || gui_fail "Start did not begin the burn"
 }
@@ -124,26 +128,27 @@ wait_disc() {  # percent
   gui_retry 1200 0.05 at_least "$1" || gui_fail "the write did not reach $1% (at $(disc_percent)%)"
 }
 
-# The dialog has handled what was sent before: the Exit button lights up
-# under the pointer (events are handled in order).
-exit_hovered() {
-  client_crop "$burn" 256 296 150 24 "$OUT/exit-now.png"
-  [ "$(gui_pixels_differing "$OUT/exit-now.png" "$OUT/exit-plain.png")" -gt 40 ]
-}
+# The dialog has handled what was sent before: the Exit button (256, 296,
+# 150 x 24), enabled while the job runs, lights up under the pointer (events
+# are handled in order) and goes back once it has left. Returns 1 when the
+# dialog has gone.
 events_handled() {
   client_origin "$burn"
-  xdotool mousemove $((CX + 331)) $((CY + 308))
-  gui_retry 50 0.1 exit_hovered || gui_fail "the Burn CD dialog does not answer"
-  xdotool mousemove 5 5
+  gui_hover_sync "$burn" $((CX + 256)) $((CY + 296)) 150 24
 }
 
 # Escape and the window's close button while the job runs: nothing happens.
+# The close request has reached the program ahead of the Escape key (the
+# window manager has answered a later request), and both have been handled
+# once the dialog answers the pointer.
 escape_and_close_ignored() {  # phase
   gui_close "$burn"
-  xdotool windowactivate "$burn" 2>/dev/null || true
+  gui_wm_caught_up "$burn" || gui_fail "the Burn CD window closed at the $1 of the write"
+  gui_activate "$burn" || gui_fail "the Burn CD window closed at the $1 of the write"
   xdotool key Escape
-  events_handled
+  events_handled || true
   gui_is_visible "$burn" || gui_fail "the Burn CD window closed at the $1 of the write"
+  # Its displays keep moving while the job runs: the picture is taken as is.
   gui_screenshot "$OUT/escape-$1.png"
 }
 
@@ -152,7 +157,7 @@ ask_to_stop() {  # name
   client_click "$burn" 331 308   # Exit
   xdotool mousemove 5 5
   question=$(gui_wait_window_unless "^Warning!$" '^(Error!|Test CD is ready!)$' 20)
-  sleep 0.3
+  gui_wait_still "$question"
   gui_screenshot "$OUT/$1.png"
 }
 
@@ -166,15 +171,17 @@ ask_to_stop 10-stop-question
 eval "$(xdotool getwindowgeometry --shell "$question")"
 gui_click_until_gone "$question" $((WIDTH / 2 - 59)) $((HEIGHT - 32))   # Stop, the first of two
 stopped=$(gui_wait_window_unless "^Error!$" '^Test CD is ready!$' 30)
-sleep 0.3
+gui_wait_still "$stopped"
 gui_screenshot "$OUT/11-stopped.png"
 gui_key_until_gone "$stopped" Return
+events_handled || true   # the box's answer has been handled
 gui_is_visible "$burn" || gui_fail "the Burn CD window closed after the stopped write"
-# The displays leave the write: the status line no longer reads "Writing...",
-# the speed reads "0.0 x" and the remaining time "00:00:00" as before Start.
+# The displays leave the write: the status line no longer reads "Writing..."
+# (it holds that text, unchanging, while the write runs), the speed reads
+# "0.0 x" and the remaining time "00:00:00" as before Start.
 status_left_writing() {
   client_crop "$burn" 24 100 382 24 "$OUT/status-now.png"
-  [ "$(gui_pixels_differing "$OUT/status-now.png" "$OUT/status-writing.png")" -gt 20 ]
+  [ "$(gui_pixels_differing "$OUT/status-now.png" "$OUT/status-writing.png")" != 0 ]
 }
 displays_idle() {
   client_crop "$burn" 120 196 50 24 "$OUT/speed-now.png"
@@ -182,8 +189,9 @@ displays_idle() {
   [ "$(gui_pixels_differing "$OUT/speed-now.png" "$OUT/speed-idle.png")" = 0 ] \
     && [ "$(gui_pixels_differing "$OUT/remaining-now.png" "$OUT/remaining-idle.png")" = 0 ]
 }
-gui_retry 20 0.2 status_left_writing || gui_fail "the status line still shows the write after it stopped"
-gui_retry 20 0.2 displays_idle || gui_fail "speed or remaining time still show the write after it stopped"
+gui_retry 50 0.1 status_left_writing || gui_fail "the status line still shows the write after it stopped"
+gui_retry 50 0.1 displays_idle || gui_fail "speed or remaining time still show the write after it stopped"
+gui_wait_still "$burn"
 gui_screenshot "$OUT/12-after-stop.png"
 grep -q '"damaged"' "$DRIVE/drive.json" || gui_fail "the stopped write left the disc $(cat "$DRIVE/drive.json")"
 [ ! -e "$DRIVE/disc.bin" ] || gui_fail "a stopped write left disc.bin"
@@ -203,22 +211,28 @@ wait_disc 35
 escape_and_close_ignored middle
 ask_to_stop 20-continue-question
 gui_key_until_gone "$question" Escape   # Escape answers "Continue"
+events_handled || true   # the answer has been handled
 gui_is_visible "$burn" || gui_fail "the Burn CD window closed after Continue"
 wait_disc 75
 escape_and_close_ignored end
 ready=$(gui_wait_window_unless "^Test CD is ready!$" "$BAD" 60)
-sleep 0.3
+gui_wait_still "$ready"
 gui_screenshot "$OUT/04-ready.png"
 gui_key_until_gone "$ready" Return
 gui_wait_gone "$burn" 10   # a successful burn closes the dialog by itself
-sleep 0.3
+gui_wait_still "$main"
 gui_screenshot "$OUT/05-after.png"
 
 # ---- the disc, the master and the cache folder ---------------------------------
 step "checking the disc"
 [ "$(stat -c %a "$CACHE")" = 700 ] || gui_fail "the cache folder is not private: $(stat -c %a "$CACHE")"
-leftover=$(find "$CACHE" -maxdepth 1 -name '_temp*' | head -n 1)
-[ -z "$leftover" ] || gui_fail "temporary file left behind: $leftover"
+# The burn's temporary files go once its job has ended: they may take a
+# moment after the dialog has closed, but must not stay.
+no_leftover() {
+  leftover=$(find "$CACHE" -maxdepth 1 -name '_temp*' | head -n 1)
+  [ -z "$leftover" ]
+}
+gui_retry 50 0.1 no_leftover || gui_fail "temporary file left behind: $leftover"
 [ -f "$DRIVE/disc.bin" ] || gui_fail "the recorder holds no disc.bin: $(ls "$DRIVE")"
 cmp <(tail -c +$((150 * 2352 + 1)) "$image") "$DRIVE/disc.bin" \
   || gui_fail "disc.bin differs from the finished image after its frame 150"

@@ -48,57 +48,108 @@ gui_write_settings \
 gui_launch "$PROGRAM" "$OUT"
 main=$(gui_through_start "Audio CD")
 STEP_X=831; STEP1_Y=42; STEP2_Y=92; STEP3_Y=142
+
+# Colours counted in a saved picture: how many of its pixels are the colour.
+colour_count() {  # image colour
+  convert "$1" -format %c histogram:info:- | { grep -i "$2" || true; } | sed 's/^ *\([0-9]*\):.*/\1/'
+}
+# An enabled step button and the Start button are the program's green
+# (ARGB FF00863E); disabled, they are a paler one.
+GREEN="#00863E"
+# The empty table is all lavender (#D4D4FF); rows cover it.
+EMPTY_TABLE="#D4D4FF"
 gui_crop "$main" 10 60 400 60 "$OUT/table-empty.png"
 gui_crop "$main" $((STEP_X - 50)) $((STEP3_Y - 9)) 100 18 "$OUT/step3-empty.png"
+[ -n "$(colour_count "$OUT/table-empty.png" "$EMPTY_TABLE")" ] || gui_fail "the table is not empty before the copy"
+[ -z "$(colour_count "$OUT/step3-empty.png" "$GREEN")" ] || gui_fail "Step 3 is enabled before any copy"
 
 # ---- Step 1: identifiers, then the Copy CD dialog --------------------------------
 BAD='^(Error!|Warning!|Canceled!|Ready!|Error)$'
+no_bad_box() {
+  local id
+  for id in $(xdotool search --all --onlyvisible --pid "$GUI_PID" --name "$BAD" 2>/dev/null); do
+    gui_screenshot "$OUT/bad-box.png"
+    gui_fail "a box '$(xdotool getwindowname "$id")' appeared after the copy"
+  done
+}
 step "Step 1"
 client=$(gui_click_until_window "$main" $STEP_X $STEP1_Y "^Client Information$")
-sleep 0.5
+# It takes input once it is the active window and drawn: its top part (the
+# icon and the title) holds still; the fields below carry a blinking caret.
+gui_activate "$client" || gui_fail "the Client Information box closed before it took input"
+eval "$(xdotool getwindowgeometry --shell "$client")"
+gui_wait_still "$client" 0 0 "$WIDTH" 60
 gui_click_in "$client" 218 140
 gui_type "c-7"
 gui_click_in "$client" 218 189
 gui_type "p-9"
 gui_key_until_gone "$client" Return
 dialog=$(gui_wait_window_unless "^Copy CD$" "$BAD" 30)
-sleep 1   # the first refresh of the medium has run
 gui_assert_size "$dialog" 430 284
+# xdotool counts a framed window's frame offset twice: click and look where
+# the X server says the dialog's client area is.
+client_origin() {
+  CX=$(xwininfo -id "$dialog" | sed -n 's/.*Absolute upper-left X: *//p')
+  CY=$(xwininfo -id "$dialog" | sed -n 's/.*Absolute upper-left Y: *//p')
+}
+click_dialog() {  # x y
+  client_origin
+  xdotool mousemove $((CX + $1)) $((CY + $2)) click 1
+  xdotool mousemove 5 5   # no hover colour on the button
+}
+# Start (24, 236, 150 x 24) turns green once the first refresh of the medium
+# has found the disc.
+start_enabled() {
+  client_origin
+  import -window root -crop "150x24+$((CX + 24))+$((CY + 236))" +repage "$OUT/start-button.png"
+  [ -n "$(colour_count "$OUT/start-button.png" "$GREEN")" ]
+}
+gui_retry 100 0.1 start_enabled || gui_fail "the Copy CD dialog's Start button is not enabled"
+gui_wait_still "$dialog"
 gui_screenshot "$OUT/01-copy-dialog.png"
 step "Start"
-# xdotool counts a framed window's frame offset twice: click where the X
-# server says the dialog's client area is.
-click_dialog() {  # x y
-  local ax ay
-  ax=$(xwininfo -id "$dialog" | sed -n 's/.*Absolute upper-left X: *//p')
-  ay=$(xwininfo -id "$dialog" | sed -n 's/.*Absolute upper-left Y: *//p')
-  xdotool mousemove $((ax + $1)) $((ay + $2)) click 1
-  sleep 0.3
-}
+# A click that came before the dialog took input is lost: Start is clicked
+# again until the copy has begun (Start no longer green) or has already
+# ended (the dialog closes by itself).
 for _ in 1 2 3 4 5; do
-  click_dialog 99 248   # Start (24, 236, 150 x 24)
-  sleep 0.5
-  gui_is_visible "$dialog" || break
+  click_dialog 99 248   # Start
+  gui_retry 20 0.1 eval '! gui_is_visible "$dialog" || ! start_enabled' && break
 done
+gui_is_visible "$dialog" && start_enabled && gui_fail "Start did not begin the copy"
 gui_wait_gone "$dialog" 60
-sleep 0.5
-for id in $(xdotool search --all --onlyvisible --pid "$GUI_PID" --name "$BAD" 2>/dev/null); do
-  gui_screenshot "$OUT/bad-box.png"
-  gui_fail "a box '$(xdotool getwindowname "$id")' appeared after the copy"
-done
+# The copied project arrives on the main window: its rows cover the empty
+# table and Step 3 turns green.
+rows_shown() {
+  no_bad_box
+  gui_crop "$main" 10 60 400 60 "$OUT/table-copied.png"
+  [ -z "$(colour_count "$OUT/table-copied.png" "$EMPTY_TABLE")" ]
+}
+step3_enabled() {
+  no_bad_box
+  gui_crop "$main" $((STEP_X - 50)) $((STEP3_Y - 9)) 100 18 "$OUT/step3-copied.png"
+  [ -n "$(colour_count "$OUT/step3-copied.png" "$GREEN")" ]
+}
+gui_retry 100 0.1 rows_shown || gui_fail "the table shows no rows after the copy"
+gui_retry 100 0.1 step3_enabled || gui_fail "Step 3 is not enabled after the copy"
+# No box after the copy: checked once the main window has handled what came
+# before, as the menu bar's "Tools" title (client area 8, 2, 40 x 20) lights
+# up under the pointer.
+client_origin_of_main() {
+  CX=$(xwininfo -id "$main" | sed -n 's/.*Absolute upper-left X: *//p')
+  CY=$(xwininfo -id "$main" | sed -n 's/.*Absolute upper-left Y: *//p')
+}
+client_origin_of_main
+gui_hover_sync "$main" $((CX + 8)) $((CY + 2)) 40 20 || gui_fail "the main window has gone"
+no_bad_box
+gui_wait_still "$main"
 gui_screenshot "$OUT/02-copied.png"
-gui_crop "$main" 10 60 400 60 "$OUT/table-copied.png"
-gui_crop "$main" $((STEP_X - 50)) $((STEP3_Y - 9)) 100 18 "$OUT/step3-copied.png"
-[ "$(gui_pixels_differing "$OUT/table-empty.png" "$OUT/table-copied.png")" -gt 50 ] \
-  || gui_fail "the table shows no rows after the copy"
-[ "$(gui_pixels_differing "$OUT/step3-empty.png" "$OUT/step3-copied.png")" -gt 50 ] \
-  || gui_fail "Step 3 is not enabled after the copy"
 
 # ---- Step 3: the copied project validates, finishes and uploads ---------------------
 step "Step 3"
 confirm=$(gui_click_until_window "$main" $STEP_X $STEP3_Y "^Please read before uploading!$")
 gui_key_until_gone "$confirm" Return
 success=$(gui_wait_window_unless "^Success!$" "$BAD" 60)
+gui_wait_still "$success"
 gui_screenshot "$OUT/03-uploaded.png"
 gui_key_until_gone "$success" Escape
 

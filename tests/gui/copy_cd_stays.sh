@@ -57,12 +57,12 @@ click_dialog() {  # window x y
   client_origin "$1"
   xdotool mousemove $((CX + $2)) $((CY + $3)) click 1
   xdotool mousemove 5 5   # no hover colour on the buttons
-  sleep 0.3
 }
 dialog_crop() {  # window x y width height file
   client_origin "$1"
   import -window root -crop "$4x$5+$((CX + $2))+$((CY + $3))" +repage "$6"
 }
+# What a part of the dialog shows (as gui_picture, in client coordinates).
 no_bad_box() {
   local id
   for id in $(xdotool search --all --onlyvisible --pid "$GUI_PID" --name "$BAD" 2>/dev/null); do
@@ -71,7 +71,11 @@ no_bad_box() {
   done
 }
 same_image() {  # image image
-  [ "$(gui_pixels_differing "$1" "$2")" -le 10 ]
+  [ "$(gui_pixels_differing "$1" "$2")" = 0 ]
+}
+# The empty table is all lavender (#D4D4FF); rows cover it.
+table_empty() {  # image
+  convert "$1" -format %c histogram:info:- | grep -qi "#D4D4FF"
 }
 
 # The progress bar (24, 160, 382 x 24) as a share of its width: the columns
@@ -87,12 +91,31 @@ progress_at_least() {  # window percent
   [ "$PROGRESS" -ge "$2" ]
 }
 
-# Escape and the close button: the window stays and the copy goes on.
+# The dialog has handled everything sent to it before: its Exit button
+# (256, 236, 150 x 24), enabled while the copy runs, lights up under the
+# pointer. Returns 1 when the dialog has gone.
+dialog_answers() {  # window
+  client_origin "$1"
+  gui_hover_sync "$1" $((CX + 256)) $((CY + 236)) 150 24
+}
+# The main window has handled everything sent to it before: the menu bar's
+# "Tools" title (client area 8, 2, 40 x 20) lights up under the pointer. (A
+# step button clicked to open a dialog may still be drawn lit from then.)
+main_answers() {
+  client_origin "$main"
+  gui_hover_sync "$main" $((CX + 8)) $((CY + 2)) 40 20 || gui_fail "the main window has gone"
+}
+
+# Escape and the close button: the window stays and the copy goes on. The
+# close request has reached the program before the Escape key (the window
+# manager has answered a later request), and both have been handled once
+# the dialog answers the pointer.
 escape_and_close() {  # window name
-  xdotool windowactivate "$1" 2>/dev/null || xdotool windowfocus "$1" 2>/dev/null || true
-  xdotool key Escape
   gui_close "$1"
-  sleep 0.3
+  gui_wm_caught_up "$1" || gui_fail "the Copy CD window closed on its close button ($2 of the copy)"
+  gui_activate "$1" || gui_fail "the Copy CD window closed on its close button ($2 of the copy)"
+  xdotool key Escape
+  dialog_answers "$1" || true
   gui_is_visible "$1" || gui_fail "the Copy CD window closed on Escape or its close button ($2 of the copy)"
   no_bad_box
 }
@@ -101,10 +124,17 @@ escape_and_close() {  # window name
 open_copy_dialog() {
   local client dialog
   client=$(gui_click_until_window "$main" $STEP_X $STEP1_Y "^Client Information$")
-  sleep 0.5
+  # It takes input once it is the active window and drawn: its top part (the
+  # icon and the title) holds still; the fields below carry a blinking caret.
+  gui_activate "$client" || gui_fail "the Client Information box closed before it took input"
+  eval "$(xdotool getwindowgeometry --shell "$client")"
+  gui_wait_still "$client" 0 0 "$WIDTH" 60
+  # The box shows the identifiers entered last time: they are replaced.
   gui_click_in "$client" 218 140
+  xdotool key ctrl+a
   gui_type "c-7"
   gui_click_in "$client" 218 189
+  xdotool key ctrl+a
   gui_type "p-9"
   gui_key_until_gone "$client" Return
   gui_wait_window_unless "^Copy CD$" "$BAD" 30 >/dev/null
@@ -115,26 +145,28 @@ open_copy_dialog() {
     dialog_crop "$dialog" 24 236 150 24 "$OUT/start-button.png"
     [ "$(convert "$OUT/start-button.png" -format %c histogram:info:- | grep -ci "#00863E" || true)" != 0 ]
   }
-  gui_retry 40 0.25 start_enabled || gui_fail "the Copy CD dialog's Start button is not enabled"
+  gui_retry 100 0.1 start_enabled || gui_fail "the Copy CD dialog's Start button is not enabled"
   echo "$dialog"
 }
 
 gui_crop "$main" 10 60 400 60 "$OUT/table-empty.png"
+table_empty "$OUT/table-empty.png" || gui_fail "the table is not empty before the copy"
 
 # ---- 1. the first copy, with Escape and the close button on the way ---------------
 step "first copy"
 dialog=$(open_copy_dialog)
 xprop -id "$dialog" >"$OUT/dialog-xprop.txt" 2>&1 || true
 dialog_crop "$dialog" 24 163 382 1 "$OUT/bar-empty.png"
+# The copy has begun once Start is no longer the enabled green; a click that
+# came before the dialog took input is lost, and Start is clicked again.
+start_disabled() {
+  dialog_crop "$dialog" 24 236 150 24 "$OUT/start-button.png"
+  [ "$(convert "$OUT/start-button.png" -format %c histogram:info:- | grep -ci "#00863E" || true)" = 0 ]
+}
 started=""
 for _ in 1 2 3 4 5; do
   click_dialog "$dialog" 99 248   # Start
-  sleep 0.3
-  dialog_crop "$dialog" 24 236 150 24 "$OUT/start-button.png"
-  if [ "$(convert "$OUT/start-button.png" -format %c histogram:info:- | grep -ci "#00863E" || true)" = 0 ]; then
-    started=1
-    break
-  fi
+  if gui_retry 20 0.1 start_disabled; then started=1; break; fi
 done
 [ -n "$started" ] || gui_fail "Start did not begin the copy"
 
@@ -150,8 +182,17 @@ gui_retry 200 0.1 progress_at_least "$dialog" 80 || gui_fail "the copy did not g
 step "Escape and close near the end (${PROGRESS}%)"
 escape_and_close "$dialog" end
 gui_wait_gone "$dialog" 60   # the copy ends and the dialog closes by itself
-sleep 0.5
+# The copied rows cover the empty table; no box came with them, checked once
+# the main window answers the pointer.
+rows_shown() {
+  no_bad_box
+  gui_crop "$main" 10 60 400 60 "$OUT/table-copied.png"
+  ! table_empty "$OUT/table-copied.png"
+}
+gui_retry 100 0.1 rows_shown || gui_fail "the table shows no rows after the copy"
+main_answers
 no_bad_box
+gui_wait_still "$main"
 gui_crop "$main" 10 60 400 60 "$OUT/table-copied.png"
 same_image "$OUT/table-empty.png" "$OUT/table-copied.png" && gui_fail "the table shows no rows after the copy"
 gui_crop "$main" $((STEP_X - 50)) $((STEP2_Y - 9)) 100 60 "$OUT/steps-copied.png"
@@ -163,7 +204,10 @@ gui_click_in "$main" $TITLE_X $TITLE_Y
 xdotool key ctrl+a
 gui_type "Edited Title"
 xdotool key Return
-sleep 0.3
+# The edit has been handled once the main window answers the pointer, and
+# the field is drawn once the window holds still.
+main_answers
+gui_wait_still "$main"
 gui_crop "$main" $((TITLE_X - 60)) $((TITLE_Y - 12)) 120 24 "$OUT/title-edited.png"
 same_image "$OUT/title-copied.png" "$OUT/title-edited.png" && gui_fail "the album title did not change"
 gui_crop "$main" 10 60 400 60 "$OUT/table-before.png"
@@ -171,15 +215,18 @@ gui_crop "$main" $((STEP_X - 50)) $((STEP2_Y - 9)) 100 60 "$OUT/steps-before.png
 
 step "second Copy CD, left with Exit"
 dialog=$(open_copy_dialog)
+gui_wait_still "$dialog"
 gui_screenshot "$OUT/second-dialog.png"
 for _ in 1 2 3 4 5; do
   click_dialog "$dialog" 331 248   # Exit
-  gui_is_visible "$dialog" || break
-  sleep 0.5
+  gui_retry 20 0.1 eval '! gui_is_visible "$dialog"' && break
 done
 gui_wait_gone "$dialog" 10
-sleep 0.5
+# Whatever leaving the dialog does to the project has been done once the
+# main window answers the pointer; then it is compared.
+main_answers
 no_bad_box
+gui_wait_still "$main"
 gui_screenshot "$OUT/after-exit.png"
 gui_crop "$main" 10 60 400 60 "$OUT/table-after.png"
 gui_crop "$main" $((STEP_X - 50)) $((STEP2_Y - 9)) 100 60 "$OUT/steps-after.png"
@@ -193,14 +240,11 @@ title_restored() {
   gui_crop "$main" $((TITLE_X - 60)) $((TITLE_Y - 12)) 120 24 "$OUT/title-undone.png"
   same_image "$OUT/title-copied.png" "$OUT/title-undone.png"
 }
-undone=""
-for _ in 1 2 3; do
-  xdotool windowactivate "$main" 2>/dev/null || xdotool windowfocus "$main" 2>/dev/null || true
-  sleep 0.2
-  xdotool key ctrl+z
-  if gui_retry 20 0.1 title_restored; then undone=1; break; fi
-done
-[ -n "$undone" ] || gui_fail "Ctrl+Z did not take back the album title"
+# One press only: a second one would take back more than the edit.
+gui_activate "$main" || gui_fail "the main window has gone"
+xdotool key ctrl+z
+gui_retry 100 0.1 title_restored || gui_fail "Ctrl+Z did not take back the album title"
+gui_wait_still "$main"
 gui_crop "$main" 10 60 400 60 "$OUT/table-undone.png"
 same_image "$OUT/table-before.png" "$OUT/table-undone.png" || gui_fail "Ctrl+Z changed the rows"
 

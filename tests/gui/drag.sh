@@ -22,28 +22,26 @@ gui_write_settings "webServiceBase=http://127.0.0.1:$WEB_PORT/zqmutilities/ZQMSe
 
 gui_launch "$PROGRAM" "$AUDIO"
 main=$(gui_through_start "Individual Files")
-gui_step1_load_folder "$main" "$AUDIO" "C-7" "P-9"
-gui_screenshot "$OUT/01-loaded.png"
 
 # The table's rows are 22 pixels high from y = 33 of the window; the second
 # row is track 1's audio. The File Name cell is grabbed and carried down
 # three rows; the table area is compared before and during the drag.
 TABLE_X=0; TABLE_Y=30; TABLE_W=660; TABLE_H=300
 GRAB_X=160; GRAB_Y=66; DROP_Y=132
+empty=$(gui_picture "$main" $TABLE_X $TABLE_Y $TABLE_W $TABLE_H)
+gui_step1_load_folder "$main" "$AUDIO" "C-7" "P-9"
+# The rows have arrived and are drawn before the table's picture is taken.
+gui_wait_changed "$empty" 10 "$main" $TABLE_X $TABLE_Y $TABLE_W $TABLE_H
+gui_wait_still "$main" $TABLE_X $TABLE_Y $TABLE_W $TABLE_H
+gui_screenshot "$OUT/01-loaded.png"
 gui_crop "$main" $TABLE_X $TABLE_Y $TABLE_W $TABLE_H "$OUT/table-before.png"
+loaded=$(gui_picture "$main" $TABLE_X $TABLE_Y $TABLE_W $TABLE_H)
 eval "$(xdotool getwindowgeometry --shell "$main")"
 xdotool mousemove $((X + GRAB_X)) $((Y + GRAB_Y))
-sleep 0.3
 xdotool mousedown 1
 for dy in 4 8 16 24 32 44 56 $((DROP_Y - GRAB_Y)); do
   xdotool mousemove $((X + GRAB_X)) $((Y + GRAB_Y + dy))
-  sleep 0.05
 done
-sleep 0.6
-gui_crop "$main" $TABLE_X $TABLE_Y $TABLE_W $TABLE_H "$OUT/table-dragging.png"
-gui_screenshot "$OUT/02-dragging.png"
-xdotool mouseup 1
-sleep 0.5
 
 # Runs of the selection's blue down one pixel column (blue well above red;
 # the table's own lavender and greys are not), gaps of 3 pixels or less
@@ -64,28 +62,48 @@ blue_span() {  # image y
 
 # The grabbed track (its pause row and its audio row) stays selected where
 # it was; its picture, both rows, lies as far below as the pointer moved.
-runs=$(blue_runs "$OUT/table-dragging.png" 600)
+# The moves are handled in order, and the picture is drawn where the last
+# one left it: the table is taken again until it shows that (a picture on
+# its way down fails the distance), up to 10 s.
+picture_follows() {
+  gui_crop "$main" $TABLE_X $TABLE_Y $TABLE_W $TABLE_H "$OUT/table-dragging.png"
+  runs=$(blue_runs "$OUT/table-dragging.png" 600)
+  if [ "$(echo "$runs" | wc -l)" != 2 ]; then
+    wrong="expected the selected track and its picture, found blue runs: $(echo $runs)"; return 1
+  fi
+  read -r top1 len1 <<<"$(echo "$runs" | sed -n 1p)"
+  read -r top2 len2 <<<"$(echo "$runs" | sed -n 2p)"
+  moved=$((top2 - top1)); want=$((DROP_Y - GRAB_Y))
+  if ! { [ "${moved#-}" -ge 0 ] && [ $((moved - want)) -le 2 ] && [ $((want - moved)) -le 2 ]; }; then
+    wrong="the picture is $moved pixels below the track; the pointer moved $want"; return 1
+  fi
+  if ! { [ $((len2 - len1)) -le 2 ] && [ $((len1 - len2)) -le 2 ]; }; then
+    wrong="the picture is $len2 pixels high; the track's rows are $len1"; return 1
+  fi
+  read -r left right <<<"$(blue_span "$OUT/table-dragging.png" $((top2 + len2 - 8)))"
+  if ! { [ "$left" -ge 0 ] && [ "$left" -le 4 ] && [ "$right" -ge $((TABLE_W - 6)) ]; }; then
+    wrong="the picture spans x $left to $right, not the whole row (0 to $((TABLE_W - 1)))"; return 1
+  fi
+}
+wrong="the table did not change when the row was dragged"
+gui_wait_changed "$loaded" 10 "$main" $TABLE_X $TABLE_Y $TABLE_W $TABLE_H
+gui_retry 100 0.1 picture_follows || { xdotool mouseup 1; gui_fail "$wrong"; }
 echo "blue runs: $(echo $runs)"
-[ "$(echo "$runs" | wc -l)" = 2 ] || gui_fail "expected the selected track and its picture, found blue runs: $(echo $runs)"
-read -r top1 len1 <<<"$(echo "$runs" | sed -n 1p)"
-read -r top2 len2 <<<"$(echo "$runs" | sed -n 2p)"
-moved=$((top2 - top1)); want=$((DROP_Y - GRAB_Y))
-[ "${moved#-}" -ge 0 ] && [ $((moved - want)) -le 2 ] && [ $((want - moved)) -le 2 ] \
-  || gui_fail "the picture is $moved pixels below the track; the pointer moved $want"
-[ $((len2 - len1)) -le 2 ] && [ $((len1 - len2)) -le 2 ] \
-  || gui_fail "the picture is $len2 pixels high; the track's rows are $len1"
-read -r left right <<<"$(blue_span "$OUT/table-dragging.png" $((top2 + len2 - 8)))"
-[ "$left" -ge 0 ] && [ "$left" -le 4 ] && [ "$right" -ge $((TABLE_W - 6)) ] \
-  || gui_fail "the picture spans x $left to $right, not the whole row (0 to $((TABLE_W - 1)))"
+gui_screenshot "$OUT/02-dragging.png"
+dragging=$(gui_picture "$main" $TABLE_X $TABLE_Y $TABLE_W $TABLE_H)
+xdotool mouseup 1
 
-# Dropped below the third track: track 2's file now comes first (a loaded
-# machine may take a moment to show it).
+# Dropped below the third track: track 2's file now comes first, its name
+# drawn exactly as it was in its own row before. The table shows the drop
+# once its picture has changed from the drag's and holds still.
 convert "$OUT/table-before.png" -crop 100x20+112+71 +repage "$OUT/name-track2-before.png"
 track2_comes_first() {
   gui_crop "$main" $TABLE_X $TABLE_Y $TABLE_W $TABLE_H "$OUT/table-dropped.png"
   convert "$OUT/table-dropped.png" -crop 100x20+112+27 +repage "$OUT/name-row2-dropped.png"
-  [ "$(gui_pixels_differing "$OUT/name-track2-before.png" "$OUT/name-row2-dropped.png")" -lt 20 ]
+  [ "$(gui_pixels_differing "$OUT/name-track2-before.png" "$OUT/name-row2-dropped.png")" = 0 ]
 }
-gui_retry 20 0.3 track2_comes_first || gui_fail "the dropped track did not move: the first file is not track 2's"
+gui_wait_changed "$dragging" 10 "$main" $TABLE_X $TABLE_Y $TABLE_W $TABLE_H
+gui_wait_still "$main" $TABLE_X $TABLE_Y $TABLE_W $TABLE_H
+gui_retry 50 0.1 track2_comes_first || gui_fail "the dropped track did not move: the first file is not track 2's"
 gui_screenshot "$OUT/03-dropped.png"
 echo "drag: passed"

@@ -519,3 +519,55 @@ gui_outline_whole() {  # image colour width height
             -crop "$(($3 - 4))x$(($4 - 4))+2+2" +repage -format '%[fx:int(mean*w*h+0.5)]' info:)
   [ "$inner" = 0 ]
 }
+
+# ---- the window manager has passed on what was asked of it before -----------
+# A close request (gui_close) goes to the window manager, which passes it on
+# to the program; a key or pointer move sent straight after may reach the
+# program first. The window manager answers requests in order: once it has
+# answered a later one (the window kept above the others, then no longer),
+# the close is on its way to the program ahead of anything sent from then on.
+# Returns 1 when the window has gone.
+gui_wm_caught_up() {  # window
+  local hex state
+  hex=$(printf '0x%08x' "$1")
+  for state in add remove; do
+    wmctrl -i -r "$hex" -b "$state,above" 2>/dev/null || return 1
+    for _ in $(seq 1 50); do
+      gui_is_visible "$1" || return 1
+      if xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_ABOVE; then
+        [ "$state" = add ] && continue 2
+      else
+        [ "$state" = remove ] && continue 2
+      fi
+      sleep 0.1
+    done
+    gui_fail "the window manager did not answer for window $1"
+  done
+}
+
+# ---- a positive sign by the pointer -------------------------------------------
+# The program has handled everything sent to it before: an enabled button
+# under the pointer lights up (events are handled in order) and goes back to
+# how it looked once the pointer has left for the screen's corner. The
+# button's place is given on the screen (x y width height). Fails when it does
+# not light up within 10 s; returns 1 at once when the window has gone.
+gui_hover_sync() {  # window screen-x screen-y width height
+  local crop="$4x$5+$2+$3" plain
+  plain=$(import -window root -crop "$crop" +repage ppm:- 2>/dev/null | md5sum)
+  xdotool mousemove $(($2 + $4 / 2)) $(($3 + $5 / 2))
+  for _ in $(seq 1 100); do
+    gui_is_visible "$1" || return 1
+    if [ "$(import -window root -crop "$crop" +repage ppm:- 2>/dev/null | md5sum)" != "$plain" ]; then
+      xdotool mousemove 0 0
+      for _ in $(seq 1 100); do
+        gui_is_visible "$1" || return 1
+        [ "$(import -window root -crop "$crop" +repage ppm:- 2>/dev/null | md5sum)" = "$plain" ] && return 0
+        sleep 0.1
+      done
+      gui_fail "the button at $crop in window $1 stays lit after the pointer left"
+    fi
+    kill -0 "$GUI_PID" 2>/dev/null || gui_fail "the program ended while a button of window $1 was to light up"
+    sleep 0.1
+  done
+  gui_fail "window $1 ($(xdotool getwindowname "$1" 2>/dev/null)) does not answer: the button at $crop does not light up under the pointer"
+}
