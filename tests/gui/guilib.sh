@@ -222,7 +222,9 @@ gui_open_about() {  # main-window
     xdotool mousemove --window "$1" 125 12 click 1
     gui_until_changed "$closed" 3 "$1" 100 0 140 70 || continue   # the menu is open
     xdotool key Down Down Return
-    for _ in $(seq 1 20); do
+    # A loaded machine may take seconds to show the box: asking again sooner
+    # would open a second one.
+    for _ in $(seq 1 100); do
       about=$(xdotool search --all --onlyvisible --pid "$GUI_PID" --name "^About$" 2>/dev/null | head -n 1) || true
       [ -n "$about" ] && { echo "$about"; return 0; }
       box=$(xdotool search --all --onlyvisible --pid "$GUI_PID" --name '^(Error!|Warning!)$' 2>/dev/null | head -n 1) || true
