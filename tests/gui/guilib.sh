@@ -496,3 +496,13 @@ gui_choose_all_files() {  # folder
   gui_is_visible "$chooser" && gui_fail "the file chooser did not take the files"
   return 0
 }
+
+# ---- pointer out of the way ---------------------------------------------------
+# Moves the pointer to the screen's bottom right-hand corner, off the
+# program's windows, so that no part is drawn hovered and no tooltip shows
+# over a part whose picture is compared.
+gui_park_pointer() {
+  local size
+  size=$(xdotool getdisplaygeometry)
+  xdotool mousemove $((${size% *} - 1)) $((${size#* } - 1))
+}
