@@ -105,6 +105,20 @@ expect_parts() {  # state part:same|other:earlier-state...
   gui_wait_still "$main"
   parts_are "$@" || gui_fail "${FAILURE[$1 $FAILED_PART]:-$1: $FAILED_PART} (once the window had settled)"
 }
+# Like gui_wait_still, for a box whose text field holds the keyboard focus:
+# its caret blinks, so a settled picture may come back only every other
+# capture (two captures may straddle each blink on a loaded machine).
+wait_drawn_with_caret() {  # window
+  local earlier="" before="" now
+  for _ in $(seq 1 100); do
+    now=$(gui_picture "$1")
+    if [ -n "$before" ] && { [ "$now" = "$before" ] || [ "$now" = "$earlier" ]; }; then return 0; fi
+    earlier=$before
+    before=$now
+    sleep 0.1
+  done
+  gui_fail "window $1 ($(xdotool getwindowname "$1" 2>/dev/null)) kept changing for 10 s"
+}
 # At the start Step 2 ("Burn Test CD") and Step 3 ("Upload") are disabled
 # and the table is empty: the pictures the later states are compared with.
 gui_park_pointer
@@ -116,7 +130,8 @@ capture_parts empty
 BAD='^(Error!|Warning!|Canceled!|Ready!|Error)$'
 step "Step 1"
 client=$(gui_click_until_window "$main" $STEP_X $STEP1_Y "^Client Information$")
-gui_wait_ready "$client"
+gui_activate "$client" || gui_fail "the Client Information box closed before it took input"
+wait_drawn_with_caret "$client"
 gui_screenshot "$OUT/02-client.png"
 # Typed with blanks around and in lower case: sent trimmed, upper-cased and
 # percent-encoded.
@@ -124,7 +139,7 @@ gui_click_in "$client" 218 140
 gui_type " c&7 x "
 gui_click_in "$client" 218 189
 gui_type " q-12/b "
-gui_wait_still "$client"   # the typed text drawn
+wait_drawn_with_caret "$client"   # the typed text drawn
 gui_screenshot "$OUT/03-client-filled.png"
 gui_key_until_gone "$client" Return
 important=$(gui_wait_window_unless "^Important!$" "$BAD" 30)
