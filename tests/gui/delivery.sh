@@ -58,29 +58,37 @@ declare -A PART=(
   [step3]="$((STEP_X - 50)) $((STEP3_Y - 9)) 100 18"
   [table]="10 60 400 60"
 )
-# One picture of the main window, cut into its parts: $OUT/<part>-<state>.png.
+# One picture of the main window, cut into its parts in one go:
+# $OUT/<part>-<state>.ppm (raw pixels: two pictures alike to the pixel are
+# alike to the byte).
 capture_parts() {  # state
-  local part x y w h
+  local part x y w h cuts=()
   eval "$(xdotool getwindowgeometry --shell "$main")"
-  import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$OUT/main-$1.png"
   for part in "${!PART[@]}"; do
     read -r x y w h <<<"${PART[$part]}"
-    convert "$OUT/main-$1.png" -crop "${w}x${h}+$x+$y" +repage "$OUT/$part-$1.png"
+    rm -f "$OUT/$part-$1.ppm"
+    cuts+=( "(" +clone -crop "${w}x${h}+$x+$y" +repage -write "$OUT/$part-$1.ppm" +delete ")" )
+  done
+  import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage ppm:- | convert ppm:- "${cuts[@]}" null:
+  for part in "${!PART[@]}"; do
+    [ -s "$OUT/$part-$1.ppm" ] || gui_fail "no picture of $part could be taken"
   done
 }
-# Whether each part, as it shows now (kept as the state given), differs from
-# its picture in an earlier state in no pixel at all (same) or in some
-# (other). The first that does not is left in FAILED_PART.
+# Whether each part, as it shows now (kept as the state given), is alike to
+# its picture in an earlier state in every pixel (same) or not (other). The
+# first that is not as asked is left in FAILED_PART.
 parts_are() {  # state part:same|other:earlier-state...
-  local state="$1" spec part how earlier differing
+  local state="$1" spec part how earlier
   shift
   capture_parts "$state"
   for spec in "$@"; do
     IFS=: read -r part how earlier <<<"$spec"
-    differing=$(gui_pixels_differing "$OUT/$part-$earlier.png" "$OUT/$part-$state.png")
-    [ -n "$differing" ] || gui_fail "the pictures of $part could not be compared"
     FAILED_PART="$spec"
-    if [ "$how" = same ]; then [ "$differing" = 0 ] || return 1; else [ "$differing" != 0 ] || return 1; fi
+    if cmp -s "$OUT/$part-$earlier.ppm" "$OUT/$part-$state.ppm"; then
+      [ "$how" = same ] || return 1
+    else
+      [ "$how" = other ] || return 1
+    fi
   done
   FAILED_PART=""
 }
@@ -149,7 +157,8 @@ grep -q 'VerifyUser?customerID=C%267%20X&projectID=Q-12%2FB ' "$OUT/web.log" \
   || gui_fail "VerifyUser was not sent as expected: $(cat "$OUT/web.log")"
 gui_key_until_gone "$important" Escape
 spacing=$(gui_wait_window "^Track spacing$")
-gui_wait_ready "$spacing"
+gui_activate "$spacing" || gui_fail "the Track spacing box closed before it took input"
+wait_drawn_with_caret "$spacing"   # its seconds field holds the caret
 gui_screenshot "$OUT/05-spacing.png"
 gui_click_button "$spacing" "Ok"
 gui_choose_all_files "$AUDIO"
