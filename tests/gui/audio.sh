@@ -20,7 +20,7 @@ question=$(gui_wait_window "^Master Type$")
 gui_click_button "$question" "Individual Files"
 
 warning=$(gui_wait_window_unless "^Warning!$" "^Zelvo Plindor$" 20)
-sleep 0.3
+gui_wait_still "$warning"
 gui_screenshot "$OUT/warning.png"
 gui_key_until_gone "$warning" Return
 
@@ -29,6 +29,7 @@ gui_sync "$main"
 if xdotool search --all --onlyvisible --pid "$GUI_PID" --name '^Warning!$' >/dev/null 2>&1; then
   gui_fail "the warning was shown more than once"
 fi
+gui_wait_still "$main"   # drawn again where the About box was
 gui_screenshot "$OUT/main.png"
 
 gui_close_and_wait "$main"

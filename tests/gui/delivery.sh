@@ -52,19 +52,79 @@ gui_screenshot "$OUT/01-main.png"
 # The step buttons down the right-hand side and the table, relative to the
 # main window, as the pointer reaches them.
 STEP_X=831; STEP1_Y=42; STEP2_Y=92; STEP3_Y=142
-snap_state() {  # suffix
-  gui_crop "$main" $((STEP_X - 50)) $((STEP2_Y - 9)) 100 18 "$OUT/step2-$1.png"
-  gui_crop "$main" $((STEP_X - 50)) $((STEP3_Y - 9)) 100 18 "$OUT/step3-$1.png"
-  gui_crop "$main" 10 60 400 60 "$OUT/table-$1.png"
+# The parts compared between states: x y width height within the main window.
+declare -A PART=(
+  [step2]="$((STEP_X - 50)) $((STEP2_Y - 9)) 100 18"
+  [step3]="$((STEP_X - 50)) $((STEP3_Y - 9)) 100 18"
+  [table]="10 60 400 60"
+)
+# One picture of the main window, cut into its parts in one go:
+# $OUT/<part>-<state>.ppm (raw pixels: two pictures alike to the pixel are
+# alike to the byte).
+capture_parts() {  # state
+  local part x y w h cuts=()
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  for part in "${!PART[@]}"; do
+    read -r x y w h <<<"${PART[$part]}"
+    rm -f "$OUT/$part-$1.ppm"
+    cuts+=( "(" +clone -crop "${w}x${h}+$x+$y" +repage -write "$OUT/$part-$1.ppm" +delete ")" )
+  done
+  import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage ppm:- | convert ppm:- "${cuts[@]}" null:
+  for part in "${!PART[@]}"; do
+    [ -s "$OUT/$part-$1.ppm" ] || gui_fail "no picture of $part could be taken"
+  done
 }
-snap_state empty
+# Whether each part, as it shows now (kept as the state given), is alike to
+# its picture in an earlier state in every pixel (same) or not (other). The
+# first that is not as asked is left in FAILED_PART.
+parts_are() {  # state part:same|other:earlier-state...
+  local state="$1" spec part how earlier
+  shift
+  capture_parts "$state"
+  for spec in "$@"; do
+    IFS=: read -r part how earlier <<<"$spec"
+    FAILED_PART="$spec"
+    if cmp -s "$OUT/$part-$earlier.ppm" "$OUT/$part-$state.ppm"; then
+      [ "$how" = same ] || return 1
+    else
+      [ "$how" = other ] || return 1
+    fi
+  done
+  FAILED_PART=""
+}
+# What a part that does not show as it must means, by state.
+declare -A FAILURE=(
+  ["loaded step2:other:empty"]="Step 2 looks the same after loading the files"
+  ["loaded step3:other:empty"]="Step 3 looks the same after loading the files"
+  ["loaded table:other:empty"]="the table looks the same after loading the files"
+  ["uploaded step3:same:empty"]="Step 3 is not disabled after the upload"
+  ["uploaded step2:other:loaded"]="Step 2 did not change to Make Changes"
+  ["uploaded step2:other:empty"]="Step 2 looks as it did at the start after the upload"
+)
+# Waits up to 15 s until the parts show as they must, then for the main
+# window to hold still, and checks once more on the settled picture (a box
+# that has just gone may leave a part half drawn for a moment).
+expect_parts() {  # state part:same|other:earlier-state...
+  local end=$((SECONDS + 15))
+  until parts_are "$@"; do
+    [ "$SECONDS" -lt "$end" ] || gui_fail "${FAILURE[$1 $FAILED_PART]:-$1: $FAILED_PART}"
+    sleep 0.1
+  done
+  gui_wait_still "$main"
+  parts_are "$@" || gui_fail "${FAILURE[$1 $FAILED_PART]:-$1: $FAILED_PART} (once the window had settled)"
+}
+# At the start Step 2 ("Burn Test CD") and Step 3 ("Upload") are disabled
+# and the table is empty: the pictures the later states are compared with.
+gui_park_pointer
+gui_wait_still "$main"
+capture_parts empty
 
 # ---- Step 1: identifiers --------------------------------------------------
 # Boxes that mean something went wrong while waiting for the next step.
 BAD='^(Error!|Warning!|Canceled!|Ready!|Error)$'
 step "Step 1"
 client=$(gui_click_until_window "$main" $STEP_X $STEP1_Y "^Client Information$")
-sleep 0.5
+gui_wait_ready "$client"
 gui_screenshot "$OUT/02-client.png"
 # Typed with blanks around and in lower case: sent trimmed, upper-cased and
 # percent-encoded.
@@ -72,16 +132,17 @@ gui_click_in "$client" 218 140
 gui_type " c&7 x "
 gui_click_in "$client" 218 189
 gui_type " q-12/b "
+gui_wait_still "$client"   # the typed text drawn
 gui_screenshot "$OUT/03-client-filled.png"
 gui_key_until_gone "$client" Return
 important=$(gui_wait_window_unless "^Important!$" "$BAD" 30)
-sleep 0.3
+gui_wait_still "$important"
 gui_screenshot "$OUT/04-important.png"
 grep -q 'VerifyUser?customerID=C%267%20X&projectID=Q-12%2FB ' "$OUT/web.log" \
   || gui_fail "VerifyUser was not sent as expected: $(cat "$OUT/web.log")"
 gui_key_until_gone "$important" Escape
 spacing=$(gui_wait_window "^Track spacing$")
-sleep 0.3
+gui_wait_ready "$spacing"
 gui_screenshot "$OUT/05-spacing.png"
 gui_click_button "$spacing" "Ok"
 gui_choose_all_files "$AUDIO"
@@ -89,31 +150,28 @@ cdtext=$(gui_wait_window_unless "^CD-Text$" "$BAD" 20)
 gui_key_until_gone "$cdtext" Return   # Yes: the file names become the titles
 order=$(gui_wait_window "^Song Order$")
 gui_key_until_gone "$order" Escape
-sleep 0.5
+gui_wait_ready "$main"
+gui_park_pointer
+# Loaded: Step 2 and Step 3 enabled, the two tracks in the table.
+expect_parts loaded step2:other:empty step3:other:empty table:other:empty
 gui_screenshot "$OUT/07-loaded.png"
-snap_state loaded
-for part in step2 step3 table; do
-  [ "$(gui_pixels_differing "$OUT/$part-empty.png" "$OUT/$part-loaded.png")" -gt 50 ] \
-    || gui_fail "$part looks the same after loading the files"
-done
 
 # ---- Step 3: finish, upload, CreateActivities ------------------------------
 step "Step 3"
 confirm=$(gui_click_until_window "$main" $STEP_X $STEP3_Y "^Please read before uploading!$")
+gui_wait_ready "$confirm"
 gui_screenshot "$OUT/08-confirm.png"
 gui_key_until_gone "$confirm" Return   # Ok
 success=$(gui_wait_window_unless "^Success!$" "$BAD" 60)
-sleep 0.3
+gui_wait_still "$success"
 gui_screenshot "$OUT/09-success.png"
 gui_key_until_gone "$success" Escape
-sleep 0.5
+gui_wait_ready "$main"
+gui_park_pointer
+# Delivered: Step 3 disabled again, exactly as at the start; Step 2 reads
+# "Make Changes", unlike both its earlier pictures ("Burn Test CD").
+expect_parts uploaded step3:same:empty step2:other:loaded step2:other:empty
 gui_screenshot "$OUT/10-uploaded.png"
-# Delivered: Step 3 disabled again as at the start, Step 2 "Make Changes".
-snap_state uploaded
-[ "$(gui_pixels_differing "$OUT/step3-empty.png" "$OUT/step3-uploaded.png")" -lt 50 ] \
-  || gui_fail "Step 3 is not disabled after the upload"
-[ "$(gui_pixels_differing "$OUT/step2-loaded.png" "$OUT/step2-uploaded.png")" -gt 50 ] \
-  || gui_fail "Step 2 did not change to Make Changes"
 
 # ---- what was sent and what the server holds -------------------------------
 step "checking the delivered set"

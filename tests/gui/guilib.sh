@@ -573,3 +573,13 @@ gui_hover_sync() {  # window screen-x screen-y width height
   done
   gui_fail "window $1 ($(xdotool getwindowname "$1" 2>/dev/null)) does not answer: the button at $crop does not light up under the pointer"
 }
+
+# ---- pointer out of the way ---------------------------------------------------
+# Moves the pointer to the screen's bottom right-hand corner, off the
+# program's windows, so that no part is drawn hovered and no tooltip shows
+# over a part whose picture is compared.
+gui_park_pointer() {
+  local size
+  size=$(xdotool getdisplaygeometry)
+  xdotool mousemove $((${size% *} - 1)) $((${size#* } - 1))
+}

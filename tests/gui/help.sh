@@ -32,28 +32,37 @@ program="$(realpath "$PROGRAM")"
 GUI_PID=$!
 main=$(gui_through_start "Individual Files")
 
-# Help is the third menu of the bar; Instructions its first item.
+# Help is the third menu of the bar; Instructions its first item. The keys
+# go once the menu shows open over the bar (a press that reached the window
+# before it took input, or a menu that closed again, is tried once more).
 instructions() {
-  xdotool windowactivate "$main" 2>/dev/null || true
-  sleep 0.2
-  xdotool mousemove --window "$main" 125 12 click 1
-  sleep 0.4
-  xdotool key Down Return
+  local closed
+  for _ in $(seq 1 5); do
+    gui_activate "$main" || gui_fail "the main window has gone"
+    closed=$(gui_picture "$main" 100 0 140 70)
+    xdotool mousemove --window "$main" 125 12 click 1
+    if gui_until_changed "$closed" 3 "$main" 100 0 140 70; then
+      xdotool key Down Return
+      return 0
+    fi
+  done
+  gui_fail "the Help menu did not open"
 }
 
 instructions
 error=$(gui_wait_window_unless "^Error!$" "^Warning!$" 10)
-sleep 0.3
+gui_wait_still "$error"
 gui_screenshot "$OUT/no-browser.png"
 gui_key_until_gone "$error" Return
+# The box came once the opener had ended: it had been asked and had failed.
 [ ! -e "$BIN/opened.log" ] || gui_fail "the failing opener was counted as opened"
 
 rm -f "$BIN/fail"
 instructions
-for _ in $(seq 1 50); do
-  [ -s "$BIN/opened.log" ] && break
-  sleep 0.1
-done
+# The opener notes the address as it is started; the program has handled
+# its ending once the About box, asked for after it, has come and gone. What
+# it noted is checked after that (an error box instead fails the sync).
+gui_retry 50 0.1 test -s "$BIN/opened.log" || true
 gui_sync "$main"
 if xdotool search --all --onlyvisible --pid "$GUI_PID" --name '^Error!$' >/dev/null 2>&1; then
   gui_fail "an error box came although the page was opened"

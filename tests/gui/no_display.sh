@@ -2,8 +2,10 @@
 # Without a display the program refuses with a message instead of crashing.
 set -uo pipefail
 PROGRAM="$1"
-out=$(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$(mktemp -d)" "$PROGRAM" 2>&1)
+home=$(mktemp -d)
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" "$PROGRAM" 2>&1)
 code=$?
+rm -rf "$home"
 if [ "$code" -ne 1 ]; then echo "FAILED: exit code $code"; exit 1; fi
 case "$out" in
   *"needs a graphical display"*) echo "no_display: passed" ;;

@@ -24,13 +24,18 @@ main=$(gui_through_start "Individual Files")
 [ -e "$OUT/start-warning.png" ] || gui_fail "no start-up warning: an output device was opened after all"
 gui_step1_load_folder "$main" "$AUDIO" "C-7" "P-9"
 
+# One press of Play: the main window takes input (Step 1 ends with it ready),
+# so the click is not lost, and a second box could only come from this one.
 PLAY_X=831; PLAY_Y=212
-warning=$(gui_click_until_window "$main" $PLAY_X $PLAY_Y "^Warning!$")
-sleep 0.3
+gui_click_in "$main" $PLAY_X $PLAY_Y
+warning=$(gui_wait_window "^Warning!$")
+gui_wait_still "$warning"
 gui_screenshot "$OUT/01-play-warning.png"
 gui_key_until_gone "$warning" Return
-# One press, one box.
-sleep 0.5
+# One press, one box: once the About box has come and gone through the
+# program's queue, a second warning would have shown (and the About box
+# asked for while a box is open fails the sync itself).
+gui_sync "$main"
 if xdotool search --all --onlyvisible --pid "$GUI_PID" --name '^Warning!$' >/dev/null 2>&1; then
   gui_fail "Play showed more than one box"
 fi

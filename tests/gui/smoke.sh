@@ -14,11 +14,13 @@ splash=$(gui_wait_window "^Zelvo Plindor$" 489 340)   # 487 x 338 panel inside a
 gui_click_until_gone "$splash" 244 305   # Continue (150 x 24, centred at the bottom)
 
 question=$(gui_wait_window "^Master Type$")
+gui_wait_ready "$question"
 gui_screenshot "$ARTIFACTS/smoke/master-type.png"
 gui_click_button "$question" "Individual Files"
 
 main=$(gui_wait_window "^Zelvo Plindor$" 921 610)
 gui_assert_size "$main" 921 610
+gui_wait_ready "$main"
 gui_screenshot "$ARTIFACTS/smoke/main-window.png"
 
 gui_close_and_wait "$main"

@@ -29,32 +29,57 @@ gui_step1_load_folder "$main" "$AUDIO" "C-7" "P-9"
 # where the tip and the menu show.
 CELL_X=20; CELL_Y=66
 AREA_X=0; AREA_Y=40; AREA_W=460; AREA_H=120
-# Pixels of the tooltip's background (#EEEEBB) and of pure white in the area.
-count_colour() {  # image colour
-  convert "$1" -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:int(mean*w*h+0.5)]' info:
+# Places in the area, right of and below the cell, that the table draws grey
+# and the open menu white: its top left, its right-hand side, its bottom left.
+MENU_SPOTS="5,42 160,60 5,76"
+# The area as it shows now, kept as $OUT/area.png.
+crop_area() {
+  gui_crop "$main" $AREA_X $AREA_Y $AREA_W $AREA_H "$OUT/area.png"
+}
+# Pixels of the tooltip's background (#EEEEBB) in an image.
+tip_pixels() {  # image
+  convert "$1" -fill black +opaque '#EEEEBB' -fill white -opaque '#EEEEBB' -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 tip_shows() {
-  gui_crop "$main" $AREA_X $AREA_Y $AREA_W $AREA_H "$OUT/area.png"
-  [ "$(count_colour "$OUT/area.png" '#EEEEBB')" -gt 300 ]
+  crop_area
+  [ "$(tip_pixels "$OUT/area.png")" != 0 ]
 }
+menu_shows() {
+  local spot
+  crop_area
+  for spot in $MENU_SPOTS; do
+    [ "$(convert "$OUT/area.png" -format "%[hex:p{$spot}]" info:)" = FFFFFF ] || return 1
+  done
+}
+
+# Before the pointer comes: nothing in the area has the tooltip's colour and
+# the menu's places are not white, so either showing later is the tip or the
+# menu and nothing else.
+gui_park_pointer
+gui_wait_still "$main" $AREA_X $AREA_Y $AREA_W $AREA_H
+crop_area
+cp "$OUT/area.png" "$OUT/00-area.png"
+[ "$(tip_pixels "$OUT/00-area.png")" = 0 ] || gui_fail "the table shows the tooltip's colour before any tip"
+if menu_shows; then gui_fail "the table is white where the menu is to show"; fi
 
 eval "$(xdotool getwindowgeometry --shell "$main")"
 xdotool mousemove $((X + CELL_X)) $((Y + CELL_Y))
 gui_retry 50 0.1 tip_shows || gui_fail "the cell's tooltip did not show"
+gui_wait_still "$main" $AREA_X $AREA_Y $AREA_W $AREA_H   # the tip drawn whole
+crop_area
 cp "$OUT/area.png" "$OUT/01-tip.png"
-white_before=$(count_colour "$OUT/01-tip.png" '#FFFFFF')
+if menu_shows; then gui_fail "the menu's places are white before the menu opened"; fi
 
 xdotool click 3
-# The menu is open once its white shows (a few thousand pixels more).
-menu_shows() {
-  gui_crop "$main" $AREA_X $AREA_Y $AREA_W $AREA_H "$OUT/area.png"
-  [ "$(count_colour "$OUT/area.png" '#FFFFFF')" -gt $((white_before + 3000)) ]
-}
+# The menu is open once its places show white; the tip, had it stayed, would
+# still be there once the area holds still.
 gui_retry 50 0.1 menu_shows || gui_fail "the track menu did not open"
-sleep 0.3
-gui_crop "$main" $AREA_X $AREA_Y $AREA_W $AREA_H "$OUT/02-menu.png"
+gui_wait_still "$main" $AREA_X $AREA_Y $AREA_W $AREA_H
+crop_area
+cp "$OUT/area.png" "$OUT/02-menu.png"
 gui_screenshot "$OUT/02-menu-screen.png"
-tip=$(count_colour "$OUT/02-menu.png" '#EEEEBB')
-[ "$tip" -lt 20 ] || gui_fail "the tooltip stays over the open menu ($tip of its pixels)"
+menu_shows || gui_fail "the track menu closed again by itself"
+tip=$(tip_pixels "$OUT/02-menu.png")
+[ "$tip" = 0 ] || gui_fail "the tooltip stays over the open menu ($tip of its pixels)"
 xdotool key Escape
 echo "tooltips: passed"
