@@ -449,25 +449,33 @@ gui_click_until_window() {  # window x y pattern
 # file of a folder in the file chooser, file names as CD-Text titles, the
 # order kept. Error boxes on the way fail the test.
 gui_step1_load_folder() {  # main-window folder customer project
-  local bad='^(Error!|Warning!|Canceled!|Ready!|Error)$' client important spacing cdtext order
-  client=$(gui_click_until_window "$1" 831 42 "^Client Information$")
-  gui_wait_ready "$client"
-  gui_click_in "$client" 218 140
-  gui_type "$3"
-  gui_click_in "$client" 218 189
-  gui_type "$4"
-  gui_key_until_gone "$client" Return
-  important=$(gui_wait_window_unless "^Important!$" "$bad" 30)
-  gui_key_until_gone "$important" Escape
-  spacing=$(gui_wait_window "^Track spacing$")
-  gui_wait_ready "$spacing"
-  gui_click_button "$spacing" "Ok"
+  local bad='^(Error!|Warning!|Canceled!|Ready!|Error)$' cdtext order
+  gui_step1_until_files "$1" "$3" "$4"
   gui_choose_all_files "$2"
   cdtext=$(gui_wait_window_unless "^CD-Text$" "$bad" 20)
   gui_key_until_gone "$cdtext" Return   # Yes: the file names become the titles
   order=$(gui_wait_window "^Song Order$")
   gui_key_until_gone "$order" Escape
   gui_wait_ready "$1"
+}
+
+# Step 1 up to its file chooser: the identifiers (the test's web service
+# accepts them), the "Important!" note, the spacing. Error boxes on the way
+# fail the test.
+gui_step1_until_files() {  # main-window customer project
+  local bad='^(Error!|Warning!|Canceled!|Ready!|Error)$' client important spacing
+  client=$(gui_click_until_window "$1" 831 42 "^Client Information$")
+  gui_wait_ready "$client"
+  gui_click_in "$client" 218 140
+  gui_type "$2"
+  gui_click_in "$client" 218 189
+  gui_type "$3"
+  gui_key_until_gone "$client" Return
+  important=$(gui_wait_window_unless "^Important!$" "$bad" 30)
+  gui_key_until_gone "$important" Escape
+  spacing=$(gui_wait_window "^Track spacing$")
+  gui_wait_ready "$spacing"
+  gui_click_button "$spacing" "Ok"
 }
 
 # In the file chooser that Step 1 opens: every file of the folder, opened.

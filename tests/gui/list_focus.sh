@@ -32,21 +32,7 @@ gui_write_settings "webServiceBase=http://127.0.0.1:$WEB_PORT/zqmutilities/ZQMSe
 gui_launch "$PROGRAM" "$AUDIO"
 main=$(gui_through_start "Individual Files")
 
-# Step 1 up to its file chooser: the identifiers (the test's web service
-# accepts them), the "Important!" note, the spacing.
-bad='^(Error!|Warning!|Canceled!|Ready!|Error)$'
-client=$(gui_click_until_window "$main" 831 42 "^Client Information$")
-gui_wait_ready "$client"
-gui_click_in "$client" 218 140
-gui_type "C-7"
-gui_click_in "$client" 218 189
-gui_type "P-9"
-gui_key_until_gone "$client" Return
-important=$(gui_wait_window_unless "^Important!$" "$bad" 30)
-gui_key_until_gone "$important" Escape
-spacing=$(gui_wait_window "^Track spacing$")
-gui_wait_ready "$spacing"
-gui_click_button "$spacing" "Ok"
+gui_step1_until_files "$main" "C-7" "P-9"
 chooser=$(gui_wait_window "^Open one or more files...$")
 gui_wait_ready "$chooser"
 gui_assert_size "$chooser" 600 500
