@@ -49,15 +49,16 @@ edges() {  # name
   RIGHT=$(focus_pixels "$OUT/$1.png" 7x$((LIST_H - 10))+$((LIST_W - 3))+7)
   BOTTOM=$(focus_pixels "$OUT/$1.png" $((LIST_W - 10))x7+7+$((LIST_H - 3)))
 }
-# Two pixels of the focus colour down each side, across the bottom.
+# Two pixels of the focus colour down each side and across the bottom, and
+# nothing more of it in the strips; none of it once the focus has gone.
 outlined() {
   edges "$1"
-  [ "$LEFT" -ge $(( (LIST_H - 10) * 2 * 9 / 10 )) ] && [ "$RIGHT" -ge $(( (LIST_H - 10) * 2 * 9 / 10 )) ] \
-    && [ "$BOTTOM" -ge $(( (LIST_W - 10) * 2 * 9 / 10 )) ]
+  [ "$LEFT" = $(( (LIST_H - 10) * 2 )) ] && [ "$RIGHT" = $(( (LIST_H - 10) * 2 )) ] \
+    && [ "$BOTTOM" = $(( (LIST_W - 10) * 2 )) ]
 }
 not_outlined() {
   edges "$1"
-  [ "$LEFT" -lt 20 ] && [ "$RIGHT" -lt 20 ] && [ "$BOTTOM" -lt 20 ]
+  [ "$LEFT" = 0 ] && [ "$RIGHT" = 0 ] && [ "$BOTTOM" = 0 ]
 }
 
 # As the chooser opens, the list shows no focus.
