@@ -1,46 +1,20 @@
 #include "editor/DiscFields.h"
 #include "support/MainComponentFixture.h"
+#include "support/MessagePump.h"
+#include "support/WindowFocus.h"
 
 namespace
 {
 using DiscFieldsInWindow = MainComponentFixture;
 
-void pump(int ms = 30)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
-}
-
-// Puts the main component on the screen so that keyboard focus works.
-void show(MainComponent& main)
-{
-    main.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
-    main.setVisible(true);
-    main.toFront(true);
-    pump(100);
-    for (int i = 0; i < 200 && (main.getPeer() == nullptr || ! main.getPeer()->isFocused()); ++i)
-        pump(25);
-}
-
-// Gives the field the focus and lets the focus messages arrive.
-// On a loaded machine the window manager hands the focus over late: a
-// character typed before it arrives would land where the focus change then
-// moves the caret.
-void focus(juce::Component& c)
-{
-    c.grabKeyboardFocus();
-    for (int i = 0; i < 200 && ! c.hasKeyboardFocus(true); ++i)
-    {
-        pump(25);
-        if (! c.hasKeyboardFocus(true))
-            c.grabKeyboardFocus();
-    }
-    pump();
-}
-
+// Types the text where the caret is and lets the field's change callback
+// run, and its callback for the change it may make itself (the MCN's check
+// digit).
 void type(juce::TextEditor& field, const juce::String& text)
 {
     field.insertTextAtCaret(text);
-    pump();
+    ASSERT_TRUE(MessagePump::drain());
+    ASSERT_TRUE(MessagePump::drain());
 }
 }
 
@@ -85,28 +59,30 @@ TEST(DiscFields, McnWhileTyping)
 
 TEST_F(DiscFieldsInWindow, InvalidTitleKeepsFocusUntilCorrected)
 {
-    show(*main);
+    ASSERT_TRUE(WindowFocus::show(*main));
     auto& title = *main->titleEditor;
-    focus(title);
+    ASSERT_TRUE(WindowFocus::give(title));
     ASSERT_TRUE(title.hasKeyboardFocus(false));
 
     type(title, juce::String::repeatedString("x", 161));
     EXPECT_TRUE(DiscFields::isMarkedInvalid(title));
     EXPECT_EQ(title.findColour(juce::TextEditor::focusedOutlineColourId), juce::Colours::red);
 
-    focus(*main->performerEditor);
+    // The performer field takes the focus, and the title's focus-lost
+    // callback has run when this returns.
+    EXPECT_TRUE(WindowFocus::give(*main->performerEditor));
     EXPECT_TRUE(title.hasKeyboardFocus(false));  // leaving is refused
     EXPECT_EQ(cd().discTitle, "");
     EXPECT_FALSE(main->getUndoManager().canUndo());
     EXPECT_TRUE(prompter.shown.empty());  // no box for it
 
     title.keyPressed(juce::KeyPress(juce::KeyPress::backspaceKey));
-    pump();
+    ASSERT_TRUE(MessagePump::drain());
     EXPECT_FALSE(DiscFields::isMarkedInvalid(title));
     EXPECT_EQ(title.findColour(juce::TextEditor::focusedOutlineColourId),
               juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::TextEditor::focusedOutlineColourId));
 
-    focus(*main->performerEditor);
+    EXPECT_TRUE(WindowFocus::give(*main->performerEditor));
     EXPECT_FALSE(title.hasKeyboardFocus(false));
     EXPECT_EQ(cd().discTitle, juce::String::repeatedString("x", 160));
     EXPECT_EQ(main->getUndoManager().getUndoDescription(), "Change disc title");
@@ -120,10 +96,10 @@ TEST_F(DiscFieldsInWindow, InvalidTitleKeepsFocusUntilCorrected)
 
 TEST_F(DiscFieldsInWindow, McnCompletesTwelveTypedDigits)
 {
-    show(*main);
+    ASSERT_TRUE(WindowFocus::show(*main));
     auto& mcn = *main->mcnEditor;
     mcn.setVisible(true);
-    focus(mcn);
+    ASSERT_TRUE(WindowFocus::give(mcn));
     for (auto c : juce::String("400638133393"))
         type(mcn, juce::String::charToString(c));
     EXPECT_EQ(mcn.getText(), "4006381333931");
@@ -131,14 +107,15 @@ TEST_F(DiscFieldsInWindow, McnCompletesTwelveTypedDigits)
     EXPECT_FALSE(DiscFields::isMarkedInvalid(mcn));
 
     mcn.keyPressed(juce::KeyPress(juce::KeyPress::backspaceKey));  // removes the selected check digit
-    pump();
+    ASSERT_TRUE(MessagePump::drain());
     EXPECT_EQ(mcn.getText(), "400638133393");
     EXPECT_TRUE(DiscFields::isMarkedInvalid(mcn));
 
     type(mcn, "1");
     EXPECT_FALSE(DiscFields::isMarkedInvalid(mcn));
     main->textEditorReturnKeyPressed(mcn);  // Return commits
-    pump();
+    EXPECT_FALSE(mcn.hasKeyboardFocus(false));
+    ASSERT_TRUE(MessagePump::drain());  // the field's focus-lost callback
     EXPECT_EQ(cd().mcn, "4006381333931");
     EXPECT_EQ(main->getUndoManager().getUndoDescription(), "Change disc MCN");
     EXPECT_TRUE(mcn.getHighlightedRegion().isEmpty());
@@ -233,29 +210,30 @@ TEST_F(DiscFieldsInWindow, UnchangedFieldsCommitNothing)
 // digit replaces it.
 TEST_F(DiscFieldsInWindow, SelectionForTypingComesBackWithTheFocus)
 {
-    show(*main);
+    ASSERT_TRUE(WindowFocus::show(*main));
     auto& mcn = *main->mcnEditor;
     mcn.setVisible(true);
     mcn.setText("4006381333932", false);
 
     juce::TextEditor box;
     box.setSize(120, 24);
-    box.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
-    box.setVisible(true);
-    box.toFront(true);
-    focus(box);
-    ASSERT_TRUE(box.hasKeyboardFocus(false));
+    ASSERT_TRUE(WindowFocus::show(box));
+    ASSERT_TRUE(WindowFocus::give(box));
 
     DiscFields::selectForTyping(mcn, { 12, 13 });
     EXPECT_EQ(mcn.getHighlightedRegion(), juce::Range<int>(12, 13));
-    pump(200);
+    // The field looks for its window's focus every 50 ms: a few of its turns.
+    ASSERT_TRUE(MessagePump::timerTicks(4, 50));
+    EXPECT_TRUE(box.hasKeyboardFocus(false));
     EXPECT_FALSE(mcn.hasKeyboardFocus(false));  // not while the other window has the focus
 
     box.removeFromDesktop();
     main->toFront(true);
-    focus(*main);
-    for (int i = 0; i < 20 && ! mcn.hasKeyboardFocus(false); ++i)
-        pump(50);
+    ASSERT_TRUE(WindowFocus::settle(*main));
+    ASSERT_TRUE(WindowFocus::give(*main));
+    EXPECT_TRUE(MessagePump::until([&] {
+        return mcn.hasKeyboardFocus(false) && mcn.getHighlightedRegion() == juce::Range<int>(12, 13);
+    }));
 
     EXPECT_TRUE(mcn.hasKeyboardFocus(false));
     EXPECT_EQ(mcn.getHighlightedRegion(), juce::Range<int>(12, 13));
@@ -264,8 +242,8 @@ TEST_F(DiscFieldsInWindow, SelectionForTypingComesBackWithTheFocus)
     EXPECT_FALSE(DiscFields::isMarkedInvalid(mcn));
 
     // Later focus changes leave the field alone.
-    focus(*main->titleEditor);
-    pump(200);
+    EXPECT_TRUE(WindowFocus::give(*main->titleEditor));
+    ASSERT_TRUE(MessagePump::timerTicks(4, 50));
     EXPECT_TRUE(main->titleEditor->hasKeyboardFocus(false));
     main->removeFromDesktop();
 }

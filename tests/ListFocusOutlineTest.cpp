@@ -3,28 +3,12 @@
 
 #include "lookandfeel/KorvaneLookAndFeel.h"
 #include "lookandfeel/ListFocusOutline.h"
+#include "support/MessagePump.h"
 #include "support/TestEnvironment.h"
+#include "support/WindowFocus.h"
 
 namespace
 {
-void pump(int ms = 20)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
-}
-
-// Pumps messages until the condition holds, for at most five seconds.
-template <typename Condition>
-bool waitFor(Condition condition)
-{
-    for (int i = 0; i < 250; ++i)
-    {
-        if (condition())
-            return true;
-        pump();
-    }
-    return condition();
-}
-
 // Rows of plain text; with a row given, that row is a text field.
 struct TextRows : juce::ListBoxModel
 {
@@ -105,11 +89,8 @@ struct ListFocusOutlineInWindow : ::testing::Test
                                     (juce::Component*) &editorList, (juce::Component*) fileList.get() })
             window.addAndMakeVisible(c);
 
-        window.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
-        window.setVisible(true);
-        window.toFront(true);
-        ASSERT_TRUE(waitFor([&] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); }));
-        ASSERT_TRUE(waitFor([&] { return ! contents.isStillLoading() && contents.getNumFiles() == 3; }));
+        ASSERT_TRUE(WindowFocus::show(window));
+        ASSERT_TRUE(MessagePump::until([&] { return ! contents.isStillLoading() && contents.getNumFiles() == 3; }));
         focus(field);
     }
 
@@ -128,12 +109,12 @@ struct ListFocusOutlineInWindow : ::testing::Test
     // focus listeners (and laid out the outline, which it does next).
     void focus(juce::Component& c)
     {
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(MessagePump::until([&] {
             if (! c.hasKeyboardFocus(false))
                 c.grabKeyboardFocus();
             return c.hasKeyboardFocus(false) && seen.last == &c;
         })) << c.getName();
-        pump();
+        ASSERT_TRUE(MessagePump::drain());
     }
 
     // The window as it is drawn, around the component and two pixels more.
@@ -198,19 +179,19 @@ TEST_F(ListFocusOutlineInWindow, ListWithTheFocusIsOutlinedUntilTheFocusLeaves)
         SCOPED_TRACE(c.name);
         auto& list = *c.list;
         focus(field);
-        ASSERT_TRUE(waitFor([&] { return outlinedEdges(list) == 0; }));
+        ASSERT_TRUE(MessagePump::until([&] { return outlinedEdges(list) == 0; }));
 
         if (c.byTab)
         {
             window.getPeer()->handleKeyPress(juce::KeyPress(juce::KeyPress::tabKey));
-            ASSERT_TRUE(waitFor([&] { return seen.last == &list; }));
+            ASSERT_TRUE(MessagePump::until([&] { return seen.last == &list; }));
         }
         else
         {
             focus(list);
         }
         ASSERT_TRUE(list.hasKeyboardFocus(false));
-        EXPECT_TRUE(waitFor([&] { return outlinedEdges(list) == 4; }));
+        EXPECT_TRUE(MessagePump::until([&] { return outlinedEdges(list) == 4; }));
         EXPECT_EQ(focusPixelsOffTheEdge(list), 0);
         for (auto* other : { &plainList, &editorList, (juce::ListBox*) fileList.get() })
             if (other != &list)
@@ -221,7 +202,7 @@ TEST_F(ListFocusOutlineInWindow, ListWithTheFocusIsOutlinedUntilTheFocusLeaves)
         EXPECT_TRUE(underMouse == &list || list.isParentOf(underMouse));
 
         focus(field);
-        EXPECT_TRUE(waitFor([&] { return outlinedEdges(list) == 0; }));
+        EXPECT_TRUE(MessagePump::until([&] { return outlinedEdges(list) == 0; }));
     }
 }
 
@@ -230,11 +211,11 @@ TEST_F(ListFocusOutlineInWindow, ListWithTheFocusIsOutlinedUntilTheFocusLeaves)
 TEST_F(ListFocusOutlineInWindow, TextFieldInAListRowLeavesTheListUnoutlined)
 {
     focus(editorList);
-    ASSERT_TRUE(waitFor([&] { return outlinedEdges(editorList) == 4; }));
+    ASSERT_TRUE(MessagePump::until([&] { return outlinedEdges(editorList) == 4; }));
 
     auto* cell = dynamic_cast<juce::TextEditor*>(editorList.getComponentForRowNumber(1));
     ASSERT_NE(cell, nullptr);
     focus(*cell);
-    EXPECT_TRUE(waitFor([&] { return outlinedEdges(editorList) == 0; }));
+    EXPECT_TRUE(MessagePump::until([&] { return outlinedEdges(editorList) == 0; }));
     EXPECT_TRUE(cell->hasKeyboardFocus(false));
 }

@@ -4,6 +4,8 @@
 #include "lookandfeel/KorvaneLookAndFeel.h"
 #include "lookandfeel/ListFocusOutline.h"
 #include "support/MainComponentFixture.h"
+#include "support/MessagePump.h"
+#include "support/WindowFocus.h"
 
 namespace
 {
@@ -246,11 +248,7 @@ TEST_F(TrackTableInWindow, TableWithTheFocusIsOutlined)
     ListFocusOutline listFocusOutline;
     main->setLookAndFeel(KorvaneLookAndFeel::getInstance());
     main->setSize(921, 610);
-    main->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
-    main->setVisible(true);
-    main->toFront(true);
-    for (int i = 0; i < 200 && (main->getPeer() == nullptr || ! main->getPeer()->isFocused()); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(25);
+    ASSERT_TRUE(WindowFocus::show(*main));
     auto& grid = main->gridModel->getGrid();
     const auto outline = grid.findColour(juce::TextEditor::focusedOutlineColourId);
     // The window as drawn at the middle of the table's left edge.
@@ -263,15 +261,11 @@ TEST_F(TrackTableInWindow, TableWithTheFocusIsOutlined)
     // focus change takes it away) until the table's edge shows the outline
     // or not.
     auto focusUntil = [&](juce::Component& c, bool outlined) {
-        for (int i = 0; i < 200; ++i)
-        {
+        return MessagePump::until([&] {
             if (! c.hasKeyboardFocus(false))
                 c.grabKeyboardFocus();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(25);
-            if (c.hasKeyboardFocus(false) && (edgeColour() == outline) == outlined)
-                return true;
-        }
-        return false;
+            return c.hasKeyboardFocus(false) && (edgeColour() == outline) == outlined;
+        });
     };
 
     EXPECT_TRUE(focusUntil(*main->titleEditor, false));
