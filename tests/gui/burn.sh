@@ -21,23 +21,6 @@ DRIVE="$OUT/recorder"
 mkdir -p "$AUDIO" "$DRIVE"
 step() { echo "burn: $*"; }
 
-# The client area of a decorated window as the X server places it
-# (xdotool's geometry of a reparented window is off by the frame).
-client_origin() {  # window -> CX CY
-  local info
-  info=$(xwininfo -id "$1")
-  CX=$(echo "$info" | sed -n 's/.*Absolute upper-left X: *\(-\?[0-9]*\).*/\1/p')
-  CY=$(echo "$info" | sed -n 's/.*Absolute upper-left Y: *\(-\?[0-9]*\).*/\1/p')
-}
-client_click() {  # window x y
-  client_origin "$1"
-  xdotool mousemove $((CX + $2)) $((CY + $3)) click 1
-}
-client_crop() {  # window x y width height file
-  client_origin "$1"
-  import -window root -crop "$4x$5+$((CX + $2))+$((CY + $3))" +repage "$6"
-}
-
 # ---- fixtures: two short WAV files and a virtual recorder with a blank CD-R --
 sox -n -r 44100 -b 16 -c 2 "$AUDIO/01 First.wav" synth 3.3 sine 440 sine 660 gain -6 \
   || gui_fail "sox could not make the first file"
@@ -81,15 +64,14 @@ gui_assert_size "$burn" 430 344
 # 150 x 24 face is that green, its label and border are not, and no other
 # part of the dialog is.
 start_is_green() {
-  client_crop "$burn" 0 0 430 344 "$OUT/01-dialog-only.png"
-  green=$(convert "$OUT/01-dialog-only.png" -format %c histogram:info:- | { grep -i "#00863E" || true; } \
-            | sed 's/^ *\([0-9]*\):.*/\1/')
+  gui_client_crop "$burn" 0 0 430 344 "$OUT/01-dialog-only.png"
+  green=$(gui_colour_pixels "$OUT/01-dialog-only.png" "#00863E")
   [ "${green:-0}" -gt 2000 ]
 }
 gui_retry 100 0.1 start_is_green || gui_fail "the Start button is not green (${green:-0} green pixels)"
 gui_wait_still "$burn"
 gui_screenshot "$OUT/01-burn-dialog.png"
-client_crop "$burn" 24 100 382 24 "$OUT/02-status.png"
+gui_client_crop "$burn" 24 100 382 24 "$OUT/02-status.png"
 
 CACHE="$GUI_HOME/.cache/Zelvo_Plindor"
 image=$(find "$CACHE" -mindepth 2 -maxdepth 2 -name IMAGE.DAT | head -n 1)
@@ -97,18 +79,18 @@ image=$(find "$CACHE" -mindepth 2 -maxdepth 2 -name IMAGE.DAT | head -n 1)
 DISC_BYTES=$(( $(stat -c %s "$image") - 150 * 2352 ))
 
 # The displays while no job runs (the pointer has not been over the dialog).
-client_crop "$burn" 120 196 50 24 "$OUT/speed-idle.png"
-client_crop "$burn" 336 224 70 24 "$OUT/remaining-idle.png"
+gui_client_crop "$burn" 120 196 50 24 "$OUT/speed-idle.png"
+gui_client_crop "$burn" 336 224 70 24 "$OUT/remaining-idle.png"
 
 # Start: the job has begun once the button is no longer the enabled green.
 start_left_green() {
-  client_crop "$burn" 24 296 150 24 "$OUT/start-button.png"
-  [ "$(convert "$OUT/start-button.png" -format %c histogram:info:- | grep -ci "#00863E" || true)" = 0 ]
+  gui_client_crop "$burn" 24 296 150 24 "$OUT/start-button.png"
+  [ "$(gui_colour_pixels "$OUT/start-button.png" "#00863E")" = 0 ]
 }
 start_write() {
   local started="" left
   for _ in 1 2 3 4 5; do
-    client_click "$burn" 99 308   # Start
+    gui_client_click "$burn" 99 308   # Start
     xdotool mousemove 5 5          # no hover colour on the button
     # A click that came before the dialog took input is lost: Start is
     # clicked again when it is still green 2 s later.
@@ -133,8 +115,7 @@ wait_disc() {  # percent
 # are handled in order) and goes back once it has left. Returns 1 when the
 # dialog has gone.
 events_handled() {
-  client_origin "$burn"
-  gui_hover_sync "$burn" $((CX + 256)) $((CY + 296)) 150 24
+  gui_hover_sync "$burn" 256 296 150 24
 }
 
 # Escape and the window's close button while the job runs: nothing happens.
@@ -154,7 +135,7 @@ escape_and_close_ignored() {  # phase
 
 # Exit while writing asks; the box's picture is kept.
 ask_to_stop() {  # name
-  client_click "$burn" 331 308   # Exit
+  gui_client_click "$burn" 331 308   # Exit
   xdotool mousemove 5 5
   question=$(gui_wait_window_unless "^Warning!$" '^(Error!|Test CD is ready!)$' 20)
   gui_wait_still "$question"
@@ -166,7 +147,7 @@ step "write 1, stopped"
 start_write
 escape_and_close_ignored start
 wait_disc 20
-client_crop "$burn" 24 100 382 24 "$OUT/status-writing.png"
+gui_client_crop "$burn" 24 100 382 24 "$OUT/status-writing.png"
 ask_to_stop 10-stop-question
 eval "$(xdotool getwindowgeometry --shell "$question")"
 gui_click_until_gone "$question" $((WIDTH / 2 - 59)) $((HEIGHT - 32))   # Stop, the first of two
@@ -180,12 +161,12 @@ gui_is_visible "$burn" || gui_fail "the Burn CD window closed after the stopped 
 # (it holds that text, unchanging, while the write runs), the speed reads
 # "0.0 x" and the remaining time "00:00:00" as before Start.
 status_left_writing() {
-  client_crop "$burn" 24 100 382 24 "$OUT/status-now.png"
+  gui_client_crop "$burn" 24 100 382 24 "$OUT/status-now.png"
   [ "$(gui_pixels_differing "$OUT/status-now.png" "$OUT/status-writing.png")" != 0 ]
 }
 displays_idle() {
-  client_crop "$burn" 120 196 50 24 "$OUT/speed-now.png"
-  client_crop "$burn" 336 224 70 24 "$OUT/remaining-now.png"
+  gui_client_crop "$burn" 120 196 50 24 "$OUT/speed-now.png"
+  gui_client_crop "$burn" 336 224 70 24 "$OUT/remaining-now.png"
   [ "$(gui_pixels_differing "$OUT/speed-now.png" "$OUT/speed-idle.png")" = 0 ] \
     && [ "$(gui_pixels_differing "$OUT/remaining-now.png" "$OUT/remaining-idle.png")" = 0 ]
 }
@@ -199,7 +180,7 @@ grep -q '"damaged"' "$DRIVE/drive.json" || gui_fail "the stopped write left the 
 # ---- a new blank, shown as soon as "Close" moves the tray ------------------------
 step "new blank"
 cp "$OUT/blank-drive.json" "$DRIVE/drive.json"
-client_click "$burn" 368 80   # Close
+gui_client_click "$burn" 368 80   # Close
 xdotool mousemove 5 5
 gui_retry 20 0.25 start_is_green || gui_fail "the new blank does not enable Start after Close"
 

@@ -49,10 +49,6 @@ gui_launch "$PROGRAM" "$OUT"
 main=$(gui_through_start "Audio CD")
 STEP_X=831; STEP1_Y=42; STEP2_Y=92; STEP3_Y=142
 
-# Colours counted in a saved picture: how many of its pixels are the colour.
-colour_count() {  # image colour
-  convert "$1" -format %c histogram:info:- | { grep -i "$2" || true; } | sed 's/^ *\([0-9]*\):.*/\1/'
-}
 # An enabled step button and the Start button are the program's green
 # (ARGB FF00863E); disabled, they are a paler one.
 GREEN="#00863E"
@@ -60,8 +56,8 @@ GREEN="#00863E"
 EMPTY_TABLE="#D4D4FF"
 gui_crop "$main" 10 60 400 60 "$OUT/table-empty.png"
 gui_crop "$main" $((STEP_X - 50)) $((STEP3_Y - 9)) 100 18 "$OUT/step3-empty.png"
-[ -n "$(colour_count "$OUT/table-empty.png" "$EMPTY_TABLE")" ] || gui_fail "the table is not empty before the copy"
-[ -z "$(colour_count "$OUT/step3-empty.png" "$GREEN")" ] || gui_fail "Step 3 is enabled before any copy"
+[ "$(gui_colour_pixels "$OUT/table-empty.png" "$EMPTY_TABLE")" != 0 ] || gui_fail "the table is not empty before the copy"
+[ "$(gui_colour_pixels "$OUT/step3-empty.png" "$GREEN")" = 0 ] || gui_fail "Step 3 is enabled before any copy"
 
 # ---- Step 1: identifiers, then the Copy CD dialog --------------------------------
 BAD='^(Error!|Warning!|Canceled!|Ready!|Error)$'
@@ -86,23 +82,15 @@ gui_type "p-9"
 gui_key_until_gone "$client" Return
 dialog=$(gui_wait_window_unless "^Copy CD$" "$BAD" 30)
 gui_assert_size "$dialog" 430 284
-# xdotool counts a framed window's frame offset twice: click and look where
-# the X server says the dialog's client area is.
-client_origin() {
-  CX=$(xwininfo -id "$dialog" | sed -n 's/.*Absolute upper-left X: *//p')
-  CY=$(xwininfo -id "$dialog" | sed -n 's/.*Absolute upper-left Y: *//p')
-}
-click_dialog() {  # x y
-  client_origin
-  xdotool mousemove $((CX + $1)) $((CY + $2)) click 1
+click_dialog() {  # x y, in the dialog's client area
+  gui_client_click "$dialog" "$1" "$2"
   xdotool mousemove 5 5   # no hover colour on the button
 }
 # Start (24, 236, 150 x 24) turns green once the first refresh of the medium
 # has found the disc.
 start_enabled() {
-  client_origin
-  import -window root -crop "150x24+$((CX + 24))+$((CY + 236))" +repage "$OUT/start-button.png"
-  [ -n "$(colour_count "$OUT/start-button.png" "$GREEN")" ]
+  gui_client_crop "$dialog" 24 236 150 24 "$OUT/start-button.png"
+  [ "$(gui_colour_pixels "$OUT/start-button.png" "$GREEN")" != 0 ]
 }
 gui_retry 100 0.1 start_enabled || gui_fail "the Copy CD dialog's Start button is not enabled"
 gui_wait_still "$dialog"
@@ -122,24 +110,19 @@ gui_wait_gone "$dialog" 60
 rows_shown() {
   no_bad_box
   gui_crop "$main" 10 60 400 60 "$OUT/table-copied.png"
-  [ -z "$(colour_count "$OUT/table-copied.png" "$EMPTY_TABLE")" ]
+  [ "$(gui_colour_pixels "$OUT/table-copied.png" "$EMPTY_TABLE")" = 0 ]
 }
 step3_enabled() {
   no_bad_box
   gui_crop "$main" $((STEP_X - 50)) $((STEP3_Y - 9)) 100 18 "$OUT/step3-copied.png"
-  [ -n "$(colour_count "$OUT/step3-copied.png" "$GREEN")" ]
+  [ "$(gui_colour_pixels "$OUT/step3-copied.png" "$GREEN")" != 0 ]
 }
 gui_retry 100 0.1 rows_shown || gui_fail "the table shows no rows after the copy"
 gui_retry 100 0.1 step3_enabled || gui_fail "Step 3 is not enabled after the copy"
 # No box after the copy: checked once the main window has handled what came
 # before, as the menu bar's "Tools" title (client area 8, 2, 40 x 20) lights
 # up under the pointer.
-client_origin_of_main() {
-  CX=$(xwininfo -id "$main" | sed -n 's/.*Absolute upper-left X: *//p')
-  CY=$(xwininfo -id "$main" | sed -n 's/.*Absolute upper-left Y: *//p')
-}
-client_origin_of_main
-gui_hover_sync "$main" $((CX + 8)) $((CY + 2)) 40 20 || gui_fail "the main window has gone"
+gui_hover_sync "$main" 8 2 40 20 || gui_fail "the main window has gone"
 no_bad_box
 gui_wait_still "$main"
 gui_screenshot "$OUT/02-copied.png"

@@ -45,24 +45,10 @@ STEP_X=831; STEP1_Y=42; STEP2_Y=92; STEP3_Y=142
 TITLE_X=831; TITLE_Y=281
 BAD='^(Error!|Warning!|Canceled!|Ready!|Error)$'
 
-# The dialog's client area as the X server places it (xdotool's geometry of
-# a framed window is off by the frame).
-client_origin() {  # window -> CX CY
-  local info
-  info=$(xwininfo -id "$1")
-  CX=$(echo "$info" | sed -n 's/.*Absolute upper-left X: *\(-\?[0-9]*\).*/\1/p')
-  CY=$(echo "$info" | sed -n 's/.*Absolute upper-left Y: *\(-\?[0-9]*\).*/\1/p')
-}
 click_dialog() {  # window x y
-  client_origin "$1"
-  xdotool mousemove $((CX + $2)) $((CY + $3)) click 1
+  gui_client_click "$1" "$2" "$3"
   xdotool mousemove 5 5   # no hover colour on the buttons
 }
-dialog_crop() {  # window x y width height file
-  client_origin "$1"
-  import -window root -crop "$4x$5+$((CX + $2))+$((CY + $3))" +repage "$6"
-}
-# What a part of the dialog shows (as gui_picture, in client coordinates).
 no_bad_box() {
   local id
   for id in $(xdotool search --all --onlyvisible --pid "$GUI_PID" --name "$BAD" 2>/dev/null); do
@@ -75,13 +61,13 @@ same_image() {  # image image
 }
 # The empty table is all lavender (#D4D4FF); rows cover it.
 table_empty() {  # image
-  convert "$1" -format %c histogram:info:- | grep -qi "#D4D4FF"
+  [ "$(gui_colour_pixels "$1" "#D4D4FF")" != 0 ]
 }
 
 # The progress bar (24, 160, 382 x 24) as a share of its width: the columns
 # of one row near its top that differ from the empty bar's, up to the last.
 progress_percent() {  # window
-  dialog_crop "$1" 24 163 382 1 "$OUT/bar-line.png"
+  gui_client_crop "$1" 24 163 382 1 "$OUT/bar-line.png"
   paste <(convert "$OUT/bar-empty.png" -depth 8 txt:- | tail -n +2 | awk '{print $3}') \
         <(convert "$OUT/bar-line.png" -depth 8 txt:- | tail -n +2 | awk '{print $3}') \
     | awk '{ if ($1 != $2) last = NR } END { print int(100 * last / 382) }'
@@ -95,15 +81,13 @@ progress_at_least() {  # window percent
 # (256, 236, 150 x 24), enabled while the copy runs, lights up under the
 # pointer. Returns 1 when the dialog has gone.
 dialog_answers() {  # window
-  client_origin "$1"
-  gui_hover_sync "$1" $((CX + 256)) $((CY + 236)) 150 24
+  gui_hover_sync "$1" 256 236 150 24
 }
 # The main window has handled everything sent to it before: the menu bar's
 # "Tools" title (client area 8, 2, 40 x 20) lights up under the pointer. (A
 # step button clicked to open a dialog may still be drawn lit from then.)
 main_answers() {
-  client_origin "$main"
-  gui_hover_sync "$main" $((CX + 8)) $((CY + 2)) 40 20 || gui_fail "the main window has gone"
+  gui_hover_sync "$main" 8 2 40 20 || gui_fail "the main window has gone"
 }
 
 # Escape and the close button: the window stays and the copy goes on. The
@@ -142,8 +126,8 @@ open_copy_dialog() {
   gui_expect_close_only "$dialog" "Copy CD" >&2
   # Start is enabled (green) once the first refresh of the medium has run.
   start_enabled() {
-    dialog_crop "$dialog" 24 236 150 24 "$OUT/start-button.png"
-    [ "$(convert "$OUT/start-button.png" -format %c histogram:info:- | grep -ci "#00863E" || true)" != 0 ]
+    gui_client_crop "$dialog" 24 236 150 24 "$OUT/start-button.png"
+    [ "$(gui_colour_pixels "$OUT/start-button.png" "#00863E")" != 0 ]
   }
   gui_retry 100 0.1 start_enabled || gui_fail "the Copy CD dialog's Start button is not enabled"
   echo "$dialog"
@@ -156,12 +140,12 @@ table_empty "$OUT/table-empty.png" || gui_fail "the table is not empty before th
 step "first copy"
 dialog=$(open_copy_dialog)
 xprop -id "$dialog" >"$OUT/dialog-xprop.txt" 2>&1 || true
-dialog_crop "$dialog" 24 163 382 1 "$OUT/bar-empty.png"
+gui_client_crop "$dialog" 24 163 382 1 "$OUT/bar-empty.png"
 # The copy has begun once Start is no longer the enabled green; a click that
 # came before the dialog took input is lost, and Start is clicked again.
 start_disabled() {
-  dialog_crop "$dialog" 24 236 150 24 "$OUT/start-button.png"
-  [ "$(convert "$OUT/start-button.png" -format %c histogram:info:- | grep -ci "#00863E" || true)" = 0 ]
+  gui_client_crop "$dialog" 24 236 150 24 "$OUT/start-button.png"
+  [ "$(gui_colour_pixels "$OUT/start-button.png" "#00863E")" = 0 ]
 }
 started=""
 for _ in 1 2 3 4 5; do

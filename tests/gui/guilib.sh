@@ -555,16 +555,37 @@ gui_wm_caught_up() {  # window
   done
 }
 
+# ---- the client area of a framed window ---------------------------------------
+# Where the X server places a window's client area, in CX and CY (xdotool's
+# geometry of a window the window manager has framed is off by the frame).
+gui_client_origin() {  # window
+  local info
+  info=$(xwininfo -id "$1")
+  CX=$(echo "$info" | sed -n 's/.*Absolute upper-left X: *\(-\?[0-9]*\).*/\1/p')
+  CY=$(echo "$info" | sed -n 's/.*Absolute upper-left Y: *\(-\?[0-9]*\).*/\1/p')
+}
+gui_client_click() {  # window x y (in its client area)
+  gui_client_origin "$1"
+  xdotool mousemove $((CX + $2)) $((CY + $3)) click 1
+}
+gui_client_crop() {  # window x y width height file (x y in its client area)
+  gui_client_origin "$1"
+  import -window root -crop "$4x$5+$((CX + $2))+$((CY + $3))" +repage "$6"
+}
+
 # ---- a positive sign by the pointer -------------------------------------------
 # The program has handled everything sent to it before: an enabled button
 # under the pointer lights up (events are handled in order) and goes back to
 # how it looked once the pointer has left for the screen's corner. The
-# button's place is given on the screen (x y width height). Fails when it does
-# not light up within 10 s; returns 1 at once when the window has gone.
-gui_hover_sync() {  # window screen-x screen-y width height
-  local crop="$4x$5+$2+$3" plain
+# button's place is given in the window's client area (x y width height).
+# Fails when it does not light up within 10 s; returns 1 at once when the
+# window has gone.
+gui_hover_sync() {  # window x y width height
+  local crop plain
+  gui_client_origin "$1"
+  crop="$4x$5+$((CX + $2))+$((CY + $3))"
   plain=$(import -window root -crop "$crop" +repage ppm:- 2>/dev/null | md5sum)
-  xdotool mousemove $(($2 + $4 / 2)) $(($3 + $5 / 2))
+  xdotool mousemove $((CX + $2 + $4 / 2)) $((CY + $3 + $5 / 2))
   for _ in $(seq 1 100); do
     gui_is_visible "$1" || return 1
     if [ "$(import -window root -crop "$crop" +repage ppm:- 2>/dev/null | md5sum)" != "$plain" ]; then

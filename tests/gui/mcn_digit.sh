@@ -69,16 +69,10 @@ for _ in 1 2 3; do
 done
 [ -n "$dialog" ] || gui_fail "the identifiers did not reach the \"Client Information\" box"
 gui_wait_ready "$dialog"
-click_dialog() {  # x y, in the dialog's client area as the X server places it
-  local ax ay
-  ax=$(xwininfo -id "$dialog" | sed -n 's/.*Absolute upper-left X: *//p')
-  ay=$(xwininfo -id "$dialog" | sed -n 's/.*Absolute upper-left Y: *//p')
-  xdotool mousemove $((ax + $1)) $((ay + $2)) click 1
-}
 # Start, until the dialog shows the copy running (or has closed already).
 for _ in 1 2 3 4 5; do
   idle=$(gui_picture "$dialog")
-  click_dialog 99 248   # Start
+  gui_client_click "$dialog" 99 248   # Start
   gui_until_changed "$idle" 2 "$dialog" && break
 done
 gui_wait_gone "$dialog" 60
