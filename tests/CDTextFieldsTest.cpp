@@ -11,30 +11,13 @@
 #include "model/CDTextCodec.h"
 #include "model/CDTextFields.h"
 #include "support/MainComponentFixture.h"
+#include "support/ProjectRows.h"
 #include "support/RecordingPrompter.h"
 
 namespace
 {
-IndexItemPtr addRow(CDItem& cd, int track, int index, int frames = 750)
-{
-    auto r = makeIndexItem();
-    r->track = track;
-    r->index = index;
-    r->length = CDDuration(frames);
-    const auto& prev = cd.items.isEmpty() ? cd.pregapItem : cd.items.getLast();
-    r->start = CDDuration(prev->start.getTimeInFrames() + prev->indexOffset + prev->length.getTimeInFrames());
-    cd.items.add(r);
-    return r;
-}
-
-// Track 1, track 2 with a pause, track 3.
-void threeTracks(CDItem& cd)
-{
-    addRow(cd, 1, 1);
-    addRow(cd, 2, 0, 150);
-    addRow(cd, 2, 1);
-    addRow(cd, 3, 1);
-}
+using ProjectRows::append;
+using ProjectRows::threeTracks;
 
 juce::String u16ToJuce(const std::u16string& s)
 {

@@ -13,6 +13,7 @@
 #include "disckit/CDTextEncoder.h"
 #include "disckit/Library.h"
 #include "model/CDItem.h"
+#include "support/ProjectRows.h"
 #include "support/TestEnvironment.h"
 
 namespace
@@ -36,15 +37,7 @@ Bytes fromHex(const char* text)
     return out;
 }
 
-IndexItemPtr addRow(CDItem& cd, int track, int index)
-{
-    auto r = makeIndexItem();
-    r->track = track;
-    r->index = index;
-    r->length = CDDuration(750);
-    cd.items.add(r);
-    return r;
-}
+using ProjectRows::append;
 
 // Four tracks, track 2 with a pause and an index point; every text field,
 // empty strings between filled ones, a string across packs, one character
@@ -60,20 +53,20 @@ void goldenProject(CDItem& cd)
     cd.discID = "GD-0001";
     cd.genre = 14;
     cd.language = 8;
-    auto t1 = addRow(cd, 1, 1);
+    auto t1 = append(cd, 1, 1);
     t1->title = "Opening";
     t1->performer = "Solo";
     t1->composer = "C. One";
-    addRow(cd, 2, 0);
-    auto t2 = addRow(cd, 2, 1);
+    append(cd, 2, 0);
+    auto t2 = append(cd, 2, 1);
     t2->title = "A second title long enough to cross two packs";
     t2->songwriter = "SW " + juce::String::charToString(0x4E2D);
     t2->message = "M2";
-    addRow(cd, 2, 2)->title = "";
-    auto t3 = addRow(cd, 3, 1);
+    append(cd, 2, 2)->title = "";
+    auto t3 = append(cd, 3, 1);
     t3->performer = "Trio";
     t3->arranger = "A3";
-    auto t4 = addRow(cd, 4, 1);
+    auto t4 = append(cd, 4, 1);
     t4->title = "Coda";
     t4->performer = "Solo";
 }

@@ -5,6 +5,7 @@
 #include "app/DiscValidator.h"
 #include "model/CDItem.h"
 #include "model/TextRules.h"
+#include "support/ProjectRows.h"
 #include "support/RecordingPrompter.h"
 #include "support/TestEnvironment.h"
 
@@ -15,27 +16,8 @@ const juce::String isrcFormatQuestion =
     "(uppercase), XXX is the alphanumeric registrant code (uppercase), YY are the last two digits of the year "
     "and NNNNN is a unique 5-digit number\n\nIgnore?";
 
-// Appends a row after the last one, with its start on the disc.
-IndexItemPtr addRow(CDItem& cd, int track, int index, int frames)
-{
-    auto r = makeIndexItem();
-    r->track = track;
-    r->index = index;
-    r->length = CDDuration(frames);
-    const auto& prev = cd.items.isEmpty() ? cd.pregapItem : cd.items.getLast();
-    r->start = CDDuration(prev->start.getTimeInFrames() + prev->indexOffset + prev->length.getTimeInFrames());
-    cd.items.add(r);
-    return r;
-}
-
-// A valid disc: track 1 (pregap + 10 s), track 2 (2 s pause + 10 s), track 3 (10 s).
-void threeTracks(CDItem& cd)
-{
-    addRow(cd, 1, 1, 750);
-    addRow(cd, 2, 0, 150);
-    addRow(cd, 2, 1, 750);
-    addRow(cd, 3, 1, 750);
-}
+using ProjectRows::append;
+using ProjectRows::threeTracks;
 
 IndexItemPtr rowOf(CDItem& cd, int track, int index)
 {
@@ -117,23 +99,23 @@ static const Case validationCases[] = {
     { "Empty", [](CDItem&) {}, { error("Empty project.") }, {}, 0 },
 
     // Length: 150 pregap + 359850 = exactly 80 minutes.
-    { "EightyMinutesExactly", [](CDItem& cd) { addRow(cd, 1, 1, 359850); }, {}, {}, 1 },
-    { "OneFrameOverAskedNo", [](CDItem& cd) { addRow(cd, 1, 1, 359851); },
+    { "EightyMinutesExactly", [](CDItem& cd) { append(cd, 1, 1, 359850); }, {}, {}, 1 },
+    { "OneFrameOverAskedNo", [](CDItem& cd) { append(cd, 1, 1, 359851); },
       { question("Maximum length is 80 minutes!\n\nIgnore?") }, { 1 }, 0 },
-    { "OneFrameOverAccepted", [](CDItem& cd) { addRow(cd, 1, 1, 359851); },
+    { "OneFrameOverAccepted", [](CDItem& cd) { append(cd, 1, 1, 359851); },
       { question("Maximum length is 80 minutes!\n\nIgnore?") }, { 0 }, 2 },
-    { "IndexOffsetCounts", [](CDItem& cd) { addRow(cd, 1, 1, 359800)->indexOffset = 51; },
+    { "IndexOffsetCounts", [](CDItem& cd) { append(cd, 1, 1, 359800)->indexOffset = 51; },
       { question("Maximum length is 80 minutes!\n\nIgnore?") }, { 0 }, 2 },
     { "DataRowsDoNotCount", [](CDItem& cd) {
-          addRow(cd, 1, 1, 359850);
+          append(cd, 1, 1, 359850);
           auto d = makeIndexItem();
           d->track = 2; d->index = 1; d->length = CDDuration(9000);
           cd.dataItems.add(d);
       }, {}, {}, 1 },
 
     // Track count.
-    { "NinetyNineTracks", [](CDItem& cd) { for (int t = 1; t <= 99; ++t) addRow(cd, t, 1, 300); }, {}, {}, 1 },
-    { "HundredTracks", [](CDItem& cd) { for (int t = 1; t <= 100; ++t) addRow(cd, t, 1, 300); },
+    { "NinetyNineTracks", [](CDItem& cd) { for (int t = 1; t <= 99; ++t) append(cd, t, 1, 300); }, {}, {}, 1 },
+    { "HundredTracks", [](CDItem& cd) { for (int t = 1; t <= 100; ++t) append(cd, t, 1, 300); },
       { error("Maximum number of tracks is 99.") }, {}, 0 },
 
     // MCN.
@@ -148,29 +130,29 @@ static const Case validationCases[] = {
       { question("MCN should be a 13 digit number!\n\nIgnore?") }, { 1 }, 0 },
 
     // Index points and track lengths.
-    { "LonePauseRow", [](CDItem& cd) { addRow(cd, 1, 1, 750); addRow(cd, 2, 0, 750); },
+    { "LonePauseRow", [](CDItem& cd) { append(cd, 1, 1, 750); append(cd, 2, 0, 750); },
       { error("Track 2 has no index point 1.") }, {}, 0 },
-    { "PauseAndIndexOnePass", [](CDItem& cd) { addRow(cd, 1, 1, 750); addRow(cd, 2, 0, 150); addRow(cd, 2, 1, 150); }, {}, {}, 1 },
+    { "PauseAndIndexOnePass", [](CDItem& cd) { append(cd, 1, 1, 750); append(cd, 2, 0, 150); append(cd, 2, 1, 150); }, {}, {}, 1 },
     { "HundredIndexes", [](CDItem& cd) {
-          addRow(cd, 1, 1, 750);
-          for (int i = 1; i <= 99; ++i) addRow(cd, 1, i + 1, 75);
+          append(cd, 1, 1, 750);
+          for (int i = 1; i <= 99; ++i) append(cd, 1, i + 1, 75);
       }, { error("Track 1 has more than 99 indexes.") }, {}, 0 },
-    { "Track299Frames", [](CDItem& cd) { addRow(cd, 1, 1, 750); addRow(cd, 2, 0, 100); addRow(cd, 2, 1, 199); },
+    { "Track299Frames", [](CDItem& cd) { append(cd, 1, 1, 750); append(cd, 2, 0, 100); append(cd, 2, 1, 199); },
       { error("Track 2 is shorter than 4 seconds.") }, {}, 0 },
-    { "Track300Frames", [](CDItem& cd) { addRow(cd, 1, 1, 750); addRow(cd, 2, 0, 100); addRow(cd, 2, 1, 200); }, {}, {}, 1 },
-    { "PregapCountsForTrackOne", [](CDItem& cd) { addRow(cd, 1, 1, 150); }, {}, {}, 1 },
-    { "TrackOneShort", [](CDItem& cd) { addRow(cd, 1, 1, 149); },
+    { "Track300Frames", [](CDItem& cd) { append(cd, 1, 1, 750); append(cd, 2, 0, 100); append(cd, 2, 1, 200); }, {}, {}, 1 },
+    { "PregapCountsForTrackOne", [](CDItem& cd) { append(cd, 1, 1, 150); }, {}, {}, 1 },
+    { "TrackOneShort", [](CDItem& cd) { append(cd, 1, 1, 149); },
       { error("Track 1 is shorter than 4 seconds.") }, {}, 0 },
 
     // Questions on rows.
-    { "TextOnIndexTwo", [](CDItem& cd) { threeTracks(cd); addRow(cd, 3, 2, 75)->message = "m"; },
+    { "TextOnIndexTwo", [](CDItem& cd) { threeTracks(cd); append(cd, 3, 2, 75)->message = "m"; },
       { question("Track 3 has CD Text data on an index point other than 1!\n\nIgnore?") }, { 1 }, 0 },
     { "ZeroLengthAskedOnce", [](CDItem& cd) {
-          addRow(cd, 1, 1, 750);
-          addRow(cd, 2, 1, 750); addRow(cd, 2, 2, 0);
-          addRow(cd, 3, 1, 750);
-          addRow(cd, 4, 1, 750);
-          addRow(cd, 5, 1, 750); addRow(cd, 5, 2, 0);
+          append(cd, 1, 1, 750);
+          append(cd, 2, 1, 750); append(cd, 2, 2, 0);
+          append(cd, 3, 1, 750);
+          append(cd, 4, 1, 750);
+          append(cd, 5, 1, 750); append(cd, 5, 2, 0);
       }, { question("Track 2 has an index point with a length of 0 seconds!\n\nIgnore?") }, { 0 }, 2 },
     { "ISRCOnFirstRow", [](CDItem& cd) { threeTracks(cd); rowOf(cd, 3, 1)->isrc = "USRC17607839"; }, {}, {}, 1 },
     { "ISRCOnPausedTrack", [](CDItem& cd) { threeTracks(cd); rowOf(cd, 2, 1)->isrc = "USRC17607839"; },
@@ -214,7 +196,7 @@ static const Case validationCases[] = {
           // 99 tracks, title and performer 160 characters each: far more than 256 packs.
           for (int t = 1; t <= 99; ++t)
           {
-              auto r = addRow(cd, t, 1, 300);
+              auto r = append(cd, t, 1, 300);
               r->title = chars(160);
               r->performer = chars(160, 'b');
           }
@@ -227,9 +209,9 @@ INSTANTIATE_TEST_SUITE_P(Rules, DiscValidatorTable, ::testing::ValuesIn(validati
 TEST(DiscValidator, QuestionsAreAskedAgainInTheNextRun)
 {
     CDItem cd;
-    addRow(cd, 1, 1, 750);
-    addRow(cd, 2, 1, 750);
-    addRow(cd, 2, 2, 0);
+    append(cd, 1, 1, 750);
+    append(cd, 2, 1, 750);
+    append(cd, 2, 2, 0);
     RecordingPrompter prompter;
     prompter.answer("Yes");  // "...index point with a length of 0 seconds!", in each run
     prompter.answer("Yes");
