@@ -295,18 +295,21 @@ TEST(FtpUploader, RefusedDeleteIsReported)
 
 namespace
 {
-// A self-signed certificate for 127.0.0.1 made by the openssl tool: cert.pem,
-// key.pem, and server.pem with both for the test server.
-juce::File makeSelfSignedCertificate(const juce::String& name)
+// A self-signed certificate made by the openssl tool for subject (and the
+// alternative name, when one is given): cert.pem, key.pem, and server.pem
+// with both for the test server.
+juce::File makeSelfSignedCertificate(const juce::String& name, const juce::String& subject = "/CN=127.0.0.1",
+                                     const juce::String& altName = "IP:127.0.0.1")
 {
     const auto folder = TestEnvironment::freshFolder(name);
+    juce::StringArray command { "openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
+                                "-keyout", folder.getChildFile("key.pem").getFullPathName(),
+                                "-out", folder.getChildFile("cert.pem").getFullPathName(),
+                                "-days", "2", "-subj", subject };
+    if (altName.isNotEmpty())
+        command.addArray({ "-addext", "subjectAltName=" + altName });
     juce::ChildProcess openssl;
-    const bool started = openssl.start(juce::StringArray { "openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
-                                                           "-keyout", folder.getChildFile("key.pem").getFullPathName(),
-                                                           "-out", folder.getChildFile("cert.pem").getFullPathName(),
-                                                           "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-                                                           "subjectAltName=IP:127.0.0.1" },
-                                       juce::ChildProcess::wantStdErr);
+    const bool started = openssl.start(command, juce::ChildProcess::wantStdErr);
     if (! started || ! openssl.waitForProcessToFinish(60000) || openssl.getExitCode() != 0)
         return {};
     folder.getChildFile("server.pem")
@@ -326,43 +329,63 @@ bool logHas(const juce::StringArray& lines, const juce::String& start)
 
 // A server with a certificate of its own, which requires TLS before the
 // log-in and on the data connections: trusted only through the setting;
-// otherwise one clear box, and the account never leaves the program.
+// otherwise one clear box, and the account never leaves the program. TLS is
+// asked for with AUTH TLS. A trusted certificate made for another host name
+// gets a box of its own, which asks for no certificate.
 TEST(FtpUploader, ServerWithASelfSignedCertificate)
 {
     const auto certificates = makeSelfSignedCertificate("tls-certificate");
     ASSERT_TRUE(certificates.getChildFile("server.pem").existsAsFile()) << "openssl could not make a certificate";
     const auto other = makeSelfSignedCertificate("tls-other-certificate");
     ASSERT_TRUE(other.getChildFile("cert.pem").existsAsFile());
+    // Made for another host, each reported by libcurl in words of its own:
+    // named by an alternative name, by the subject's name alone, or not at all.
+    const auto otherHost
+        = makeSelfSignedCertificate("tls-other-host", "/CN=ftp.other.example", "DNS:ftp.other.example");
+    ASSERT_TRUE(otherHost.getChildFile("server.pem").existsAsFile());
+    const auto otherHostByName = makeSelfSignedCertificate("tls-other-host-cn", "/CN=ftp.other.example", "");
+    ASSERT_TRUE(otherHostByName.getChildFile("server.pem").existsAsFile());
+    const auto noHost = makeSelfSignedCertificate("tls-no-host", "/O=Other Example", "");
+    ASSERT_TRUE(noHost.getChildFile("server.pem").existsAsFile());
     const auto notACertificate = TestEnvironment::freshFolder("tls-garbage").getChildFile("garbage.pem");
     notACertificate.replaceWithText("-----BEGIN CERTIFICATE-----\nnot one\n-----END CERTIFICATE-----\n");
 
     const juce::String untrusted = FtpUploader::untrustedCertificateText();
+    const juce::String wrongHost = FtpUploader::otherHostCertificateText("127.0.0.1");
     struct Case
     {
         const char* name;
-        juce::String trustFile;  // the setting's value
+        juce::File serverFolder;  // the server's certificate and key
+        juce::String trustFile;   // the setting's value
         bool expected;
-        juce::String box;        // what both operations show, or "" for nothing
-        bool reachesServer;      // AUTH was sent
+        juce::String box;         // what both operations show, or "" for nothing
+        bool reachesServer;       // AUTH was sent
     } cases[] = {
-        { "no-setting", "", false, untrusted, true },
-        { "another-certificate", other.getChildFile("cert.pem").getFullPathName(), false, untrusted, true },
-        { "trusted", certificates.getChildFile("cert.pem").getFullPathName(), true, "", true },
-        { "missing-file", certificates.getChildFile("none.pem").getFullPathName(), false,
+        { "no-setting", certificates, "", false, untrusted, true },
+        { "another-certificate", certificates, other.getChildFile("cert.pem").getFullPathName(), false, untrusted,
+          true },
+        { "trusted", certificates, certificates.getChildFile("cert.pem").getFullPathName(), true, "", true },
+        { "missing-file", certificates, certificates.getChildFile("none.pem").getFullPathName(), false,
           "The certificate file \"" + certificates.getChildFile("none.pem").getFullPathName()
               + "\" named by the setting \"ftpCACertificate\" cannot be read.",
           false },
-        { "not-a-certificate", notACertificate.getFullPathName(), false,
+        { "not-a-certificate", certificates, notACertificate.getFullPathName(), false,
           "The certificate file \"" + notACertificate.getFullPathName()
               + "\" named by the setting \"ftpCACertificate\" holds no certificate that can be read.",
           true },
+        { "other-host", otherHost, otherHost.getChildFile("cert.pem").getFullPathName(), false, wrongHost, true },
+        { "other-host-by-subject", otherHostByName, otherHostByName.getChildFile("cert.pem").getFullPathName(), false,
+          wrongHost, true },
+        { "no-host", noHost, noHost.getChildFile("cert.pem").getFullPathName(), false, wrongHost, true },
+        // Not trusted comes first: its box tells how to trust one.
+        { "other-host-untrusted", otherHost, "", false, untrusted, true },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         FtpFixture f(juce::String("ftp-tls-") + c.name,
-                     { "--tls", certificates.getChildFile("server.pem").getFullPathName() });
+                     { "--tls", c.serverFolder.getChildFile("server.pem").getFullPathName() });
         ASSERT_TRUE(f.server.isReady());
         const auto working = DeliveryFixture::makeWorkingFolder(juce::String("work-tls-") + c.name, *f.cipher, 70000);
         auto settings = ScriptedMonitor::settings(f.script, 0.1);
@@ -382,6 +405,17 @@ TEST(FtpUploader, ServerWithASelfSignedCertificate)
 
         const auto log = f.server.logLines();
         EXPECT_EQ(logHas(log, "CMD AUTH"), c.reachesServer) << log.joinIntoString("\n");
+        if (c.reachesServer)
+        {
+            // AUTH TLS, never libcurl's default AUTH SSL.
+            for (const auto& l : log)
+                if (l.startsWith("CMD AUTH"))
+                {
+                    EXPECT_EQ(l, juce::String("CMD AUTH TLS"));
+                    break;
+                }
+            EXPECT_FALSE(logHas(log, "CMD AUTH SSL")) << log.joinIntoString("\n");
+        }
         if (c.expected)
         {
             EXPECT_TRUE(DeliveryFixture::serverHoldsFolder(working, f.root.getChildFile("proj"), *f.cipher));
@@ -397,6 +431,12 @@ TEST(FtpUploader, ServerWithASelfSignedCertificate)
             EXPECT_FALSE(f.root.getChildFile("proj").exists());
         }
     }
+
+    // The box names the server connected to, and asks for no certificate of
+    // the user's.
+    EXPECT_TRUE(wrongHost.contains("127.0.0.1")) << wrongHost;
+    EXPECT_TRUE(wrongHost.contains("does not name")) << wrongHost;
+    EXPECT_FALSE(wrongHost.contains("ftpCACertificate")) << wrongHost;
 }
 
 // The whole set goes over one log-in; the server's size of each file is

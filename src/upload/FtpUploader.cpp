@@ -45,6 +45,14 @@ juce::String FtpUploader::untrustedCertificateText()
            "Zelvo_Plindor.settings, and upload again. Otherwise ask the manufacturer.";
 }
 
+juce::String FtpUploader::otherHostCertificateText(const juce::String& server)
+{
+    return "The FTP server's certificate does not name " + server
+           + ", the server the upload connected to, so nothing was sent to it (not even the log-in).\n\n"
+             "Ask the manufacturer for the right server address, or for a certificate on its server that names "
+             "this address.";
+}
+
 bool FtpUploader::isCertificateFailure(CURLcode code)
 {
     return code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE
@@ -52,11 +60,19 @@ bool FtpUploader::isCertificateFailure(CURLcode code)
         || code == CURLE_SSL_INVALIDCERTSTATUS;
 }
 
-void FtpUploader::failureBox(CURLcode code, const juce::String& error) const
+bool FtpUploader::namesAnotherHost(CURLcode code, const juce::String& detail)
+{
+    return code == CURLE_PEER_FAILED_VERIFICATION && detail.startsWith("SSL:")
+        && (detail.contains("subject name") || detail.contains("common name"));
+}
+
+void FtpUploader::failureBox(CURLcode code, const juce::String& error, const juce::String& detail) const
 {
     if (code == CURLE_SSL_CACERT_BADFILE)
         Prompter::get().error("The certificate file " + settings.ftpCACertificate.quoted()
                               + " named by the setting \"ftpCACertificate\" holds no certificate that can be read.");
+    else if (namesAnotherHost(code, detail))
+        Prompter::get().error(otherHostCertificateText(target.FTPServer));
     else if (isCertificateFailure(code))
         Prompter::get().error(untrustedCertificateText());
     else
@@ -125,12 +141,19 @@ void FtpUploader::setCommonOptions(TransferSession& session)
     // checked. A handshake that fails ends the transfer before the log-in:
     // libcurl goes on in the clear only when the server refuses AUTH.
     c.setOption(CURLOPT_USE_SSL, (long) CURLUSESSL_TRY);
+    // Asked for as "AUTH TLS" (libcurl's default asks "AUTH SSL" first).
+    c.setOption(CURLOPT_FTPSSLAUTH, (long) CURLFTPAUTH_TLS);
     c.setOption(CURLOPT_SSL_VERIFYPEER, 1L);
     c.setOption(CURLOPT_SSL_VERIFYHOST, 2L);
     // Certificates to trust besides the system's (which libcurl keeps
     // reading from its folder of certificates).
     if (settings.ftpCACertificate.isNotEmpty())
         c.setOption(CURLOPT_CAINFO, settings.ftpCACertificate);
+    // libcurl's own account of a failure, which the code alone does not
+    // give: which check the certificate failed. The session goes before
+    // this uploader does.
+    failureDetail[0] = 0;
+    c.setOption(CURLOPT_ERRORBUFFER, (void*) failureDetail);
 }
 
 bool FtpUploader::abortBox()
@@ -216,7 +239,7 @@ bool FtpUploader::emptyFolder(int discNumber)
         // A folder that does not exist yet holds nothing to clear; the upload makes it.
         if (code == CURLE_REMOTE_ACCESS_DENIED)
             return true;
-        failureBox(code, error);
+        failureBox(code, error, lastDetail());
         return false;
     }
 
@@ -229,7 +252,7 @@ bool FtpUploader::emptyFolder(int discNumber)
         return abortBox();
     if (result < 0)
     {
-        failureBox(code, error);
+        failureBox(code, error, lastDetail());
         return false;
     }
     juce::StringArray left;
@@ -306,7 +329,8 @@ bool FtpUploader::upload(const juce::File& folder, int discNumber)
     for (;;)
     {
         Stop stop;
-        const int result = session.runJob([&](TransferSession& s) { return sendFiles(s, items, at, stop); });
+        const int result
+            = session.runJob([&](TransferSession& s) { return sendFiles(s, items, at, stop, failureDetail); });
         if (result == 0)
         {
             session.closeProgress();
@@ -324,7 +348,7 @@ bool FtpUploader::upload(const juce::File& folder, int discNumber)
         {
             // No attempt can mend it, and none may try without TLS.
             session.closeProgress();
-            failureBox(stop.code, stop.error);
+            failureBox(stop.code, stop.error, stop.detail);
             return false;
         }
         if (stop.code != CURLE_OK)
@@ -343,7 +367,8 @@ bool FtpUploader::upload(const juce::File& folder, int discNumber)
     return true;
 }
 
-int FtpUploader::sendFiles(TransferSession& session, const std::vector<Item>& items, Progress& at, Stop& stop)
+int FtpUploader::sendFiles(TransferSession& session, const std::vector<Item>& items, Progress& at, Stop& stop,
+                           const char* detail)
 {
     auto& c = session.curl();
     for (; at.file < items.size(); ++at.file, at.attempt = 1)
@@ -403,6 +428,7 @@ int FtpUploader::sendFiles(TransferSession& session, const std::vector<Item>& it
         {
             stop.code = code;
             stop.error = error;
+            stop.detail = juce::String::fromUTF8(detail);
             return -1;
         }
 

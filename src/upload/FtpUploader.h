@@ -39,6 +39,10 @@ public:
     // The box shown when the server's certificate is not trusted; nothing,
     // not even the log-in, has been sent then.
     static juce::String untrustedCertificateText();
+    // The box shown when the server's certificate is trusted but made for
+    // another host than server, the one the upload connected to; nothing has
+    // been sent then either.
+    static juce::String otherHostCertificateText(const juce::String& server);
     // A failure that no further attempt can mend: the server's certificate
     // (or the file of certificates to trust) was refused.
     static bool isCertificateFailure(CURLcode code);
@@ -68,23 +72,34 @@ private:
         bool unreadable = false;  // the file could not be read
         CURLcode code = CURLE_OK; // the failed transfer's code (OK: it ended, but short)
         juce::String error;
+        juce::String detail;      // libcurl's own account of the failure
         int64_t held = -1;        // what the server holds of the file
     };
     // The job on the transfer thread: sends the files from `at` on, each
     // checked against the size the server then holds. 1 when all arrived;
     // -1 with `at` on the file that stopped it and `stop` telling why.
-    static int sendFiles(TransferSession& session, const std::vector<Item>& items, Progress& at, Stop& stop);
+    static int sendFiles(TransferSession& session, const std::vector<Item>& items, Progress& at, Stop& stop,
+                         const char* detail);
     // In the job: the size of the file at url on the server, or -1 when the
     // server has no such file or did not tell.
     static int64_t remoteSize(TransferSession& session, const juce::String& url);
     int listFolder(TransferSession& session, const juce::String& url, juce::StringArray& names);
     bool abortBox();
-    // The box for a failed transfer: the certificate box for a certificate
-    // failure, otherwise the error text.
-    void failureBox(CURLcode code, const juce::String& error) const;
+    // The box for a failed transfer: a certificate box for a certificate
+    // failure, otherwise the error text. detail: libcurl's own account.
+    void failureBox(CURLcode code, const juce::String& error, const juce::String& detail) const;
+    // A certificate failure in which the certificate was trusted but names
+    // another host (or none). libcurl compares the names only after the
+    // certificate was found trusted, and tells it in its own words
+    // ("SSL: ... subject name ... target host name ..."); a certificate that
+    // is not trusted reads "SSL certificate problem: ...".
+    static bool namesAnotherHost(CURLcode code, const juce::String& detail);
+    juce::String lastDetail() const { return juce::String::fromUTF8(failureDetail); }
 
     TransferSettings settings;
     FTPproperties target;
     const juce::BlowFish* cipher;
     bool cancelled = false;
+    // libcurl's error buffer, written by each failed transfer of a session.
+    char failureDetail[CURL_ERROR_SIZE] = {};
 };
