@@ -33,3 +33,10 @@ fi
 if [ $# -eq 0 ] && [ "${PLINDOR_SKIP_TSAN:-0}" != 1 ]; then
   bash "$ROOT/scripts/tsan.sh"
 fi
+
+# A whole run also builds the program and its in-window tests with
+# AddressSanitizer and runs those tests and the GUI tests of quitting while a
+# dialog runs against it (scripts/asan.sh); PLINDOR_SKIP_ASAN=1 leaves it out.
+if [ $# -eq 0 ] && [ "${PLINDOR_SKIP_ASAN:-0}" != 1 ]; then
+  bash "$ROOT/scripts/asan.sh"
+fi

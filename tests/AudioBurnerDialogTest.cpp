@@ -4,7 +4,9 @@
 #include <cdio/cdio.h>
 #include <cdio/cdtext.h>
 
+#include "app/QuitRequest.h"
 #include "support/MainComponentFixture.h"
+#include "support/MessagePump.h"
 #include "editor/CustomGridModel.h"
 #include "support/VirtualRecorder.h"
 
@@ -936,9 +938,7 @@ TEST_F(BurnDialog, WindowClosesOnlyWhileTheDialogIsIdle)
     useDrives({ vrec::makeDrive("burn-window") });
     auto dialog = makeDialog();
     DiscDialogWindow window("Burn CD", juce::Colour(0xFFF0F0F0), true);
-    window.setSize(430, 440);
-    window.setContentNonOwned(dialog.get(), true);
-    window.setVisible(true);
+    window.show(*dialog, nullptr);
     EXPECT_EQ(window.getContentComponent(), dialog.get());
     EXPECT_EQ(dialog->getHeight(), 344);
 
@@ -956,6 +956,55 @@ TEST_F(BurnDialog, WindowClosesOnlyWhileTheDialogIsIdle)
     dialog->buttonClicked(dialog->exitButton.get());
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(dialog->closeRequested);
+}
+
+// A quit request while the dialog's window is modal, with a box over it: the
+// dialog leaves as its Exit does. Writing, the stop question comes first;
+// "Continue" refuses the quit and leaves the dialog, the box and the job as
+// they were. "Stop" stops the job and lets the quit go on, and only then is
+// every other modal component dismissed. An idle dialog simply closes.
+TEST_F(BurnDialog, AQuitRequestLeavesTheDialogAsItsExitDoes)
+{
+    finishedProject();
+    const auto drive = vrec::makeDrive("burn-quit", R"({"writeKBps":300})");
+    useDrives({ drive });
+    auto dialog = makeDialog();
+    DiscDialogWindow window("Burn CD", juce::Colour(0xFFF0F0F0), true);
+    window.show(*dialog, nullptr);
+    window.enterModalState(false);
+    juce::AlertWindow box("Box", "over the dialog", juce::MessageBoxIconType::NoIcon);
+    box.enterModalState(false);
+
+    dialog->buttonClicked(dialog->startButton.get());
+    ASSERT_TRUE(pumpUntil([&] { return dialog->statusEditor->getText() == "Writing..." && dialog->progress > 0.05; }));
+
+    prompter.answer("Continue");
+    EXPECT_FALSE(QuitRequest::dismissModalLoops());
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].message, AudioBurnerDialog::stopQuestion);
+    ASSERT_TRUE(MessagePump::drain());
+    EXPECT_TRUE(window.isCurrentlyModal(false));
+    EXPECT_TRUE(box.isCurrentlyModal(false));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(dialog->getJob().isRunning());
+
+    prompter.clear();
+    prompter.answer("Stop");
+    prompter.acknowledge();  // the layer's text for the stopped write
+    EXPECT_TRUE(QuitRequest::dismissModalLoops());
+    EXPECT_EQ(prompter.titles().getReference(0), "Warning!");
+    ASSERT_TRUE(pumpUntil([&] { return ! window.isCurrentlyModal(false) && ! box.isCurrentlyModal(false); }));
+    ASSERT_TRUE(pumpUntil([&] { return dialog->isIdle(); }));
+    EXPECT_FALSE(dialog->burnSucceeded);
+    EXPECT_FALSE(drive.getChildFile("disc.bin").exists());
+
+    // Idle: the window closes, nothing is asked.
+    prompter.clear();
+    window.setVisible(true);
+    window.enterModalState(false);
+    EXPECT_TRUE(QuitRequest::dismissModalLoops());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(prompter.shown.empty());
 }
 
 // Closing the program's window may destroy the dialog while its job runs: the

@@ -1,3 +1,6 @@
+#include <cstdlib>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "app/DDPExportJob.h"
@@ -153,4 +156,27 @@ TEST_F(DDPExportJobTest, ADismissedWindowStopsTheJobAsUserAbort)
     EXPECT_EQ(prompter.shown[0].title, "Ready");
     EXPECT_EQ(prompter.shown[0].message, "User abort.");
     EXPECT_FALSE(set.exists());
+}
+
+// Once the program quits, the message loop runs no more messages, the job's
+// result among them: the wait ends at once, the job is stopped and clears
+// away what it wrote, nothing is handed on and no box is shown. (In a
+// process of its own: a quit ends the message loop of a process for good.)
+TEST_F(DDPExportJobTest, AQuitEndsTheWaitAndLeavesNoSetBehind)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    twoTracks(300);
+    EXPECT_EXIT(
+        {
+            // A wait that never ends fails here rather than at the test's time limit.
+            std::thread([] {
+                std::this_thread::sleep_for(std::chrono::seconds(60));
+                std::_Exit(3);
+            }).detach();
+            RecordingPrompter prompter;
+            juce::Timer::callAfterDelay(1, [] { juce::JUCEApplicationBase::quit(); });
+            const bool exported = DDPExportWindow::exportSet(cd, set, false, cipher.get(), prompter);
+            std::_Exit(exported ? 1 : ! prompter.shown.empty() ? 2 : set.exists() ? 4 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

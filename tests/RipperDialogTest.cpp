@@ -696,9 +696,7 @@ TEST_F(CopyCDTest, TheWindowStaysWhileTheCopyRuns)
     dialog.device.reset(holding.get());
 
     DiscDialogWindow window("Copy CD", juce::Colour(0xFFF0F0F0), true);
-    window.setSize(430, 440);
-    window.setContentNonOwned(&dialog, true);
-    window.setVisible(true);
+    window.show(dialog, nullptr);
     EXPECT_EQ(window.getContentComponent(), &dialog);
     EXPECT_EQ(dialog.getHeight(), 284);
     EXPECT_FALSE(window.isResizable());

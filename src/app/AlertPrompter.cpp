@@ -4,6 +4,7 @@
 
 #include "ChooserStart.h"
 #include "ExposeNudger.h"
+#include "QuitRequest.h"
 #include "lookandfeel/FixedWindowHints.h"
 
 namespace
@@ -135,6 +136,11 @@ private:
 
 Prompter::Reply AlertPrompter::show(const Request& request)
 {
+    // Once the program quits, what comes after a dismissed dialog meets no
+    // new box: each answers as if closed.
+    if (QuitRequest::hasBegun())
+        return {};
+
     // With no message the fields would start beside the title, under the
     // icon: keep the icon's height clear above them.
     const bool clearIcon = request.message.isEmpty() && request.icon != Icon::none && ! request.fields.isEmpty();
@@ -218,6 +224,8 @@ Prompter::Reply AlertPrompter::show(const Request& request)
 juce::Array<juce::File> AlertPrompter::chooseFilesToOpen(const juce::String& title, const juce::File& initialFolder,
                                                          const juce::String& patterns)
 {
+    if (QuitRequest::hasBegun())
+        return {};
     juce::FileChooser chooser(title, ChooserStart::folderFor(initialFolder), patterns, false);
     if (! chooser.browseForMultipleFilesToOpen())
         return {};
@@ -227,6 +235,8 @@ juce::Array<juce::File> AlertPrompter::chooseFilesToOpen(const juce::String& tit
 
 juce::File AlertPrompter::chooseFileToSave(const juce::String& title, const juce::String& patterns)
 {
+    if (QuitRequest::hasBegun())
+        return {};
     juce::FileChooser chooser(title, ChooserStart::folderFor(juce::File()), patterns, true);
     if (! chooser.browseForFileToSave(true))
         return {};

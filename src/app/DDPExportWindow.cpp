@@ -1,6 +1,7 @@
 #include "DDPExportWindow.h"
 
 #include "DDPExportJob.h"
+#include "QuitRequest.h"
 #include "base/Prompter.h"
 #include "model/CDItem.h"
 
@@ -18,6 +19,9 @@ bool DDPExportWindow::exportSet(const CDItem& project, const juce::File& folder,
         DDPExportWindow window(job);
         completed = window.run();
     }
+    // A set finished as the quit begins is not handed on to be reloaded.
+    if (QuitRequest::hasBegun())
+        return false;
     if (completed && job.succeeded())
         return true;
     if (completed)
@@ -48,9 +52,18 @@ bool DDPExportWindow::run()
     window->setMessage(job.getStatus());
     window->enterModalState();
     startTimer(100);
+    // Once the program quits the loop runs no more messages, the job's
+    // result among them: the job is then stopped, and its destructor waits
+    // for the worker to clear away what it wrote.
     while (! job.isFinished())
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        if (! juce::MessageManager::getInstance()->runDispatchLoopUntil(5))
+            break;
     stopTimer();
+    if (! job.isFinished())
+    {
+        dismissed = true;
+        job.requestStop();
+    }
     window->exitModalState(1);
     window->setVisible(false);
     return ! dismissed;

@@ -3,6 +3,7 @@
 #include "AlertPrompter.h"
 #include "InstanceLock.h"
 #include "MainWindow.h"
+#include "QuitRequest.h"
 #include "SplashDialogWindow.h"
 #include "StoredSettings.h"
 #include "WindowRaiser.h"
@@ -56,6 +57,8 @@ void JucesApplication::initialise(const juce::String&)
         window->runModalLoop();
     }
     instanceLock->publishWindow(0, {});
+    if (QuitRequest::hasBegun())
+        return;  // quit while the splash showed: no main window
 
     mainWindow = std::make_unique<MainWindow>();
     mainWindow->setVisible(true);
@@ -84,19 +87,24 @@ void JucesApplication::shutdown()
 
 void JucesApplication::systemRequestedQuit()
 {
-    if (quitting)
-        return;  // a second request while the first is being carried out
+    // A second request while the first is being asked about or carried out
+    // changes nothing.
+    if (deciding || QuitRequest::hasBegun())
+        return;
+    const juce::ScopedValueSetter<bool> asking(deciding, true);
+
+    // The project's question comes first, over whatever dialog is open: "OK"
+    // leaves everything as it was.
     if (mainWindow != nullptr && ! mainWindow->closeAllDocuments())
         return;
+    if (! QuitRequest::dismissModalLoops())
+        return;
 
-    // The request may come from inside the window's own command manager
-    // (Ctrl+Q) or its close button: the window is deleted only once that
-    // call has returned.
-    quitting = true;
-    juce::MessageManager::callAsync([this] {
-        closeMainWindow();
-        juce::JUCEApplicationBase::quit();
-    });
+    // The request may come from inside a modal loop, or from the window's
+    // own command manager or close button: a frame under it may still use
+    // the window. The framework's quit ends every loop still running, and
+    // shutdown() deletes the window once the outermost one has returned.
+    juce::JUCEApplicationBase::quit();
 }
 
 void JucesApplication::closeMainWindow()

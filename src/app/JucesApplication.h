@@ -38,5 +38,5 @@ private:
     void closeMainWindow();  // deletes the main window and saves the settings
 
     std::unique_ptr<MainWindow> mainWindow;
-    bool quitting = false;
+    bool deciding = false;  // a quit request is being asked about
 };

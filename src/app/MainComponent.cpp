@@ -5,6 +5,7 @@
 #include "DiscValidator.h"
 #include "MainWindow.h"
 #include "ProjectFinisher.h"
+#include "QuitRequest.h"
 #include "base/Prompter.h"
 #include "RunKey.h"
 #include "StepWorkflow.h"
@@ -491,13 +492,11 @@ void MainComponent::saveCDText()
 bool MainComponent::exportAudioDisc()
 {
     AudioBurnerDialog dialog(&cdItem, UserFolders::cacheFolder());
-    auto window = std::make_unique<DiscDialogWindow>("Burn CD", juce::Colour(0xFFF0F0F0), true);
-    window->setSize(430, 440);
-    window->setContentNonOwned(&dialog, true);
-    window->centreAroundComponent(this, window->getWidth(), window->getHeight());
-    window->setVisible(true);
-    window->runModalLoop();
-    window.reset();
+    {
+        DiscDialogWindow window("Burn CD", juce::Colour(0xFFF0F0F0), true);
+        window.show(dialog, this);
+        window.runModalLoop();
+    }
     return dialog.burnSucceeded;
 }
 
@@ -509,13 +508,11 @@ bool MainComponent::importAudioDisc(juce::File folder)
     RipperDialog dialog(&cdItem, folder.getFullPathName());
     {
         DiscDialogWindow window("Copy CD", juce::Colour(0xFFF0F0F0), true);
-        window.setSize(430, 440);
-        window.setContentNonOwned(&dialog, true);
-        window.centreAroundComponent(this, window.getWidth(), window.getHeight());
-        window.setVisible(true);
+        window.show(dialog, this);
         window.runModalLoop();
     }
-    if (! dialog.hasCopy() || ! dialog.handOver([this] { newProject(); }))
+    // A copy is never handed over once the program quits.
+    if (QuitRequest::hasBegun() || ! dialog.hasCopy() || ! dialog.handOver([this] { newProject(); }))
         return false;
     gridModel->renumberItems();
     gridModel->updateContent();

@@ -323,17 +323,29 @@ void AudioBurnerDialog::startErase()
 
 void AudioBurnerDialog::exit()
 {
+    leave();
+}
+
+bool AudioBurnerDialog::leaveForQuit()
+{
+    return leave();
+}
+
+bool AudioBurnerDialog::leave()
+{
     if (idle)
     {
         closeWindow();
-        return;
+        return true;
     }
-    if (asking || ! job->isRunning())
-        return;
+    if (asking)
+        return false;  // the stop question is open: its answer decides
+    if (! job->isRunning())
+        return true;   // ending: its result is on its way
     if (! job->isWritingDisc())
     {
         job->stop();  // nothing on the disc yet: stopping costs nothing
-        return;
+        return true;
     }
 
     // A write stopped half way spoils the disc: ask first. The job goes on
@@ -350,6 +362,7 @@ void AudioBurnerDialog::exit()
         pendingResult.reset();
         finish(result);
     }
+    return answer == 0;
 }
 
 void AudioBurnerDialog::moveTray(bool open)

@@ -63,6 +63,10 @@ public:
     // No job runs: the window may close.
     bool isIdle() const override { return idle.load(); }
     juce::Component* firstField() override { return deviceList.get(); }
+    // As Exit: an idle dialog closes; a job that writes onto the disc stops
+    // only after "Stop" to the stop question ("Continue" keeps it writing and
+    // answers false), any other job stops at once.
+    bool leaveForQuit() override;
     // The test CD was written (read by the caller after the modal loop).
     bool burnSucceeded = false;
     // Set when the dialog asked its window to close (also without a window).
@@ -116,6 +120,7 @@ private:
 
     void start();
     void exit();
+    bool leave();  // Exit's way out; false when the job goes on
     void moveTray(bool open);
     void finish(const BurnJob::Result& result);
     void closeWindow();

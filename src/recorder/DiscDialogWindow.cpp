@@ -4,13 +4,21 @@
 
 DiscDialogWindow::DiscDialogWindow(const juce::String& title, const juce::Colour& background,
                                    bool escapeKeyTriggersCloseButton)
-    : juce::DialogWindow(title, background, escapeKeyTriggersCloseButton, true),
+    : juce::DialogWindow(title, background, escapeKeyTriggersCloseButton, false),
       escapeCloses(escapeKeyTriggersCloseButton)
 {
     setUsingNativeTitleBar(true);
 }
 
 DiscDialogWindow::~DiscDialogWindow() = default;
+
+void DiscDialogWindow::show(juce::Component& dialog, juce::Component* owner)
+{
+    setContentNonOwned(&dialog, true);
+    centreAroundComponent(owner, getWidth(), getHeight());
+    addToDesktop();
+    setVisible(true);
+}
 
 DiscDialogContent* DiscDialogWindow::content() const
 {
@@ -30,6 +38,17 @@ bool DiscDialogWindow::escapeKeyPressed()
         return false;
     closeButtonPressed();
     return true;
+}
+
+bool DiscDialogWindow::leaveForQuit()
+{
+    auto* dialog = content();
+    if (dialog == nullptr)
+    {
+        setVisible(false);
+        return true;
+    }
+    return dialog->leaveForQuit();
 }
 
 void DiscDialogWindow::activeWindowStatusChanged()

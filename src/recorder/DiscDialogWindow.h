@@ -13,8 +13,15 @@ class DiscDialogContent;
 class DiscDialogWindow : public juce::DialogWindow
 {
 public:
+    // The window stays off the desktop until show().
     DiscDialogWindow(const juce::String& title, const juce::Colour& background, bool escapeKeyTriggersCloseButton);
     ~DiscDialogWindow() override;
+
+    // Takes the dialog as its content (and its size), centres itself over
+    // the owner (on the screen without one), and only then goes onto the
+    // desktop and shows: the window manager never sees it at another size or
+    // place.
+    void show(juce::Component& dialog, juce::Component* owner);
 
     void closeButtonPressed() override;
     // Escape acts as the close button (the framework would hide the window
@@ -23,6 +30,10 @@ public:
     // The dialog's first field takes the keyboard focus when the window
     // becomes active.
     void activeWindowStatusChanged() override;
+
+    // The program is to quit: the hosted dialog leaves by its own way out.
+    // False when it stays (see DiscDialogContent::leaveForQuit).
+    bool leaveForQuit();
 
 private:
     DiscDialogContent* content() const;

@@ -228,10 +228,7 @@ void RipperDialog::buttonClicked(juce::Button* button)
     }
     else if (button == &exitButton)
     {
-        if (idle)
-            closeWindow();
-        else if (job != nullptr)
-            job->stop();
+        exit();
     }
     else if (button == &ejectButton)
     {
@@ -243,6 +240,21 @@ void RipperDialog::buttonClicked(juce::Button* button)
         if (device && idle)
             device->Eject(false, true);
     }
+}
+
+void RipperDialog::exit()
+{
+    if (idle)
+        closeWindow();
+    else if (job != nullptr)
+        job->stop();
+}
+
+bool RipperDialog::leaveForQuit()
+{
+    const juce::ScopedLock held(lock);
+    exit();
+    return true;
 }
 
 void RipperDialog::setRunningControls()

@@ -43,6 +43,9 @@ public:
     // DiscDialogContent
     bool isIdle() const override { return idle; }
     juce::Component* firstField() override { return &deviceList; }
+    // As Exit: an idle dialog closes, a running copy is asked to stop (and a
+    // copy is never handed over once the quit has begun).
+    bool leaveForQuit() override;
 
     void selectDevice(int index);
     void UpdateDeviceInformation();
@@ -86,6 +89,7 @@ public:
     KitRef<disckit::IDevice> device;
 
 private:
+    void exit();
     void startCopy();
     void jobChanged();
     void showJob();

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The program and its in-window tests under AddressSanitizer: configures a
+# build folder of its own (build-asan), builds the program and one test
+# executable of the tests that work in a real window (tests/asan), then runs
+# those tests and the GUI tests of quitting while a dialog runs
+# (tests/gui/quit_dialogs.sh) against the instrumented program. Any report
+# of the sanitizer fails the run.
+#
+#   bash scripts/asan.sh            build and run
+#   bash scripts/asan.sh build      build only
+#   bash scripts/asan.sh run [ctest arguments]
+#
+# ASAN_BUILD_JOBS (default: the number of processors): build jobs. Without a
+# DISPLAY a private Xvfb display is started for the run.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${PLINDOR_ASAN_BUILD_DIR:-$ROOT/build-asan}"
+BUILD_JOBS="${ASAN_BUILD_JOBS:-$(nproc)}"
+
+export CCACHE_BASEDIR="$ROOT"
+export CCACHE_SLOPPINESS=time_macros
+export CCACHE_NOHASHDIR=1
+
+build() {
+  if [ ! -f "$BUILD/build.ninja" ]; then
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLINDOR_ASAN=ON -DPLINDOR_BUILD_TESTS=OFF \
+      -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
+  fi
+  nice -n 10 cmake --build "$BUILD" -j "$BUILD_JOBS" --target plindor plindor_asan_tests
+}
+
+source "$ROOT/scripts/xdisplay.sh"
+
+display() {
+  [ -n "${DISPLAY:-}" ] && return 0
+  trap xdisplay_stop EXIT
+  xdisplay_start 191 230
+}
+
+run() {
+  display
+  # Every report fails: an error ends the process with status 1, a leak at
+  # the end with status 23 (the GUI script also searches the program's log).
+  export ASAN_OPTIONS="halt_on_error=1 detect_leaks=1 ${ASAN_OPTIONS:-}"
+  export LSAN_OPTIONS="suppressions=$ROOT/tests/asan/lsan.supp ${LSAN_OPTIONS:-}"
+  ctest --test-dir "$BUILD/tests/asan" --output-on-failure "$@"
+  bash "$ROOT/tests/gui/quit_dialogs.sh" "$BUILD/plindor" "$BUILD/gui-artifacts"
+}
+
+case "${1:-all}" in
+  build) build ;;
+  run) shift; run "$@" ;;
+  all) build; run ;;
+  *) echo "usage: $0 [build|run [ctest arguments]]"; exit 2 ;;
+esac

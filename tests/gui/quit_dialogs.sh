@@ -1,0 +1,381 @@
+#!/usr/bin/env bash
+# Closing the main window (the window manager's close, as its close button
+# sends it) while a dialog or a job runs, in the real program, each case in a
+# fresh start:
+#   empty project: the Copy CD dialog idle and copying, the file chooser of
+#     Load Files, Step 1's web request, Audio Settings;
+#   loaded project (after "Exit" at the quit question): the Copy CD dialog
+#     idle and copying, the file chooser, Audio Settings, the Step 2 finish
+#     ("Please wait..."), the upload's "Transfer Progress" window, the burn
+#     while it writes (the stop question: "Continue" keeps the program and
+#     the burn going, "Stop" quits);
+#   and "OK" at the quit question: the dialog stays and the program goes on.
+# Each quit must end the program with status 0 within seconds, after the
+# quit question (loaded project) exactly once, leave no copy, set or
+# temporary file behind, and the program's log must hold no sanitizer report
+# (scripts/asan.sh runs this script against an AddressSanitizer build).
+#
+#   bash tests/gui/quit_dialogs.sh PROGRAM ARTIFACTS [CASE-PATTERN]
+#
+# A pattern (an extended regular expression) runs only the cases whose names
+# match it, e.g. "burn|finish".
+set -euo pipefail
+PROGRAM="$1"
+ARTIFACTS="$2"
+ONLY="${3:-.}"
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+SERVERS="$HERE/../servers"
+source "$HERE/guilib.sh"
+
+OUT="$ARTIFACTS/quit_dialogs"
+gui_prepare "$OUT"
+AUDIO="$OUT/audio"
+LONG="$OUT/long-audio"
+READER="$OUT/reader"
+WRITER="$OUT/writer"
+FTP_ROOT="$OUT/ftp-root"
+mkdir -p "$AUDIO" "$LONG" "$WRITER" "$FTP_ROOT"
+step() { echo "quit_dialogs: $*"; }
+
+STEP_X=831; STEP1_Y=42; STEP2_Y=92; STEP3_Y=142
+BAD='^(Error!|Canceled!|Ready!|Error)$'
+GREEN="#00863E"
+
+# ---- fixtures ------------------------------------------------------------------
+# Two short files, and two long ones whose finish takes a while.
+sox -n -r 44100 -b 16 -c 2 "$AUDIO/01 First.wav" synth 4.2 sine 440 gain -6 || gui_fail "sox failed"
+sox -n -r 44100 -b 16 -c 2 "$AUDIO/02 Second.wav" synth 3.9 sine 330 gain -6 || gui_fail "sox failed"
+if echo loaded-finish | grep -qE "$ONLY"; then
+  sox -n -r 44100 -b 16 -c 2 "$LONG/01 Long.wav" synth 1200 sine 440 gain -6 || gui_fail "sox failed"
+  sox -n -r 44100 -b 16 -c 2 "$LONG/02 Longer.wav" synth 1200 sine 330 gain -6 || gui_fail "sox failed"
+fi
+
+# A pressed CD in a reader at 150 KB/s: a copy takes about 6 seconds.
+cat >"$OUT/disc.json" <<'JSON'
+{"mcn": "4006381333931", "title": "Copied Album", "performer": "The Band",
+ "tracks": [{"length": 250, "isrc": "USABC2400001", "title": "First Song", "performer": "Ann"},
+            {"length": 150, "isrc": "USABC2400002", "title": "Second Song", "performer": "Bob"}]}
+JSON
+python3 "$HERE/../support/make_disc.py" "$READER" "$OUT/disc.json" || gui_fail "the disc could not be made"
+python3 - "$READER/drive.json" <<'PY'
+import json, sys
+d = json.load(open(sys.argv[1]))
+d["readKBps"] = 150
+json.dump(d, open(sys.argv[1], "w"))
+PY
+
+# A slow writer with a blank CD-R (a blank one for each use).
+cat >"$OUT/blank-writer.json" <<'JSON'
+{"name":"Virtual Writer","write":true,"read":true,"cdtext":true,"sao":true,"tao":true,
+ "medium":{"kind":"cd-r","blocks":359849,"state":"blank"},"maxWriteKB":7056,"maxReadKB":7056,
+ "bufferBytes":2097152,"writeKBps":45,"tray":"closed"}
+JSON
+
+# ---- servers: the web service (one quick, one that holds its reply), FTP ------
+FTP_USER="quitter"
+FTP_PASSWORD="secret-9"
+gui_start_server ftp "$SERVERS/ftp_server.py" --root "$FTP_ROOT" --user "$FTP_USER" \
+  --password "$FTP_PASSWORD" --log "$OUT/ftp.log" --lifetime 600 --throttle 20000
+FTP_PORT="$SERVER_PORT"
+gui_start_web_service "$FTP_USER" "$FTP_PASSWORD" "proj-q" Received 600
+python3 - "$OUT/reply.json" "$OUT/slow-reply.json" <<'PY'
+import json, sys
+d = json.load(open(sys.argv[1]))
+d["delay"] = 60
+json.dump(d, open(sys.argv[2], "w"))
+PY
+gui_start_server slow-web "$SERVERS/web_service.py" --reply "$OUT/slow-reply.json" \
+  --log "$OUT/slow-web.log" --lifetime 600
+SLOW_WEB_PORT="$SERVER_PORT"
+
+# ---- one case: a fresh start with its own home ------------------------------------
+CASE=""
+launch() {  # case master-type-button [web-port]
+  CASE="$1"
+  step "$CASE"
+  gui_prepare "$OUT/$CASE"
+  cp "$OUT/blank-writer.json" "$WRITER/drive.json"
+  rm -f "$WRITER/disc.bin" "$WRITER/disc.cue" "$WRITER/disc.cdt" "$WRITER/manifest.json" "$WRITER/disc.toc"
+  gui_write_settings \
+    "webServiceBase=http://127.0.0.1:${3:-$WEB_PORT}/zqmutilities/ZQMService.asmx/" \
+    "ftpPort=$FTP_PORT" "transferTimeScale=1" \
+    "virtualDrives=$READER;$WRITER" "realDrives=0" \
+    "defaultpause=150" "indexoffset=10"
+  export PLINDOR_REAL_DRIVES=0
+  gui_launch "$PROGRAM" "$OUT"
+  main=$(gui_through_start "$2")
+  CACHE="$GUI_HOME/.cache/Zelvo_Plindor"
+}
+
+no_sanitizer_report() {
+  if grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$GUI_ART/program.log"; then
+    sed -n '1,60p' "$GUI_ART/program.log" >&2
+    gui_fail "$CASE: the sanitizer reported a fault (see $GUI_ART/program.log)"
+  fi
+}
+
+# The program ends by itself within 20 s, with status 0.
+expect_exit() {
+  gui_wait_exit 20
+  no_sanitizer_report
+  [ "$GUI_STATUS" = 0 ] || gui_fail "$CASE: the program ended with status $GUI_STATUS"
+}
+
+# The quit question of a loaded project (OK, Exit); prints its id.
+quit_question() {
+  local question
+  question=$(gui_wait_window_unless "^Warning!$" "$BAD" 20)
+  gui_wait_ready "$question"
+  gui_screenshot "$GUI_ART/quit-question.png"
+  echo "$question"
+}
+answer() {  # box first|second: its buttons lie centred along the bottom
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  case "$2" in
+    first) gui_click_until_gone "$1" $((WIDTH / 2 - 52)) $((HEIGHT - 32)) ;;
+    second) gui_click_until_gone "$1" $((WIDTH / 2 + 52)) $((HEIGHT - 32)) ;;
+  esac
+}
+
+# Closes the main window: an empty project quits at once, a loaded one asks
+# first and quits on "Exit".
+close_empty() {
+  gui_close "$main"
+  expect_exit
+}
+close_loaded() {
+  gui_close "$main"
+  answer "$(quit_question)" second   # Exit
+  expect_exit
+}
+
+# Nothing of a copy, a finish or a burn stays in the cache folder.
+cache_clean() {
+  local left
+  left=$(find "$CACHE" -mindepth 1 \( -name 'audio*.wav' -o -name '_temp*' -o -name 'IMAGE*.DAT' \) 2>/dev/null | head -n 5)
+  [ -z "$left" ] || gui_fail "$CASE: left in the cache folder: $left"
+}
+
+# ---- what the cases open -------------------------------------------------------
+# Step 1 of an Audio CD master up to the Copy CD dialog; prints its id.
+open_copy_dialog() {
+  local client dialog
+  client=$(gui_click_until_window "$main" $STEP_X $STEP1_Y "^Client Information$")
+  gui_activate "$client" || gui_fail "the Client Information box closed before it took input"
+  eval "$(xdotool getwindowgeometry --shell "$client")"
+  gui_wait_still "$client" 0 0 "$WIDTH" 60
+  gui_click_in "$client" 218 140
+  xdotool key ctrl+a
+  gui_type "c-7"
+  gui_click_in "$client" 218 189
+  xdotool key ctrl+a
+  gui_type "p-9"
+  gui_key_until_gone "$client" Return
+  # It shows at its size from the start.
+  dialog=$(gui_wait_window "^Copy CD$")
+  gui_assert_size "$dialog" 430 284
+  start_enabled() {
+    gui_client_crop "$dialog" 24 236 150 24 "$GUI_ART/start-button.png"
+    [ "$(gui_colour_pixels "$GUI_ART/start-button.png" "$GREEN")" != 0 ]
+  }
+  gui_retry 100 0.1 start_enabled || gui_fail "the Copy CD dialog's Start button is not enabled"
+  echo "$dialog"
+}
+# Start in the Copy CD dialog; returns once the copy runs.
+start_copy() {  # dialog
+  local dialog="$1"
+  start_disabled() {
+    gui_client_crop "$dialog" 24 236 150 24 "$GUI_ART/start-button.png"
+    [ "$(gui_colour_pixels "$GUI_ART/start-button.png" "$GREEN")" = 0 ]
+  }
+  for _ in 1 2 3 4 5; do
+    gui_client_click "$dialog" 99 248
+    xdotool mousemove 5 5
+    gui_retry 20 0.1 start_disabled && return 0
+  done
+  gui_fail "Start did not begin the copy"
+}
+# A whole copy: the dialog closes by itself and the rows arrive.
+copy_whole_disc() {
+  local dialog
+  dialog=$(open_copy_dialog)
+  start_copy "$dialog"
+  gui_wait_gone "$dialog" 60
+  gui_wait_ready "$main"
+}
+
+# Individual Files: Step 1 with the files of a folder.
+load_files() {  # folder
+  gui_step1_load_folder "$main" "$1" "C-7" "P-9"
+}
+
+open_audio_settings() {
+  local closed
+  gui_activate "$main" || gui_fail "the main window has gone"
+  closed=$(gui_picture "$main" 0 0 140 70)
+  xdotool mousemove --window "$main" 25 12 click 1
+  gui_wait_changed "$closed" 5 "$main" 0 0 140 70
+  xdotool key Down Return
+  gui_wait_window "^Audio Settings$" >/dev/null
+}
+
+# ---- empty project -----------------------------------------------------------------
+case_empty_copy_idle() {
+  launch empty-copy-idle "Audio CD"
+  open_copy_dialog >/dev/null
+  close_empty
+}
+
+case_empty_copy_running() {
+  launch empty-copy-running "Audio CD"
+  start_copy "$(open_copy_dialog)"
+  close_empty
+  cache_clean
+}
+
+case_empty_file_chooser() {
+  launch empty-file-chooser "Individual Files"
+  gui_step1_until_files "$main" "C-7" "P-9"
+  gui_wait_window "^Open one or more files...$" >/dev/null
+  close_empty
+}
+
+case_empty_web_request() {
+  launch empty-web-request "Individual Files" "$SLOW_WEB_PORT"
+  client=$(gui_click_until_window "$main" $STEP_X $STEP1_Y "^Client Information$")
+  gui_wait_ready "$client"
+  gui_click_in "$client" 218 140
+  gui_type "C-7"
+  gui_click_in "$client" 218 189
+  gui_type "P-9"
+  gui_key_until_gone "$client" Return
+  gui_wait_window "^Transfer Progress$" >/dev/null
+  close_empty
+}
+
+case_empty_audio_settings() {
+  launch empty-audio-settings "Individual Files"
+  open_audio_settings
+  close_empty
+}
+
+# ---- loaded project ------------------------------------------------------------------
+case_loaded_copy_idle() {
+  launch loaded-copy-idle "Audio CD"
+  copy_whole_disc
+  open_copy_dialog >/dev/null
+  close_loaded
+}
+
+case_loaded_copy_running() {
+  launch loaded-copy-running "Audio CD"
+  copy_whole_disc
+  start_copy "$(open_copy_dialog)"
+  close_loaded
+  cache_clean
+}
+
+case_loaded_file_chooser() {
+  launch loaded-file-chooser "Individual Files"
+  load_files "$AUDIO"
+  important=$(gui_click_until_window "$main" $STEP_X $STEP1_Y "^Important!$")
+  gui_key_until_gone "$important" Escape
+  spacing=$(gui_wait_window "^Track spacing$")
+  gui_wait_ready "$spacing"
+  gui_click_button "$spacing" "Ok"
+  chooser=$(gui_wait_window "^Open one or more files...$")
+  # "OK" at the quit question: the chooser stays, and the program goes on.
+  gui_close "$main"
+  answer "$(quit_question)" first   # OK
+  gui_is_visible "$chooser" || gui_fail "$CASE: the file chooser went although the quit was refused"
+  gui_key_until_gone "$chooser" Escape
+  gui_wait_ready "$main"
+  gui_sync "$main"
+  close_loaded
+}
+
+case_loaded_audio_settings() {
+  launch loaded-audio-settings "Individual Files"
+  load_files "$AUDIO"
+  open_audio_settings
+  close_loaded
+}
+
+case_loaded_finish() {
+  launch loaded-finish "Individual Files"
+  load_files "$LONG"
+  wait_window=$(gui_click_until_window "$main" $STEP_X $STEP2_Y "^Please wait...$")
+  gui_close "$main"
+  question=$(quit_question)
+  gui_is_visible "$wait_window" || gui_fail "$CASE: the finish was over before the close came: no finish to quit from"
+  answer "$question" second   # Exit
+  expect_exit
+  cache_clean
+}
+
+case_loaded_upload() {
+  launch loaded-upload "Individual Files"
+  load_files "$AUDIO"
+  confirm=$(gui_click_until_window "$main" $STEP_X $STEP3_Y "^Please read before uploading!$")
+  gui_wait_ready "$confirm"
+  gui_key_until_gone "$confirm" Return   # Ok
+  # The upload runs (at 20 KB/s) once the server has been asked to store a file.
+  gui_retry 300 0.1 grep -q "CMD STOR" "$OUT/ftp.log" || gui_fail "$CASE: the upload did not begin"
+  gui_wait_window "^Transfer Progress$" >/dev/null
+  close_loaded
+  cache_clean
+}
+
+case_loaded_burn() {
+  launch loaded-burn "Individual Files"
+  load_files "$AUDIO"
+  burn=$(gui_click_until_window "$main" $STEP_X $STEP2_Y "^Burn CD$")
+  gui_assert_size "$burn" 430 344
+  burn_started() {
+    gui_client_crop "$burn" 24 296 150 24 "$GUI_ART/start-button.png"
+    [ "$(gui_colour_pixels "$GUI_ART/start-button.png" "$GREEN")" = 0 ]
+  }
+  start_ready() {
+    gui_client_crop "$burn" 24 296 150 24 "$GUI_ART/start-button.png"
+    [ "$(gui_colour_pixels "$GUI_ART/start-button.png" "$GREEN")" -gt 2000 ]
+  }
+  gui_retry 100 0.1 start_ready || gui_fail "$CASE: the Start button is not enabled"
+  for _ in 1 2 3 4 5; do
+    gui_client_click "$burn" 99 308   # Start
+    xdotool mousemove 5 5
+    gui_retry 20 0.1 burn_started && break
+  done
+  burn_started || gui_fail "$CASE: Start did not begin the burn"
+  disc_bytes() { stat -c %s "$WRITER/disc.bin" 2>/dev/null || echo 0; }
+  writing() { [ "$(disc_bytes)" -gt 100000 ]; }
+  gui_retry 600 0.1 writing || gui_fail "$CASE: the burn did not begin to write"
+  # "Exit" at the quit question, then "Continue" at the stop question: the
+  # burn and the program go on.
+  gui_close "$main"
+  answer "$(quit_question)" second   # Exit
+  stop=$(quit_question)
+  answer "$stop" second   # Continue
+  before=$(disc_bytes)
+  grew() { [ "$(disc_bytes)" -gt "$before" ]; }
+  gui_retry 100 0.1 grew || gui_fail "$CASE: the burn stopped after \"Continue\""
+  gui_is_visible "$burn" || gui_fail "$CASE: the Burn CD window went after \"Continue\""
+  gui_is_visible "$main" || gui_fail "$CASE: the main window went after \"Continue\""
+  # Again, and "Stop": the program quits.
+  gui_close "$main"
+  answer "$(quit_question)" second   # Exit
+  answer "$(quit_question)" first    # Stop
+  expect_exit
+  cache_clean
+}
+
+# ---- the run --------------------------------------------------------------------
+ran=0
+for name in empty-copy-idle empty-copy-running empty-file-chooser empty-web-request empty-audio-settings \
+            loaded-copy-idle loaded-copy-running loaded-file-chooser loaded-audio-settings loaded-finish \
+            loaded-upload loaded-burn; do
+  echo "$name" | grep -qE "$ONLY" || continue
+  "case_${name//-/_}"
+  ran=$((ran + 1))
+done
+[ "$ran" -gt 0 ] || gui_fail "no case matches '$ONLY'"
+echo "quit_dialogs: passed"
