@@ -31,16 +31,11 @@ struct Expected
 
 struct TransportTest : ::testing::Test
 {
+    juce::TimeSliceThread thread { "read-ahead for tests" };  // outlives the read-ahead buffers
     MultipleAudioTransportSource transport;
     juce::File folder = TestEnvironment::freshFolder("transport");
-    juce::TimeSliceThread thread { "read-ahead for tests" };
 
     void SetUp() override { transport.setDither(1, 0, 1); }
-    void TearDown() override
-    {
-        transport.releaseResources();
-        thread.stopThread(2000);
-    }
 
     juce::File tone(const juce::String& name, juce::int64 samples, int bits = 16)
     {
@@ -126,7 +121,7 @@ TEST_F(TransportTest, EntriesPlayBackToBackSampleExactAcrossBlocks)
     for (int block : { 512, 64, 1, 333 })
     {
         SCOPED_TRACE(block);
-        transport.releaseResources();
+        transport.deleteSources();
         addSilence(300);
         addFile(file, 1000, 1700);
         addSilence(7);
@@ -321,7 +316,7 @@ TEST_F(TransportTest, AtTheEndPlayStopsAgainAtOnce)
     EXPECT_EQ(transport.getNextReadPosition(), 1000);
 }
 
-TEST_F(TransportTest, AddingOrReleasingEndsPlayback)
+TEST_F(TransportTest, AddingEndsPlaybackDeletingEmptiesThePlaylist)
 {
     addSilence(1000);
     transport.prepareToPlay(512, 44100.0);
@@ -330,13 +325,66 @@ TEST_F(TransportTest, AddingOrReleasingEndsPlayback)
     addSilence(1000);
     EXPECT_FALSE(transport.isPlaying());
 
-    // The device stopped: the playlist is gone and play does nothing.
-    transport.releaseResources();
+    // No playlist: play does nothing.
+    transport.deleteSources();
     EXPECT_EQ(transport.getNumEntries(), 0);
     transport.start();
     EXPECT_FALSE(transport.isPlaying());
     EXPECT_EQ(transport.getNextReadPosition(), 0);
     EXPECT_EQ(transport.getCurrentPosition(), 0.0);
+}
+
+// The output stopped and started again (closed and reopened, or changed to
+// another device, block size or sample rate) while the transport played:
+// the playlist and its place stay, and playback goes on from there, fading
+// in again; at the sources' rate sample-exact, at another through a
+// resampler that goes again when the rate comes back.
+TEST_F(TransportTest, ReleasingKeepsThePlaylistAndPlaybackGoesOnFromThere)
+{
+    thread.startThread();
+    const auto file = tone("j.wav", 60000);
+    addSilence(1000, 32768);
+    addFile(file, 2000, 50000, 32768);
+    const auto* fileSource = transport.getEntry(1).source;
+    transport.prepareToPlay(512, 44100.0);
+    transport.start();
+    pull(4096, 512, true);
+
+    struct Case { const char* output; int block; double rate; };
+    for (const auto& c : std::vector<Case> { { "another block size", 256, 44100.0 },
+                                             { "another sample rate", 480, 48000.0 },
+                                             { "the sources' rate again", 1024, 44100.0 },
+                                             { "the same output reopened", 1024, 44100.0 } })
+    {
+        SCOPED_TRACE(c.output);
+        const double before = transport.getCurrentPosition();
+        transport.releaseResources();
+        EXPECT_EQ(transport.getNumEntries(), 2);
+        EXPECT_EQ(transport.getEntry(1).source, fileSource);
+        EXPECT_DOUBLE_EQ(transport.getCurrentPosition(), before);
+
+        transport.prepareToPlay(c.block, c.rate);
+        EXPECT_TRUE(transport.isPlaying());
+        // Counted in whole samples of the output's rate.
+        EXPECT_NEAR(transport.getCurrentPosition(), before, 1.0 / 44100.0);
+        const juce::int64 from = transport.getEntry(1).source->getNextReadPosition();
+
+        auto out = pull(c.block * 4, c.block, true);
+        EXPECT_TRUE(transport.isPlaying());
+        EXPECT_NEAR(transport.getCurrentPosition(), before + 4 * c.block / c.rate, 8 / c.rate);
+        if (c.rate == 44100.0)
+        {
+            Expected e;
+            e.tone(from, from + c.block * 4);
+            for (int i = 0; i < 256; ++i)
+                ASSERT_NEAR(out.getSample(0, i) * 32768.0f, e.left[(size_t) i] * (i / 256.0f), 0.01f) << i;
+            expectSamples(out, 256, e, 256, c.block * 4 - 256);
+        }
+        else
+        {
+            EXPECT_GT(out.getMagnitude(0, c.block * 4), 0.1f);
+        }
+    }
 }
 
 TEST_F(TransportTest, OtherOutputRatesConvertPositions)

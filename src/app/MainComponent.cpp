@@ -172,7 +172,6 @@ MainComponent::~MainComponent()
 
     if (playerConnected)
         deviceManager.removeAudioCallback(&audioSourcePlayer);
-    transportSource.releaseResources();
     audioSourcePlayer.setSource(nullptr);
 
     // The table first: its cells refer to the project.
@@ -187,7 +186,6 @@ MainComponent::~MainComponent()
     cache.getChildFile("data.iso").deleteFile();
 
     state.takeSnapshot();
-    readAheadThread.stopThread(2000);
 }
 
 MasterType MainComponent::askMasterType()

@@ -166,6 +166,11 @@ public:
     // reverse); the widgets and the project are open to the tests' checks.
     juce::AudioDeviceManager deviceManager;
     juce::AudioSourcePlayer audioSourcePlayer;
+
+private:
+    juce::TimeSliceThread readAheadThread { "audio file preview" };  // outlives the transport's read-ahead buffers
+
+public:
     MultipleAudioTransportSource transportSource;
 
 private:
@@ -201,7 +206,6 @@ private:
     std::unique_ptr<juce::Label> optionalLabel;
     juce::String title;
     double transferProgress = 0;
-    juce::TimeSliceThread readAheadThread { "audio file preview" };  // stopped by the destructor
     juce::String webServiceURL;
     FTPproperties ftpProperties;
     juce::AlertWindow* progressWindow = nullptr;  // the running request's window, null when none

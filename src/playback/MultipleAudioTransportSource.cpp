@@ -11,12 +11,35 @@ MultipleAudioTransportSource::MultipleAudioTransportSource() = default;
 
 MultipleAudioTransportSource::~MultipleAudioTransportSource()
 {
-    releaseResources();
+    deleteSources();
 }
 
 double MultipleAudioTransportSource::ratio() const
 {
     return sampleRate > 0.0 && sourceSampleRate > 0.0 ? sampleRate / sourceSampleRate : 1.0;
+}
+
+bool MultipleAudioTransportSource::needsResampling() const
+{
+    return sourceSampleRate > 0.0 && sampleRate > 0.0 && (juce::int64) sampleRate != (juce::int64) sourceSampleRate;
+}
+
+juce::AudioSource* MultipleAudioTransportSource::master(int index) const
+{
+    if (auto* resampler = resamplers[index])
+        return resampler;
+    return chains[index];
+}
+
+void MultipleAudioTransportSource::prepareChain(juce::AudioSource& chain, juce::ResamplingAudioSource* resampler)
+{
+    if (resampler == nullptr)
+    {
+        chain.prepareToPlay(blockSize, sampleRate);
+        return;
+    }
+    resampler->setResamplingRatio(sourceSampleRate / sampleRate);
+    resampler->prepareToPlay(blockSize, sampleRate);
 }
 
 void MultipleAudioTransportSource::addSource(posSource* entry, int readAheadSize, juce::TimeSliceThread* thread,
@@ -34,8 +57,8 @@ void MultipleAudioTransportSource::addSource(posSource* entry, int readAheadSize
     if (auto* readerSource = dynamic_cast<juce::AudioFormatReaderSource*>(s))
         check = SourceIntegrity::of(readerSource->getAudioFormatReader());
     juce::BufferingAudioSource* buffer = nullptr;
-    juce::ResamplingAudioSource* resampler = nullptr;
-    juce::AudioSource* master = nullptr;
+    std::unique_ptr<juce::AudioSource> chain;
+    std::unique_ptr<juce::ResamplingAudioSource> resampler;
 
     if (s != nullptr)
     {
@@ -46,25 +69,19 @@ void MultipleAudioTransportSource::addSource(posSource* entry, int readAheadSize
             buffer = new juce::BufferingAudioSource(s, *thread, true, readAheadSize, 2, false);
             s = buffer;
         }
+        chain.reset(s);
         s->setNextReadPosition(owned->start);
 
-        if (sourceSampleRate <= 0.0 || (juce::int64) sampleRate == (juce::int64) sourceSampleRate)
-            master = s;
-        else
-            master = resampler = new juce::ResamplingAudioSource(s, true, 2);
-
+        if (needsResampling())
+            resampler = std::make_unique<juce::ResamplingAudioSource>(s, false, 2);
         if (isPrepared)
-        {
-            if (resampler != nullptr && sourceSampleRate > 0.0 && sampleRate > 0.0)
-                resampler->setResamplingRatio(sourceSampleRate / sampleRate);
-            master->prepareToPlay(blockSize, sampleRate);
-        }
+            prepareChain(*chain, resampler.get());
     }
 
     const juce::ScopedLock sl(callbackLock);
-    resamplers.add(resampler);
+    chains.add(chain.release());
+    resamplers.add(resampler.release());
     bufferingSources.add(buffer);
-    masterSources.add(master);
     owned->source = s;
     entries.add(owned.release());
     gains.add(gain);
@@ -77,11 +94,11 @@ void MultipleAudioTransportSource::addSource(posSource* entry, int readAheadSize
 void MultipleAudioTransportSource::deleteSources()
 {
     const juce::ScopedLock sl(callbackLock);
-    for (auto* master : masterSources)
-        if (master != nullptr)
-            master->releaseResources();
-    masterSources.clear(true);  // each master deletes the rest of its chain
-    resamplers.clear();
+    for (int i = 0; i < chains.size(); ++i)
+        if (auto* m = master(i))
+            m->releaseResources();
+    resamplers.clear(true);
+    chains.clear(true);  // each chain deletes the rest of itself
     bufferingSources.clear();
     entries.clear(true);
     gains.clear();
@@ -96,12 +113,19 @@ void MultipleAudioTransportSource::prepareToPlay(int samplesPerBlockExpected, do
     const juce::ScopedLock sl(callbackLock);
     sampleRate = rate;
     blockSize = samplesPerBlockExpected;
-    for (int i = 0; i < masterSources.size(); ++i)
+    // The output's rate may have changed since the entries were added (or
+    // last played): each gets a resampler, or loses it, to match.
+    const bool resample = needsResampling();
+    for (int i = 0; i < chains.size(); ++i)
     {
-        if (auto* master = masterSources.getUnchecked(i))
-            master->prepareToPlay(blockSize, sampleRate);
-        if (auto* resampler = resamplers.getUnchecked(i); resampler != nullptr && sourceSampleRate > 0.0)
-            resampler->setResamplingRatio(sourceSampleRate / sampleRate);
+        auto* chain = chains.getUnchecked(i);
+        if (chain == nullptr)
+            continue;
+        if (resample && resamplers.getUnchecked(i) == nullptr)
+            resamplers.set(i, new juce::ResamplingAudioSource(chain, false, 2));
+        else if (! resample && resamplers.getUnchecked(i) != nullptr)
+            resamplers.set(i, nullptr);
+        prepareChain(*chain, resamplers.getUnchecked(i));
     }
     isPrepared = true;
 }
@@ -109,8 +133,11 @@ void MultipleAudioTransportSource::prepareToPlay(int samplesPerBlockExpected, do
 void MultipleAudioTransportSource::releaseResources()
 {
     const juce::ScopedLock sl(callbackLock);
-    deleteSources();
+    for (int i = 0; i < chains.size(); ++i)
+        if (auto* m = master(i))
+            m->releaseResources();
     isPrepared = false;
+    wasPlaying = false;  // the output starting again fades in
 }
 
 void MultipleAudioTransportSource::setDither(int type, int shaping, int length)
@@ -127,7 +154,7 @@ void MultipleAudioTransportSource::start()
         return;
     {
         const juce::ScopedLock sl(callbackLock);
-        if (masterSources[currentIndex] == nullptr)
+        if (master(currentIndex) == nullptr)
             return;
 
         resetDither(dither);
@@ -175,8 +202,8 @@ int MultipleAudioTransportSource::renderFrom(int index, juce::AudioBuffer<float>
 {
     if (numSamples <= 0)
         return 0;
-    if (auto* master = masterSources[index])
-        master->getNextAudioBlock(juce::AudioSourceChannelInfo(&buffer, startSample, numSamples));
+    if (auto* m = master(index))
+        m->getNextAudioBlock(juce::AudioSourceChannelInfo(&buffer, startSample, numSamples));
     else
         buffer.clear(startSample, numSamples);
     return numSamples;
@@ -191,7 +218,7 @@ void MultipleAudioTransportSource::getNextAudioBlock(const juce::AudioSourceChan
     const int n = info.numSamples;
     const int s0 = info.startSample;
 
-    if (masterSources[currentIndex] == nullptr || stopped)
+    if (master(currentIndex) == nullptr || stopped)
     {
         info.clearActiveBufferRegion();
         stopped = true;

@@ -68,7 +68,11 @@ public:
     posSource getEntry(int i) const;
     int getCurrentIndex() const;
 
-    // juce::AudioSource
+    // juce::AudioSource. The output calls these when it starts and stops
+    // (closed, or changed to another device, block size or sample rate):
+    // releasing frees the entries' buffers only, and the next prepareToPlay
+    // plays on from the same place, resampling when the output's rate is not
+    // the sources'.
     void prepareToPlay(int samplesPerBlockExpected, double sampleRate) override;
     void releaseResources() override;
     void getNextAudioBlock(const juce::AudioSourceChannelInfo& info) override;
@@ -81,13 +85,18 @@ public:
 
 private:
     double ratio() const;
+    bool needsResampling() const;
+    juce::AudioSource* master(int index) const;
+    void prepareChain(juce::AudioSource& chain, juce::ResamplingAudioSource* resampler);
     int renderFrom(int index, juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
 
-    // Each entry's chain is owned by its master source (resampler, else
-    // buffer, else reader source), which deletes the rest of the chain.
-    juce::Array<juce::ResamplingAudioSource*> resamplers;
+    // Per entry: its chain (the read-ahead buffer, else the reader source),
+    // which deletes the rest of itself; while the output's rate is not the
+    // sources', a resampler reading the chain; the master played is the
+    // resampler, else the chain (null for an entry without a source).
+    juce::OwnedArray<juce::AudioSource> chains;
+    juce::OwnedArray<juce::ResamplingAudioSource> resamplers;
     juce::Array<juce::BufferingAudioSource*> bufferingSources;
-    juce::OwnedArray<juce::AudioSource> masterSources;
     juce::OwnedArray<posSource> entries;
     juce::Array<double> gains;
     juce::Array<double> lastGains;
