@@ -15,8 +15,9 @@ namespace disckit
 // and a second ISRC of a track. Only sheets of the shape the program
 // writes, and the usual hand-made ones, pass:
 //
-//   - text without zero bytes, at most maxBytes, lines shorter than
-//     maxLineBytes, no carriage return but the one before a line's end;
+//   - text without zero bytes or a byte order mark, at most maxBytes,
+//     lines shorter than maxLineBytes, no carriage return but the one
+//     before a line's end;
 //   - exactly one FILE line, before the first TRACK, with a name in quotes
 //     (not empty) and a file type;
 //   - TRACK lines numbered 01, 02, ... without a gap, at most 99, each with a
