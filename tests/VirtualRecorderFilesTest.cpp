@@ -3,8 +3,12 @@
 // them to libcdio, and a disc whose files disagree is refused whole.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+
+#include <cdio/cdio.h>
+#include <cdio/logging.h>
 
 #include "disckit/CueSheetCheck.h"
 #include "disckit/DiscReader.h"
@@ -81,25 +85,71 @@ IAudioCD* audioJob(IDevice* device, const juce::File& wav, const std::vector<vre
 const char* const goodSheet = "CATALOG 4006381333931\nCDTEXTFILE \"disc.cdt\"\nFILE \"disc.bin\" BINARY\n"
                               "  TRACK 01 AUDIO\n    ISRC USABC2400001\n    INDEX 01 00:00:00\n"
                               "  TRACK 02 AUDIO\n    INDEX 00 00:10:00\n    INDEX 01 00:12:00\n    INDEX 02 00:20:00\n";
+
+void quietLog(cdio_log_level_t, const char*) {}
+
+// FILE and tracks 01 to 99, each with its INDEX 01.
+std::string ninetyNineTracks()
+{
+    std::string sheet = "FILE \"disc.bin\" BINARY\n";
+    for (int t = 1; t <= 99; ++t)
+        sheet += juce::String::formatted("TRACK %02d AUDIO\nINDEX 01 %02d:00:00\n", t, t - 1).toStdString();
+    return sheet;
+}
+
+// One REM line that libcdio reads as several: it takes a sheet 4095 bytes
+// at a time (fgets into 4096), so each of `hidden` starts a piece of its
+// own and is read as a line, while a reader that splits only at newlines
+// sees a single remark.
+std::string remHiding(const std::vector<std::string>& hidden)
+{
+    const size_t piece = 4095;
+    std::string line = "REM ";
+    line += std::string(piece - line.size(), 'x');
+    for (size_t i = 0; i < hidden.size(); ++i)
+        line += i + 1 < hidden.size() ? hidden[i] + std::string(piece - hidden[i].size(), ' ') : hidden[i];
+    return line + "\n";
+}
+
+// libcdio: tracks 99 and 01; its track table is then indexed with -97.
+std::string hidingTrack99()
+{
+    return "FILE \"disc.bin\" BINARY\n" + remHiding({ "TRACK 99 AUDIO" }) + "TRACK 01 AUDIO\nINDEX 01 00:00:00\n";
+}
+
+// libcdio: 99 tracks and `more`, written past the end of its table of 100.
+std::string hidingTracksPast99(int more)
+{
+    std::vector<std::string> hidden;
+    for (int i = 0; i < more; ++i)
+        hidden.push_back(juce::String::formatted("TRACK %02d AUDIO", 5 + i).toStdString());
+    return ninetyNineTracks() + remHiding(hidden);
+}
 } // namespace
 
 TEST(CueSheetCheckTest, OnlySheetsLibcdioReadsSafelyPass)
 {
-    std::string ninetyNine = "FILE \"disc.bin\" BINARY\n";
-    for (int t = 1; t <= 99; ++t)
-        ninetyNine += juce::String::formatted("TRACK %02d AUDIO\nINDEX 01 %02d:00:00\n", t, t - 1).toStdString();
+    const std::string ninetyNine = ninetyNineTracks();
+    const std::string fileLine = "FILE \"disc.bin\" BINARY\n", track1 = "TRACK 01 AUDIO\nINDEX 01 00:00:00\n";
+    // A TITLE line of `bytes` bytes, its newline counted.
+    const auto titleOf = [](size_t bytes) { return "TITLE \"" + std::string(bytes - 9, 't') + "\"\n"; };
     const struct
     {
         const char* name;
         std::string sheet;
         const char* reason;   // a part of the reason; null: the sheet passes
+        int tracks;           // when it passes: the tracks it counts
     } cases[] = {
-        { "the program's own", goodSheet, nullptr },
-        { "CRLF, plain name, REM, texts, flags, gaps",
-          "REM made by hand\r\nTITLE \"An Album\"\r\nFILE disc.bin BINARY\r\nTRACK 1 AUDIO\r\nFLAGS DCP PRE\r\n"
-          "PERFORMER \"Someone Else\"\r\nPREGAP 00:02:00\r\nINDEX 1 00:00:00\r\nPOSTGAP 00:01:00\r\n",
-          nullptr },
-        { "99 tracks", ninetyNine, nullptr },
+        { "the program's own", goodSheet, nullptr, 2 },
+        { "CRLF, REM, texts, flags, gap",
+          "REM made by hand\r\nTITLE \"An Album\"\r\nFILE \"disc.bin\" BINARY\r\nTRACK 1 AUDIO\r\nFLAGS DCP PRE\r\n"
+          "PERFORMER \"Someone Else\"\r\nPREGAP 00:02:00\r\nINDEX 1 00:00:00\r\n",
+          nullptr, 1 },
+        { "CD-TEXT words as one word, tab after the keyword, empty text",
+          "CDTEXTFILE disc.cdt\nTITLE Album\nPERFORMER\t\"Some One\"\nSONGWRITER \"\"\n" + fileLine + track1
+              + "COMPOSER \"A B\"\nARRANGER x\nMESSAGE \"m\"\nGENRE \"g\"\nDISC_ID \"d\"\nUPC_EAN \"u\"\n",
+          nullptr, 1 },
+        { "99 tracks", ninetyNine, nullptr, 99 },
         { "first track 99", "FILE \"disc.bin\" BINARY\nTRACK 99 AUDIO\n", "TRACK 99 where TRACK 01 was due" },
         { "first track 70", "FILE \"disc.bin\" BINARY\nTRACK 70 AUDIO\nINDEX 01 00:00:00\n", "TRACK 01 was due" },
         { "first track 02", "FILE \"disc.bin\" BINARY\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n", "TRACK 01 was due" },
@@ -115,7 +165,7 @@ TEST(CueSheetCheckTest, OnlySheetsLibcdioReadsSafelyPass)
         { "FILE without a type", "FILE \"disc.bin\"\nTRACK 01 AUDIO\n", "FILE needs a name" },
         { "FILE with an empty name", "FILE \"\" BINARY\nTRACK 01 AUDIO\n", "FILE needs a name" },
         { "FILE quote not closed", "FILE \"disc.bin BINARY\nTRACK 01 AUDIO\n", "quote that is not closed" },
-        { "two FILE lines", "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nFILE b.bin BINARY\n",
+        { "two FILE lines", "FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nFILE \"b.bin\" BINARY\n",
           "second FILE" },
         { "TRACK before FILE", "TRACK 01 AUDIO\nFILE \"disc.bin\" BINARY\n", "TRACK before the FILE line" },
         { "INDEX before any TRACK", "FILE \"disc.bin\" BINARY\nINDEX 01 00:00:00\nTRACK 01 AUDIO\n",
@@ -128,17 +178,93 @@ TEST(CueSheetCheckTest, OnlySheetsLibcdioReadsSafelyPass)
         { "an unknown keyword", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nSPEED 4\n", "unknown keyword" },
         { "no track", "FILE \"disc.bin\" BINARY\n", "no TRACK line" },
         { "empty", "", "no FILE line" },
-        { "a zero byte", std::string("FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\n\0INDEX 01 00:00:00\n", 57), "zero byte" },
+        { "a zero byte", std::string("FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\n\0INDEX 01 00:00:00\n", 57),
+          "line 3: a zero byte" },
         { "too large", std::string(goodSheet) + std::string(70000, ' '), "larger than" },
+
+        // libcdio reads the sheet 4095 bytes at a time, so a longer line
+        // reaches it as several; a REM line hides what follows from a reader
+        // that skips it whole.
+        { "a line of 4094 bytes", titleOf(4094) + fileLine + track1, nullptr, 1 },
+        { "a line of 4095 bytes", fileLine + titleOf(4095) + track1, "line 2: longer than 4094 bytes" },
+        { "a last line of 4095 bytes without a newline", fileLine + track1 + "REM " + std::string(4091, 'x'),
+          "line 4: longer than 4094 bytes" },
+        { "a REM line hiding TRACK 99", hidingTrack99(), "line 2: longer than 4094 bytes" },
+        { "99 tracks and a REM line hiding two more", hidingTracksPast99(2), "line 200: longer than 4094 bytes" },
+        { "99 tracks and a REM line hiding three more", hidingTracksPast99(3), "line 200: longer than 4094 bytes" },
+
+        // Other places where libcdio reads a line otherwise than a reader
+        // of quoted words: it splits words at CR too, keeps quotes in every
+        // word but a name or a CD-TEXT text, and takes those from one
+        // character after the keyword up to the next quote or tab.
+        { "a CR inside a line", "FILE \"disc.bin\" BINARY\rTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+          "line 1: a carriage return inside the line" },
+        { "a byte order mark", "\xEF\xBB\xBF" + fileLine + track1, "line 1: a byte order mark" },
+        { "FILE name without quotes (libcdio: \"disc.bin BINARY\")", "FILE disc.bin BINARY\n" + track1,
+          "line 1: libcdio reads the FILE name otherwise" },
+        { "two blanks before the FILE name (libcdio: \" \")", "FILE  \"disc.bin\" BINARY\n" + track1,
+          "line 1: libcdio reads the FILE name otherwise" },
+        { "a tab in the FILE name", "FILE \"disc\t.bin\" BINARY\n" + track1,
+          "line 1: libcdio reads the FILE name otherwise" },
+        { "two blanks before the CDTEXTFILE name", "CDTEXTFILE  \"disc.cdt\"\n" + fileLine + track1,
+          "line 1: libcdio reads the CDTEXTFILE name otherwise" },
+        { "two blanks before a title", fileLine + track1 + "TITLE  \"Song\"\n",
+          "line 4: libcdio reads the TITLE text otherwise" },
+        { "a quoted track number", fileLine + "TRACK \"01\" AUDIO\nINDEX 01 00:00:00\n",
+          "line 2: a quote, which libcdio reads as a part of the word" },
+        { "a quoted ISRC", fileLine + track1 + "ISRC \"USABC2400001\"\n", "line 4: a quote" },
+        { "a quoted index", fileLine + "TRACK 01 AUDIO\nINDEX 01 \"00:00:00\"\n", "line 3: a quote" },
+
+        // What libcdio 2.1.0 refuses, or leaks when it reads it.
+        { "POSTGAP", fileLine + track1 + "POSTGAP 00:01:00\n", "line 4: POSTGAP" },
+        { "track type CDG", fileLine + "TRACK 01 CDG\nINDEX 01 00:00:00\n", "line 2: an unknown track type" },
+        { "track type CDI/2352", fileLine + "TRACK 01 CDI/2352\nINDEX 01 00:00:00\n", "unknown track type" },
+        { "TOC_INFO1", "TOC_INFO1 \"x\"\n" + fileLine + track1, "line 1: an unknown keyword" },
+        { "SIZE_INFO", "SIZE_INFO \"x\"\n" + fileLine + track1, "line 1: an unknown keyword" },
+        { "a CATALOG of 12 digits", "CATALOG 400638133393\n" + fileLine + track1, "line 1: CATALOG needs" },
+        { "a CATALOG with a letter", "CATALOG 400638133393X\n" + fileLine + track1, "line 1: CATALOG needs" },
+        { "CATALOG after the first TRACK", fileLine + track1 + "CATALOG 4006381333931\n",
+          "line 4: CATALOG after the first TRACK" },
+        { "two CATALOG lines", "CATALOG 4006381333931\nCATALOG 4006381333931\n" + fileLine + track1,
+          "line 2: a second CATALOG line" },
+        { "two ISRC lines in a track", fileLine + track1 + "ISRC USABC2400001\nISRC USABC2400002\n",
+          "line 5: a second ISRC for TRACK 1" },
+        { "an ISRC in each of two tracks",
+          fileLine + track1 + "ISRC USABC2400001\nTRACK 02 AUDIO\nISRC USABC2400002\nINDEX 01 00:10:00\n",
+          nullptr, 2 },
     };
+    // A sheet that passes is one libcdio reads as the check does: its parser
+    // takes it, and its disc starts at track 1 with the tracks counted.
+    const auto folder = TestEnvironment::freshFolder("cue-check");
+    const std::vector<char> bin(600 * 2352, 0), packs(36, '\x80');
+    folder.getChildFile("disc.bin").replaceWithData(bin.data(), bin.size());
+    folder.getChildFile("disc.cdt").replaceWithData(packs.data(), packs.size());
+    const auto cue = folder.getChildFile("disc.cue");
+    const std::string cuePath = cue.getFullPathName().toStdString();
+    cdio_log_set_handler(quietLog);   // as the program's own readers do
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const auto reason = CueSheetCheck::check(c.sheet);
-        if (c.reason == nullptr)
-            EXPECT_EQ(reason, "");
-        else
+        int tracks = -1;
+        const auto reason = CueSheetCheck::check(c.sheet, &tracks);
+        if (c.reason != nullptr)
+        {
             EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+            continue;
+        }
+        EXPECT_EQ(reason, "");
+        EXPECT_EQ(tracks, c.tracks);
+        if (! reason.empty())
+            continue;
+        ASSERT_TRUE(cue.replaceWithData(c.sheet.data(), c.sheet.size()));
+        char* binName = cdio_is_cuefile(cuePath.c_str());
+        EXPECT_NE(binName, nullptr);
+        std::free(binName);
+        CdIo_t* cdio = cdio_open_cue(cuePath.c_str());
+        ASSERT_NE(cdio, nullptr);
+        EXPECT_EQ(cdio_get_first_track_num(cdio), 1);
+        EXPECT_EQ(cdio_get_num_tracks(cdio), tracks);
+        cdio_destroy(cdio);
     }
 }
 
@@ -149,12 +275,30 @@ TEST_F(VirtualRecorderFiles, CueSheetsTheCheckRefusesNeverReachLibcdio)
     disc.tracks = { { 0, 300 }, { 75, 300 } };
     ASSERT_TRUE(disc.write(folder));
     EXPECT_EQ(sessionInfoError(folder), 0);
-    for (const char* sheet : { "FILE \"disc.bin\" BINARY\nTRACK 99 AUDIO\n",
-                               "FILE \"disc.bin\" BINARY\nTRACK 70 AUDIO\nINDEX 01 00:00:00\n",
-                               "FILE :", "TRACK 01 AUDIO\nINDEX 01 00:00:00\n" })
+    const struct
     {
-        SCOPED_TRACE(sheet);
-        ASSERT_TRUE(folder.getChildFile("disc.cue").replaceWithText(sheet));
+        const char* name;
+        std::string sheet;
+    } cases[] = {
+        { "first track 99", "FILE \"disc.bin\" BINARY\nTRACK 99 AUDIO\n" },
+        { "first track 70", "FILE \"disc.bin\" BINARY\nTRACK 70 AUDIO\nINDEX 01 00:00:00\n" },
+        { "only FILE :", "FILE :" },
+        { "no FILE line", "TRACK 01 AUDIO\nINDEX 01 00:00:00\n" },
+        // A long REM line hides tracks from a reader that skips it whole;
+        // libcdio reads them. Given to it, these corrupt its heap: the first
+        // track 99, or tracks past its table of 100 (the process aborts in
+        // malloc, or with three more dies of SIGSEGV).
+        { "a REM line hiding TRACK 99", hidingTrack99() },
+        { "99 tracks and a REM line hiding two more", hidingTracksPast99(2) },
+        { "99 tracks and a REM line hiding three more", hidingTracksPast99(3) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto cue = folder.getChildFile("disc.cue");
+        ASSERT_TRUE(cue.replaceWithData(c.sheet.data(), c.sheet.size()));
+        // Not a step further while the check passes it: libcdio would fault.
+        ASSERT_NE(CueSheetCheck::checkFile(cue), "");
         EXPECT_EQ(sessionInfoError(folder), SenseBadCueSheet);
     }
     EXPECT_EQ(deviceText(SenseBadCueSheet), "The disc's cue sheet is not valid.");

@@ -69,6 +69,23 @@ bool realName(const std::string& name)
     return false;
 }
 
+// The text libcdio takes after the keyword of a FILE, CDTEXTFILE or CD-TEXT
+// line: strtok cut the keyword off at the one blank or tab after it, and the
+// next call, whose separators are the quote, tab, CR and LF (not the blank),
+// skips those and reads up to the next one. Our line has no CR or LF left.
+std::string libcdioText(const std::string& line)
+{
+    const auto key = line.find_first_not_of(" \t");
+    const auto cut = line.find_first_of(" \t", key);
+    if (cut == std::string::npos)
+        return {};
+    const auto from = line.find_first_not_of("\"\t", cut + 1);
+    if (from == std::string::npos)
+        return {};
+    const auto to = line.find_first_of("\"\t", from);
+    return line.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
 bool msf(const std::string& s)
 {
     if (s.size() != 8 || s[2] != ':' || s[5] != ':')
@@ -86,32 +103,44 @@ bool oneOf(const std::string& word, std::initializer_list<const char*> list)
 }
 } // namespace
 
-std::string CueSheetCheck::check(const std::string& text)
+std::string CueSheetCheck::check(const std::string& text, int* tracks)
 {
     if (text.size() > (size_t) maxBytes)
         return "larger than " + std::to_string(maxBytes) + " bytes";
-    if (text.find('\0') != std::string::npos)
-        return "holds a zero byte";
 
     int lineNumber = 0;
-    int files = 0, track = 0;
+    int files = 0, track = 0, catalogs = 0, isrcs = 0;
     std::vector<std::string> words;
     std::vector<bool> quoted;
     size_t from = 0;
     while (from <= text.size())
     {
         auto end = text.find('\n', from);
-        if (end == std::string::npos)
+        const bool newline = end != std::string::npos;
+        if (! newline)
             end = text.size();
         std::string line = text.substr(from, end - from);
         from = end + 1;
         ++lineNumber;
+        const std::string where = "line " + std::to_string(lineNumber) + ": ";
+
+        // libcdio reads the sheet with fgets into 4096 bytes: a longer line
+        // reaches it in pieces, each read as a line of its own.
+        if (line.size() + (newline ? 1 : 0) >= (size_t) maxLineBytes)
+            return where + "longer than " + std::to_string(maxLineBytes - 1) + " bytes";
+        // It stops reading a line at a zero byte.
+        if (line.find('\0') != std::string::npos)
+            return where + "a zero byte";
+        // A CR is a blank to libcdio, wherever it stands; we allow it only
+        // as a line's end (CRLF).
         if (! line.empty() && line.back() == '\r')
             line.pop_back();
+        if (line.find('\r') != std::string::npos)
+            return where + "a carriage return inside the line";
+        // libcdio takes a byte order mark for a part of the first word.
         if (lineNumber == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
-            line.erase(0, 3);   // a UTF-8 byte order mark
+            return where + "a byte order mark";
 
-        const std::string where = "line " + std::to_string(lineNumber) + ": ";
         if (! splitLine(line, words, quoted))
             return where + "a quote that is not closed";
         if (words.empty())
@@ -122,6 +151,20 @@ std::string CueSheetCheck::check(const std::string& text)
 
         if (key == "REM")
             continue;
+
+        // FILE, CDTEXTFILE and the CD-TEXT words: libcdio reads their name
+        // or text its own way (see libcdioText); it must come out as ours.
+        // In the other lines it keeps a quote as a part of the word.
+        const bool cdText = oneOf(key, { "TITLE", "PERFORMER", "SONGWRITER", "COMPOSER", "ARRANGER", "MESSAGE",
+                                         "DISC_ID", "GENRE", "UPC_EAN" });
+        const auto otherwise = [&] {
+            return where + "libcdio reads the " + key + (cdText ? " text" : " name")
+                   + " otherwise (write it in quotes, one blank after " + key + ")";
+        };
+        if (oneOf(key, { "CATALOG", "TRACK", "INDEX", "ISRC", "FLAGS", "PREGAP" })
+            && line.find('"') != std::string::npos)
+            return where + "a quote, which libcdio reads as a part of the word";
+
         if (key == "FILE")
         {
             if (++files > 1)
@@ -131,6 +174,8 @@ std::string CueSheetCheck::check(const std::string& text)
             if (words.size() != 3 || ! realName(words[1])
                 || ! oneOf(words[2], { "BINARY", "MOTOROLA", "AIFF", "WAVE", "MP3" }))
                 return where + "FILE needs a name and a file type";
+            if (libcdioText(line) != words[1])
+                return otherwise();
             continue;
         }
         if (key == "TRACK")
@@ -146,13 +191,13 @@ std::string CueSheetCheck::check(const std::string& text)
                 std::snprintf(due, sizeof due, "%02d", track + 1);
                 return where + "TRACK " + words[1] + " where TRACK " + due + " was due";
             }
-            if (! oneOf(words[2], { "AUDIO", "CDG", "MODE1/2048", "MODE1/2352", "MODE2/2336", "MODE2/2352",
-                                    "CDI/2336", "CDI/2352" }))
+            if (! oneOf(words[2], { "AUDIO", "MODE1/2048", "MODE1/2352", "MODE2/2336", "MODE2/2352" }))
                 return where + "an unknown track type";
             track = number;
+            isrcs = 0;
             continue;
         }
-        if (oneOf(key, { "INDEX", "ISRC", "FLAGS", "PREGAP", "POSTGAP" }) && track == 0)
+        if (oneOf(key, { "INDEX", "ISRC", "FLAGS", "PREGAP" }) && track == 0)
             return where + key + " before the first TRACK";
         if (key == "INDEX")
         {
@@ -160,22 +205,36 @@ std::string CueSheetCheck::check(const std::string& text)
                 return where + "INDEX needs a number 00 to 99 and mm:ss:ff";
             continue;
         }
-        if (key == "PREGAP" || key == "POSTGAP")
+        if (key == "PREGAP")
         {
             if (words.size() != 2 || ! msf(words[1]))
                 return where + key + " needs mm:ss:ff";
             continue;
         }
-        if (key == "ISRC" || key == "CATALOG")
+        if (key == "ISRC")
         {
             if (words.size() != 2 || words[1].empty())
                 return where + key + " needs one code";
+            if (++isrcs > 1)
+                return where + "a second ISRC for TRACK " + std::to_string(track);
+            continue;
+        }
+        if (key == "CATALOG")
+        {
+            if (words.size() != 2 || words[1].size() != 13 || ! allDigits(words[1]))
+                return where + "CATALOG needs a number of 13 digits";
+            if (track > 0)
+                return where + "CATALOG after the first TRACK";
+            if (++catalogs > 1)
+                return where + "a second CATALOG line";
             continue;
         }
         if (key == "CDTEXTFILE")
         {
             if (words.size() != 2 || ! realName(words[1]))
                 return where + "CDTEXTFILE needs a name";
+            if (libcdioText(line) != words[1])
+                return otherwise();
             continue;
         }
         if (key == "FLAGS")
@@ -183,27 +242,32 @@ std::string CueSheetCheck::check(const std::string& text)
             if (words.size() < 2)
                 return where + "FLAGS needs a flag";
             for (size_t i = 1; i < words.size(); ++i)
-                if (quoted[i] || ! oneOf(words[i], { "DCP", "4CH", "PRE", "SCMS" }))
+                if (! oneOf(words[i], { "DCP", "4CH", "PRE", "SCMS" }))
                     return where + "an unknown flag";
             continue;
         }
-        if (oneOf(key, { "TITLE", "PERFORMER", "SONGWRITER", "COMPOSER", "ARRANGER", "MESSAGE", "DISC_ID",
-                         "GENRE", "TOC_INFO1", "TOC_INFO2", "UPC_EAN", "SIZE_INFO" }))
+        if (cdText)
         {
             if (words.size() != 2)
                 return where + key + " needs one text";
+            if (libcdioText(line) != words[1])
+                return otherwise();
             continue;
         }
+        if (key == "POSTGAP")
+            return where + "POSTGAP, which libcdio does not read";
         return where + "an unknown keyword";
     }
     if (files == 0)
         return "no FILE line";
     if (track == 0)
         return "no TRACK line";
+    if (tracks != nullptr)
+        *tracks = track;
     return {};
 }
 
-std::string CueSheetCheck::checkFile(const juce::File& cue)
+std::string CueSheetCheck::checkFile(const juce::File& cue, int* tracks)
 {
     if (! cue.existsAsFile())
         return "missing";
@@ -212,6 +276,6 @@ std::string CueSheetCheck::checkFile(const juce::File& cue)
     juce::MemoryBlock data;
     if (! cue.loadFileAsData(data))
         return "cannot be read";
-    return check(std::string(static_cast<const char*>(data.getData()), data.getSize()));
+    return check(std::string(static_cast<const char*>(data.getData()), data.getSize()), tracks);
 }
 } // namespace disckit

@@ -11,28 +11,45 @@ namespace disckit
 // and a "current track" that starts before the table, so a sheet whose
 // first track is not 01, whose numbers jump or pass 99, or whose track
 // lines come before a FILE line reads and writes outside the table; a FILE
-// line without a name leaks its copy of the line. Only sheets of the shape
-// the program writes, and the usual hand-made ones, pass:
+// line without a name leaks its copy of the line, as do a second CATALOG
+// and a second ISRC of a track. Only sheets of the shape the program
+// writes, and the usual hand-made ones, pass:
 //
-//   - text without zero bytes, at most maxBytes;
-//   - exactly one FILE line, before the first TRACK, with a name (in quotes,
-//     not empty, or one word) and a file type;
+//   - text without zero bytes or a byte order mark, at most maxBytes,
+//     lines shorter than maxLineBytes, no carriage return but the one
+//     before a line's end;
+//   - exactly one FILE line, before the first TRACK, with a name in quotes
+//     (not empty) and a file type;
 //   - TRACK lines numbered 01, 02, ... without a gap, at most 99, each with a
 //     known track type; at least one;
-//   - INDEX nn mm:ss:ff (nn 00 to 99, ss < 60, ff < 75), ISRC, FLAGS,
-//     PREGAP and POSTGAP only inside a track;
-//   - otherwise only CATALOG, CDTEXTFILE (with a name), REM and the CD-TEXT
-//     words (TITLE, PERFORMER, ...).
+//   - INDEX nn mm:ss:ff (nn 00 to 99, ss < 60, ff < 75), ISRC (once), FLAGS
+//     and PREGAP only inside a track;
+//   - otherwise only CATALOG (13 digits, once, before the first TRACK),
+//     CDTEXTFILE (with a name), REM and the CD-TEXT words libcdio knows
+//     (TITLE, PERFORMER, ...).
+//
+// It reads each line as libcdio does: the sheet line by line through a
+// buffer of 4096 bytes (a longer line reaches it as several lines, so a long
+// REM line would hide the lines after its first 4095 bytes), words split at
+// blanks, tabs, CR and LF, and quotes kept as part of a word everywhere but
+// in the name of FILE and CDTEXTFILE and the text of a CD-TEXT word, which
+// it takes from one character after the keyword up to the next quote or
+// tab. Where that reading differs from ours the sheet is refused.
 class CueSheetCheck
 {
 public:
     static constexpr int maxBytes = 64 * 1024;
 
+    // A line of this many bytes (its newline counted) or more is refused.
+    static constexpr int maxLineBytes = 4095;
+
     // Empty when the sheet may go to libcdio, else the reason, with its
-    // line number ("line 2: TRACK 99 where TRACK 01 was due").
-    static std::string check(const std::string& text);
+    // line number ("line 2: TRACK 99 where TRACK 01 was due"). When it
+    // passes, `tracks` (if given) receives the number of tracks libcdio
+    // will find in it.
+    static std::string check(const std::string& text, int* tracks = nullptr);
 
     // The same for a file: refused when missing, unreadable or too large.
-    static std::string checkFile(const juce::File& cue);
+    static std::string checkFile(const juce::File& cue, int* tracks = nullptr);
 };
 } // namespace disckit

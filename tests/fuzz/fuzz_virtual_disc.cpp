@@ -7,9 +7,21 @@
 // tracks and a fixed drive.json stand beside a fixed bin. The reader takes the session information, the layout with
 // its index scan, the CD-TEXT, and a few audio blocks; the drive answers
 // its medium queries (the next session's address comes from the manifest).
+//
+// Every cue sheet our check passes is also put to libcdio directly: its
+// parser must accept it, and the disc it opens must start at track 1 with
+// as many tracks as the check counted. Where the two read a sheet apart the
+// target aborts, so a sheet the check reads otherwise than libcdio is a
+// finding even when libcdio does not fault on it.
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
+#include <cdio/cdio.h>
+#include <cdio/logging.h>
+
 #include "FuzzSupport.h"
+#include "disckit/CueSheetCheck.h"
 #include "disckit/DiscReader.h"
 #include "disckit/ICDSession.h"
 #include "disckit/ICDText.h"
@@ -26,6 +38,46 @@ const char* const fixedCue = "CATALOG 4006381333931\nCDTEXTFILE \"disc.cdt\"\nFI
 const char* const fixedDrive = "{\"read\": true, \"cdtext\": true, \"tray\": \"closed\","
                                " \"medium\": {\"kind\": \"cd-rom\", \"state\": \"closed\"}}";
 
+void quietLog(cdio_log_level_t, const char*) {}
+
+[[noreturn]] void readsApart(const char* what, int ours, int theirs)
+{
+    std::fprintf(stderr, "cue sheet check and libcdio read the sheet apart: %s (check %d, libcdio %d)\n", what, ours,
+                 theirs);
+    std::abort();
+}
+
+// The oracle: libcdio reads a sheet the check passes as the check does.
+void compareWithLibcdio(const juce::File& folder)
+{
+    const auto cue = folder.getChildFile("disc.cue");
+    int tracks = 0;
+    if (! disckit::CueSheetCheck::checkFile(cue, &tracks).empty())
+        return;
+    const std::string path = cue.getFullPathName().toStdString();
+    // Its parser on its own (no tables filled, no file opened).
+    char* bin = cdio_is_cuefile(path.c_str());
+    if (bin == nullptr)
+        readsApart("libcdio refuses the sheet", 1, 0);
+    std::free(bin);
+    // As the program does, no CD-TEXT file under 5 bytes goes to libcdio
+    // (VirtualDiscMedium). It may still refuse the disc for a file the sheet
+    // names; the sheet itself has passed its parser above.
+    const auto packs = folder.getChildFile("disc.cdt");
+    if (packs.existsAsFile() && packs.getSize() < 5)
+        return;
+    if (CdIo_t* cdio = cdio_open_cue(path.c_str()))
+    {
+        const int first = cdio_get_first_track_num(cdio);
+        const int count = cdio_get_num_tracks(cdio);
+        cdio_destroy(cdio);
+        if (first != 1)
+            readsApart("first track", 1, first);
+        if (count != tracks)
+            readsApart("number of tracks", tracks, count);
+    }
+}
+
 // Cuts the part after `marker` off the end of `text`; false without one.
 bool takeTail(std::string& text, const std::string& marker, std::string& tail)
 {
@@ -41,6 +93,7 @@ bool takeTail(std::string& text, const std::string& marker, std::string& tail)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzSupport::initialise();
+    cdio_log_set_handler(quietLog);
     const auto folder = FuzzSupport::scratch("virtual-disc");
     std::vector<char> bin(3 * 60 * 2352, 1);
     folder.getChildFile("disc.bin").replaceWithData(bin.data(), bin.size());
@@ -65,6 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzSupport::writeFile(folder.getChildFile("disc.cdt"), (const uint8_t*) packs.data(), packs.size());
     FuzzSupport::writeFile(folder.getChildFile("disc.cue"), (const uint8_t*) cue.data(), cue.size());
     FuzzSupport::writeFile(folder.getChildFile("drive.json"), (const uint8_t*) drive.data(), drive.size());
+
+    compareWithLibcdio(folder);
 
     if (auto recorder = disckit::VirtualDrive::open(folder, false))
     {
