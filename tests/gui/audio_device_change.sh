@@ -162,12 +162,7 @@ gui_crop "$main" $CLOCK "$OUT/02-paused-clock.png"
 
 # Tools > Audio Settings (the Tools menu's only item); the second output
 # chosen in the list of outputs, whose menu opens below it.
-gui_activate "$main" || gui_fail "the main window has gone"
-closed=$(gui_picture "$main" 0 0 140 70)
-xdotool mousemove --window "$main" 25 12 click 1
-gui_wait_changed "$closed" 5 "$main" 0 0 140 70
-xdotool key Down Return
-settings=$(gui_wait_window "^Audio Settings$")
+settings=$(gui_open_audio_settings "$main")
 gui_wait_ready "$settings"
 gui_screenshot "$OUT/03-settings.png"
 list=$(gui_picture "$settings" 150 64 250 60)

@@ -106,30 +106,9 @@ escape_and_close() {  # window name
 
 # Step 1 with the identifiers; prints the Copy CD window's id.
 open_copy_dialog() {
-  local client dialog
-  client=$(gui_click_until_window "$main" $STEP_X $STEP1_Y "^Client Information$")
-  # It takes input once it is the active window and drawn: its top part (the
-  # icon and the title) holds still; the fields below carry a blinking caret.
-  gui_activate "$client" || gui_fail "the Client Information box closed before it took input"
-  eval "$(xdotool getwindowgeometry --shell "$client")"
-  gui_wait_still "$client" 0 0 "$WIDTH" 60
-  # The box shows the identifiers entered last time: they are replaced.
-  gui_click_in "$client" 218 140
-  xdotool key ctrl+a
-  gui_type "c-7"
-  gui_click_in "$client" 218 189
-  xdotool key ctrl+a
-  gui_type "p-9"
-  gui_key_until_gone "$client" Return
-  gui_wait_window_unless "^Copy CD$" "$BAD" 30 >/dev/null
-  dialog=$(gui_wait_window "^Copy CD$" 430 284)
+  local dialog
+  dialog=$(gui_open_copy_dialog "$main" "c-7" "p-9")
   gui_expect_close_only "$dialog" "Copy CD" >&2
-  # Start is enabled (green) once the first refresh of the medium has run.
-  start_enabled() {
-    gui_client_crop "$dialog" 24 236 150 24 "$OUT/start-button.png"
-    [ "$(gui_colour_pixels "$OUT/start-button.png" "#00863E")" != 0 ]
-  }
-  gui_retry 100 0.1 start_enabled || gui_fail "the Copy CD dialog's Start button is not enabled"
   echo "$dialog"
 }
 

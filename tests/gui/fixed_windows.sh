@@ -31,12 +31,7 @@ about=$(gui_open_about "$main")
 gui_expect_close_only "$about" "About"
 gui_key_until_gone "$about" Escape
 
-gui_activate "$main" || gui_fail "the main window has gone"
-closed=$(gui_picture "$main" 0 0 140 70)
-xdotool mousemove --window "$main" 25 12 click 1
-gui_wait_changed "$closed" 5 "$main" 0 0 140 70
-xdotool key Down Return
-settings=$(gui_wait_window "^Audio Settings$")
+settings=$(gui_open_audio_settings "$main")
 gui_expect_close_only "$settings" "Audio Settings"
 gui_key_until_gone "$settings" Escape
 

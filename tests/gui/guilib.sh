@@ -236,6 +236,48 @@ gui_open_about() {  # main-window
   gui_fail "Help > About opened no About box"
 }
 
+# Opens Tools > Audio Settings (the Tools menu's only item), the key going in
+# once the menu is seen open below its title; prints the dialog's id.
+gui_open_audio_settings() {  # main-window
+  local closed
+  gui_activate "$1" || gui_fail "the main window has gone"
+  closed=$(gui_picture "$1" 0 0 140 70)
+  xdotool mousemove --window "$1" 25 12 click 1
+  gui_wait_changed "$closed" 5 "$1" 0 0 140 70
+  xdotool key Down Return
+  gui_wait_window "^Audio Settings$"
+}
+
+# Step 1 of an Audio CD master up to its "Copy CD" dialog: the identifiers
+# (replacing those the box shows from an earlier time), then the dialog,
+# which shows at its size from the start; it is ready once its Start button
+# is enabled (green), after the first refresh of the medium. Error boxes on
+# the way fail the test. Prints the dialog's id.
+gui_open_copy_dialog() {  # main-window customer project
+  local bad='^(Error!|Warning!|Canceled!|Ready!|Error)$' client dialog
+  client=$(gui_click_until_window "$1" 831 42 "^Client Information$")
+  # It takes input once it is the active window and drawn: its top part (the
+  # icon and the title) holds still; the fields below carry a blinking caret.
+  gui_activate "$client" || gui_fail "the Client Information box closed before it took input"
+  eval "$(xdotool getwindowgeometry --shell "$client")"
+  gui_wait_still "$client" 0 0 "$WIDTH" 60
+  gui_click_in "$client" 218 140
+  xdotool key ctrl+a
+  gui_type "$2"
+  gui_click_in "$client" 218 189
+  xdotool key ctrl+a
+  gui_type "$3"
+  gui_key_until_gone "$client" Return
+  dialog=$(gui_wait_window_unless "^Copy CD$" "$bad" 30)
+  gui_assert_size "$dialog" 430 284
+  copy_start_enabled() {
+    gui_client_crop "$dialog" 24 236 150 24 "$GUI_ART/start-button.png"
+    [ "$(gui_colour_pixels "$GUI_ART/start-button.png" "#00863E")" != 0 ]
+  }
+  gui_retry 100 0.1 copy_start_enabled || gui_fail "the Copy CD dialog's Start button is not enabled"
+  echo "$dialog"
+}
+
 # A positive sign that the program has handled everything sent to it before:
 # the About box opens (the program's queue is worked through in order, and a
 # box that came first would take the keyboard) and is closed again. Checks

@@ -45,9 +45,11 @@ GREEN="#00863E"
 # Two short files, and two long ones whose finish takes a while.
 sox -n -r 44100 -b 16 -c 2 "$AUDIO/01 First.wav" synth 4.2 sine 440 gain -6 || gui_fail "sox failed"
 sox -n -r 44100 -b 16 -c 2 "$AUDIO/02 Second.wav" synth 3.9 sine 330 gain -6 || gui_fail "sox failed"
+# 70 minutes, whose finish takes about a second here: the close comes while
+# it runs. The files go with the case.
 if echo loaded-finish | grep -qE "$ONLY"; then
-  sox -n -r 44100 -b 16 -c 2 "$LONG/01 Long.wav" synth 1200 sine 440 gain -6 || gui_fail "sox failed"
-  sox -n -r 44100 -b 16 -c 2 "$LONG/02 Longer.wav" synth 1200 sine 330 gain -6 || gui_fail "sox failed"
+  sox -n -r 44100 -b 16 -c 2 "$LONG/01 Long.wav" synth 2100 sine 440 gain -6 || gui_fail "sox failed"
+  sox -n -r 44100 -b 16 -c 2 "$LONG/02 Longer.wav" synth 2100 sine 330 gain -6 || gui_fail "sox failed"
 fi
 
 # A pressed CD in a reader at 150 KB/s: a copy takes about 6 seconds.
@@ -157,29 +159,8 @@ cache_clean() {
 }
 
 # ---- what the cases open -------------------------------------------------------
-# Step 1 of an Audio CD master up to the Copy CD dialog; prints its id.
 open_copy_dialog() {
-  local client dialog
-  client=$(gui_click_until_window "$main" $STEP_X $STEP1_Y "^Client Information$")
-  gui_activate "$client" || gui_fail "the Client Information box closed before it took input"
-  eval "$(xdotool getwindowgeometry --shell "$client")"
-  gui_wait_still "$client" 0 0 "$WIDTH" 60
-  gui_click_in "$client" 218 140
-  xdotool key ctrl+a
-  gui_type "c-7"
-  gui_click_in "$client" 218 189
-  xdotool key ctrl+a
-  gui_type "p-9"
-  gui_key_until_gone "$client" Return
-  # It shows at its size from the start.
-  dialog=$(gui_wait_window "^Copy CD$")
-  gui_assert_size "$dialog" 430 284
-  start_enabled() {
-    gui_client_crop "$dialog" 24 236 150 24 "$GUI_ART/start-button.png"
-    [ "$(gui_colour_pixels "$GUI_ART/start-button.png" "$GREEN")" != 0 ]
-  }
-  gui_retry 100 0.1 start_enabled || gui_fail "the Copy CD dialog's Start button is not enabled"
-  echo "$dialog"
+  gui_open_copy_dialog "$main" "c-7" "p-9"
 }
 # Start in the Copy CD dialog; returns once the copy runs.
 start_copy() {  # dialog
@@ -210,13 +191,7 @@ load_files() {  # folder
 }
 
 open_audio_settings() {
-  local closed
-  gui_activate "$main" || gui_fail "the main window has gone"
-  closed=$(gui_picture "$main" 0 0 140 70)
-  xdotool mousemove --window "$main" 25 12 click 1
-  gui_wait_changed "$closed" 5 "$main" 0 0 140 70
-  xdotool key Down Return
-  gui_wait_window "^Audio Settings$" >/dev/null
+  gui_open_audio_settings "$main" >/dev/null
 }
 
 # ---- empty project -----------------------------------------------------------------
@@ -284,13 +259,12 @@ case_loaded_file_chooser() {
   gui_wait_ready "$spacing"
   gui_click_button "$spacing" "Ok"
   chooser=$(gui_wait_window "^Open one or more files...$")
-  # "OK" at the quit question: the chooser stays, and the program goes on.
+  # "OK" at the quit question: the chooser stays and still takes input.
   gui_close "$main"
   answer "$(quit_question)" first   # OK
   gui_is_visible "$chooser" || gui_fail "$CASE: the file chooser went although the quit was refused"
-  gui_key_until_gone "$chooser" Escape
-  gui_wait_ready "$main"
-  gui_sync "$main"
+  gui_wait_ready "$chooser"
+  # Then "Exit": the chooser goes with the program.
   close_loaded
 }
 
@@ -311,6 +285,7 @@ case_loaded_finish() {
   answer "$question" second   # Exit
   expect_exit
   cache_clean
+  rm -rf "$LONG"
 }
 
 case_loaded_upload() {
