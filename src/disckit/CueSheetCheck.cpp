@@ -187,7 +187,7 @@ std::string CueSheetCheck::check(const std::string& text, int* tracks)
             const int number = std::stoi(words[1]);
             if (number != track + 1 || number > 99)
             {
-                char due[8];
+                char due[16];
                 std::snprintf(due, sizeof due, "%02d", track + 1);
                 return where + "TRACK " + words[1] + " where TRACK " + due + " was due";
             }
