@@ -21,17 +21,11 @@ step() { echo "copy_cd_stays: $*"; }
 
 # ---- the disc: 2000 blocks read at 150 KB/s take about 30 seconds ---------------
 cat >"$OUT/disc.json" <<'JSON'
-{"mcn": "4006381333931", "title": "Copied Album", "performer": "The Band",
+{"mcn": "4006381333931", "title": "Copied Album", "performer": "The Band", "drive": {"readKBps": 150},
  "tracks": [{"length": 900, "isrc": "USABC2400001", "title": "First Song", "performer": "Ann"},
             {"pregap": 150, "length": 950, "isrc": "USABC2400002", "title": "Second Song", "performer": "Bob"}]}
 JSON
 python3 "$HERE/../support/make_disc.py" "$DRIVE" "$OUT/disc.json" || gui_fail "the disc could not be made"
-python3 - "$DRIVE/drive.json" <<'PY'
-import json, sys
-d = json.load(open(sys.argv[1]))
-d["readKBps"] = 150
-json.dump(d, open(sys.argv[1], "w"))
-PY
 
 gui_start_web_service u p r ok 150
 gui_write_settings \

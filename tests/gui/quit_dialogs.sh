@@ -54,17 +54,11 @@ fi
 
 # A pressed CD in a reader at 150 KB/s: a copy takes about 6 seconds.
 cat >"$OUT/disc.json" <<'JSON'
-{"mcn": "4006381333931", "title": "Copied Album", "performer": "The Band",
+{"mcn": "4006381333931", "title": "Copied Album", "performer": "The Band", "drive": {"readKBps": 150},
  "tracks": [{"length": 250, "isrc": "USABC2400001", "title": "First Song", "performer": "Ann"},
             {"length": 150, "isrc": "USABC2400002", "title": "Second Song", "performer": "Bob"}]}
 JSON
 python3 "$HERE/../support/make_disc.py" "$READER" "$OUT/disc.json" || gui_fail "the disc could not be made"
-python3 - "$READER/drive.json" <<'PY'
-import json, sys
-d = json.load(open(sys.argv[1]))
-d["readKBps"] = 150
-json.dump(d, open(sys.argv[1], "w"))
-PY
 
 # A slow writer with a blank CD-R (a blank one for each use).
 cat >"$OUT/blank-writer.json" <<'JSON'

@@ -8,7 +8,9 @@ burn_cdtext_from_session), manifest.json and drive.json.
 usage: make_disc.py FOLDER SPEC.json
 SPEC: {"mcn": "...", "title": "...", "performer": "...",
        "tracks": [{"pregap": 0, "length": 300, "indexes": [..], "isrc": "...",
-                   "title": "...", "performer": "..."}]}
+                   "title": "...", "performer": "..."}],
+       "drive": {...}}   (optional: values that replace the reader's own
+                          in drive.json, e.g. "readKBps": 150)
 Texts are written into the sheet as ISO 8859-1.
 """
 import ctypes
@@ -99,6 +101,8 @@ manifest = {"mcn": spec.get("mcn", ""), "speedKB": 7056, "sessions": [{
                 "indexes": [i1 + v for v in t.get("indexes", [])], "isrc": t.get("isrc", "")}
                for n, (t, (s, i1, e)) in enumerate(zip(tracks, layout), 1)]}]}
 json.dump(manifest, open(os.path.join(folder, "manifest.json"), "w"))
-json.dump({"name": "Scripted Reader", "write": False, "read": True, "cdtext": True, "sao": False, "tao": False,
-           "medium": {"kind": "cd-rom", "state": "closed", "blocks": leadout}, "maxReadKB": 7056,
-           "tray": "closed"}, open(os.path.join(folder, "drive.json"), "w"))
+drive = {"name": "Scripted Reader", "write": False, "read": True, "cdtext": True, "sao": False, "tao": False,
+         "medium": {"kind": "cd-rom", "state": "closed", "blocks": leadout}, "maxReadKB": 7056,
+         "tray": "closed"}
+drive.update(spec.get("drive", {}))
+json.dump(drive, open(os.path.join(folder, "drive.json"), "w"))
