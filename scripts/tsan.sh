@@ -16,17 +16,9 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${PLINDOR_TSAN_BUILD_DIR:-$ROOT/build-tsan}"
 BUILD_JOBS="${TSAN_BUILD_JOBS:-2}"
 
-export CCACHE_BASEDIR="$ROOT"
-export CCACHE_SLOPPINESS=time_macros
-export CCACHE_NOHASHDIR=1
-
 build() {
-  if [ ! -f "$BUILD/build.ninja" ]; then
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLINDOR_TSAN=ON -DPLINDOR_BUILD_TESTS=OFF \
-      -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
-  fi
-  nice -n 10 cmake --build "$BUILD" -j "$BUILD_JOBS" --target plindor_tsan_tests
+  PLINDOR_BUILD_DIR="$BUILD" PLINDOR_CMAKE_ARGS="-DPLINDOR_TSAN=ON -DPLINDOR_BUILD_TESTS=OFF" \
+    nice -n 10 bash "$ROOT/scripts/build.sh" -j "$BUILD_JOBS" --target plindor_tsan_tests
 }
 
 source "$ROOT/scripts/xdisplay.sh"
