@@ -88,26 +88,19 @@ done
 frames() { cut -d' ' -f1 "$OUT/$1.count"; }  # id
 sound() { cut -d' ' -f2 "$OUT/$1.count"; }   # id
 
-# Waits until the output has been given at least `frames` more frames than
-# `since` (seconds at most).
-wait_frames() {  # id since frames seconds
-  for _ in $(seq 1 $(($4 * 10))); do
-    [ $(($(frames "$1") - $2)) -ge "$3" ] && return 0
-    kill -0 "$GUI_PID" 2>/dev/null || gui_fail "the program ended while $1 was to play"
+# Waits until a count of the output (`frames` it was given, or frames of
+# `sound` it played) has grown by at least `frames` since `since` (seconds at
+# most).
+wait_count() {  # count id since frames seconds
+  for _ in $(seq 1 $(($5 * 10))); do
+    [ $(($("$1" "$2") - $3)) -ge "$4" ] && return 0
+    kill -0 "$GUI_PID" 2>/dev/null || gui_fail "the program ended while $2 was to play"
     sleep 0.1
   done
-  gui_fail "output $1 was given $(($(frames "$1") - $2)) frames in $4 s, not $3"
+  gui_fail "output $2 grew by $(($("$1" "$2") - $3)) frames of $1 in $5 s, not $4"
 }
-# Waits until the output has played at least `frames` frames of sound more
-# than `since`.
-wait_sound() {  # id since frames seconds
-  for _ in $(seq 1 $(($4 * 10))); do
-    [ $(($(sound "$1") - $2)) -ge "$3" ] && return 0
-    kill -0 "$GUI_PID" 2>/dev/null || gui_fail "the program ended while $1 was to play"
-    sleep 0.1
-  done
-  gui_fail "output $1 played $(($(sound "$1") - $2)) frames of sound in $4 s, not $3"
-}
+wait_frames() { wait_count frames "$@"; }  # id since frames seconds
+wait_sound() { wait_count sound "$@"; }    # id since frames seconds
 # Waits until the output has been given a second of frames (more than its
 # pipe and buffers hold) without any sound: what was played before has all
 # come through. Prints the frames of sound it played.
