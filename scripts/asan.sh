@@ -3,7 +3,8 @@
 # build folder of its own (build-asan), builds the program and one test
 # executable of the tests that work in a real window (tests/asan), then runs
 # those tests and the GUI tests of quitting while a dialog runs
-# (tests/gui/quit_dialogs.sh) against the instrumented program. Any report
+# (tests/gui/quit_dialogs.sh) and from every place of the keyboard focus in
+# the main window (tests/gui/quit_focus.sh) against the instrumented program. Any report
 # of the sanitizer fails the run.
 #
 #   bash scripts/asan.sh            build and run
@@ -38,6 +39,7 @@ run() {
   export LSAN_OPTIONS="suppressions=$ROOT/tests/asan/lsan.supp ${LSAN_OPTIONS:-}"
   ctest --test-dir "$BUILD/tests/asan" --output-on-failure "$@"
   bash "$ROOT/tests/gui/quit_dialogs.sh" "$BUILD/plindor" "$BUILD/gui-artifacts"
+  bash "$ROOT/tests/gui/quit_focus.sh" "$BUILD/plindor" "$BUILD/gui-artifacts"
 }
 
 case "${1:-all}" in

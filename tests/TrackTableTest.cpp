@@ -279,3 +279,45 @@ TEST_F(TrackTableInWindow, TableWithTheFocusIsOutlined)
     EXPECT_NE(edgeColour(), outline);
     main->removeFromDesktop();
 }
+
+// The table goes, with its window at a quit, wherever the keyboard focus is
+// in it. On the table itself the framework's focus outline lies among the
+// table panel's children; on a cell the accessibility focus does, whose row
+// asks the list about itself while the cell goes. Nothing may be deleted
+// twice, nothing asked of a half-destroyed list.
+TEST_F(TrackTableInWindow, GoesWithTheFocusAnywhereInIt)
+{
+    ListFocusOutline listFocusOutline;
+    enum class Focus { table, cell, typedCell };
+    for (auto focus : { Focus::table, Focus::cell, Focus::typedCell })
+    {
+        SCOPED_TRACE(static_cast<int>(focus));
+        if (main == nullptr)
+            start();
+        ASSERT_TRUE(import({ tone("a.wav"), tone("b.wav") }));
+        main->setLookAndFeel(KorvaneLookAndFeel::getInstance());
+        main->setSize(921, 610);
+        ASSERT_TRUE(WindowFocus::show(*main));
+        auto& grid = main->gridModel->getGrid();
+        juce::Component* target = &grid;
+        if (focus != Focus::table)
+            target = grid.getCellComponent(C::titleColumn, 1);
+        ASSERT_NE(target, nullptr);
+        ASSERT_TRUE(WindowFocus::give(*target));
+        if (focus == Focus::typedCell)
+            dynamic_cast<TableEditor&>(*target).insertTextAtCaret("Not committed");
+        // The framework places its outline after the focus change.
+        ASSERT_TRUE(MessagePump::drain());
+
+        main.reset();
+
+        // The framework drops its outline once the focus moves on: had it
+        // gone with the table, it would be deleted a second time now.
+        juce::TextEditor elsewhere;
+        elsewhere.setSize(200, 30);
+        ASSERT_TRUE(WindowFocus::show(elsewhere));
+        ASSERT_TRUE(WindowFocus::give(elsewhere));
+        ASSERT_TRUE(MessagePump::drain());
+        elsewhere.removeFromDesktop();
+    }
+}

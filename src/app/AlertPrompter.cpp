@@ -3,7 +3,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ChooserStart.h"
-#include "ExposeNudger.h"
 #include "QuitRequest.h"
 #include "lookandfeel/FixedWindowHints.h"
 
@@ -206,7 +205,6 @@ Prompter::Reply AlertPrompter::show(const Request& request)
     reply.button = box.runModalLoop() - 1;
     box.removeKeyListener(&tabbing);
     box.setVisible(false);
-    ExposeNudger::afterWindowClosed();
 
     int sliderIndex = 0;
     for (const auto& f : request.fields)

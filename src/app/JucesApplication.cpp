@@ -7,7 +7,9 @@
 #include "SplashDialogWindow.h"
 #include "StoredSettings.h"
 #include "WindowRaiser.h"
+#include "XEventQueueWaker.h"
 #include "disckit/Library.h"
+#include "editor/FocusRelease.h"
 #include "lookandfeel/KorvaneLookAndFeel.h"
 #include "lookandfeel/ListFocusOutline.h"
 #include "lookandfeel/SplashDialog.h"
@@ -30,6 +32,8 @@ JucesApplication::~JucesApplication() = default;
 
 void JucesApplication::initialise(const juce::String&)
 {
+    // Every event Xlib queues reaches the windows, whatever read it.
+    XEventQueueWaker::install();
     juce::LookAndFeel::setDefaultLookAndFeel(KorvaneLookAndFeel::getInstance());
     listFocusOutline = std::make_unique<ListFocusOutline>();
     alerts = std::make_unique<AlertPrompter>();
@@ -83,6 +87,7 @@ void JucesApplication::shutdown()
     instanceLock.reset();
     listFocusOutline.reset();
     Prompter::setStandard(nullptr);
+    XEventQueueWaker::uninstall();
 }
 
 void JucesApplication::systemRequestedQuit()
@@ -109,9 +114,14 @@ void JucesApplication::systemRequestedQuit()
 
 void JucesApplication::closeMainWindow()
 {
-    mainWindow.reset();
-    // Window position and table layout are stored by the window's teardown:
-    // write them now rather than trusting a later step of the shutdown.
+    if (mainWindow == nullptr)
+        return;
+    // The window's place and the table's layout are saved before anything is
+    // torn down, so nothing the teardown meets can lose them.
+    mainWindow->storeState();
     if (auto* settings = StoredSettings::getInstance())
         settings->getProps()->saveIfNeeded();
+    // The focus leaves the window before the window goes.
+    FocusRelease::from(*mainWindow);
+    mainWindow.reset();
 }

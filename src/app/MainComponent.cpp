@@ -14,6 +14,7 @@
 #include "editor/CustomGrid.h"
 #include "editor/CustomGridModel.h"
 #include "editor/DiscFields.h"
+#include "editor/FocusRelease.h"
 #include "editor/TrackOperations.h"
 #include "lookandfeel/AboutDialog.h"
 #include "lookandfeel/FixedWindowHints.h"
@@ -167,8 +168,11 @@ void MainComponent::makeStepButtons()
 
 MainComponent::~MainComponent()
 {
+    // Nothing goes while it holds the focus: a cell being typed into commits
+    // now, while the project and the table are whole.
+    FocusRelease::from(*this);
     playback->stopTimer();
-    StoredSettings::getInstance()->getProps()->setValue("defaulttablelayout", gridModel->getHeader().toString());
+    storeTableLayout();
 
     if (playerConnected)
         deviceManager.removeAudioCallback(&audioSourcePlayer);
@@ -630,6 +634,11 @@ bool MainComponent::perform(const juce::ApplicationCommandTarget::InvocationInfo
         case redoCommand: undoManager.redo(); return true;
         default: return false;
     }
+}
+
+void MainComponent::storeTableLayout()
+{
+    StoredSettings::getInstance()->getProps()->setValue("defaulttablelayout", gridModel->getHeader().toString());
 }
 
 void MainComponent::storeAudioDeviceState()

@@ -68,6 +68,7 @@ public:
     void getAllCommands(juce::Array<juce::CommandID>&) override;
     void getCommandInfo(juce::CommandID, juce::ApplicationCommandInfo&) override;
     bool perform(const juce::ApplicationCommandTarget::InvocationInfo&) override;
+    void storeTableLayout();  // the columns' order and widths, into the settings (not saved yet)
     void storeAudioDeviceState();  // after the Audio Settings dialog: kept and saved at once
 
     void buttonClicked(juce::Button*) override;

@@ -2,6 +2,7 @@
 
 #include "MainComponent.h"
 #include "StoredSettings.h"
+#include "editor/FocusRelease.h"
 
 namespace
 {
@@ -47,11 +48,19 @@ MainWindow::MainWindow()
 
 MainWindow::~MainWindow()
 {
+    storeState();
+    FocusRelease::from(*this);
     setMenuBar(nullptr);
     removeKeyListener(commandManager->getKeyMappings());
-    StoredSettings::getInstance()->getProps()->setValue("lastMainWindowPos", getWindowStateAsString());
     clearContentComponent();
     commandManager.reset();
+}
+
+void MainWindow::storeState()
+{
+    StoredSettings::getInstance()->getProps()->setValue("lastMainWindowPos", getWindowStateAsString());
+    if (auto* main = dynamic_cast<MainComponent*>(getContentComponent()))
+        main->storeTableLayout();
 }
 
 void MainWindow::closeButtonPressed()

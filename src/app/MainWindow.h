@@ -11,6 +11,10 @@ public:
     void closeButtonPressed() override;
     bool closeAllDocuments();
 
+    // The window's place and size and the table's layout, into the settings
+    // (not saved yet). The destructor does it too, first of all.
+    void storeState();
+
     juce::ApplicationCommandManager* getCommandManager() const { return commandManager.get(); }
 
 private:

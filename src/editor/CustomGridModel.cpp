@@ -1,6 +1,7 @@
 #include "CustomGridModel.h"
 
 #include "CustomGrid.h"
+#include "FocusRelease.h"
 #include "TableEditor.h"
 #include "TableOwner.h"
 #include "model/CDTextFields.h"
@@ -30,8 +31,12 @@ CustomGridModel::CustomGridModel(TableOwner* o, CDItem* p) : owner(o), project(p
 
 CustomGridModel::~CustomGridModel()
 {
+    // The table goes with nothing of it focused: a focused cell editor, as it
+    // goes, asks its row about itself, and the row asks the half-destroyed
+    // list. (The framework's focus outline may lie among this component's
+    // children too; it is the framework's, so only the table is deleted here.)
+    FocusRelease::from(*grid);
     grid.reset();
-    deleteAllChildren();
 }
 
 int CustomGridModel::getNumRows()

@@ -288,20 +288,14 @@ gui_sync() {  # main-window
   gui_key_until_gone "$about" Escape
 }
 
-# Closes the main window and waits for the program to end. A request not
-# answered within 10 s is sent once more, after the program's windows and
-# threads are written to the artifacts (close-unanswered.txt); a program still
-# running 20 s later fails the test.
+# Closes the main window and waits for the program to end: a close request
+# is acted on at once, so one not answered within 10 s fails the test (the
+# program's windows and threads go to the artifacts), and so does any exit
+# status but 0 (a crash in the teardown ends the program too).
 gui_close_and_wait() {  # window
   gui_close "$1"
-  for _ in $(seq 1 100); do
-    kill -0 "$GUI_PID" 2>/dev/null || { gui_wait_exit 1; return 0; }
-    sleep 0.1
-  done
-  gui_report_state 2>"$GUI_ART/close-unanswered.txt"
-  echo "the close request went unanswered for 10 s; sent again (see close-unanswered.txt)" >&2
-  gui_close "$1" 2>/dev/null || true
-  gui_wait_exit 20
+  gui_wait_exit 10
+  [ "$GUI_STATUS" = 0 ] || gui_fail "the program ended with status $GUI_STATUS after the close (see $GUI_ART/${GUI_LOG:-program.log})"
 }
 
 # Waits for the program to end; its exit status is left in GUI_STATUS

@@ -22,6 +22,12 @@ struct MainComponentFixture : ::testing::Test
         setSetting("defaultpause", "150");
         setSetting("indexoffset", "10");
         folder = TestEnvironment::freshFolder("main-component-files");
+        start();
+    }
+
+    // A new main component (after a test has deleted the last one).
+    void start()
+    {
         prompter.answer(1);  // "Master Type": Individual Files
         prompter.acknowledge();  // "Couldn't open an output device!" (no sound device in the tests)
         main = std::make_unique<MainComponent>(nullptr);
