@@ -3,9 +3,16 @@
 // them to libcdio, and a disc whose files disagree is refused whole.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <thread>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
@@ -23,6 +30,7 @@
 #include "disckit/KitTypes.h"
 #include "disckit/Library.h"
 #include "disckit/VirtualDiscFiles.h"
+#include "disckit/VirtualDiscManifest.h"
 #include "disckit/VirtualDriveConfig.h"
 #include "support/ScriptedDisc.h"
 #include "support/TestEnvironment.h"
@@ -52,6 +60,65 @@ protected:
             return 0;
         EXPECT_NE(reader->GetLastError(), 0);
         return reader->GetLastError();
+    }
+
+    // The copy's first step: the recorder opened as a device of a fresh
+    // device list, its session information read. The device's error, 0 when
+    // it reads, -1 without a device.
+    static int copyError(const juce::File& folder)
+    {
+        Library::SetVirtualDriveFolders({ folder.getFullPathName().toStdString() });
+        vrec::Opened o;
+        vrec::open(o, 0, false);
+        if (o.device == nullptr)
+            return -1;
+        unsigned char info[16];
+        return o.device->ReadSessionInfo(info) ? 0 : o.device->GetLastError();
+    }
+
+    // copyError must be `error`, taken in a process of its own (a death
+    // test's) under a deadline and a cap on its memory: a read that blocks
+    // on a pipe or a terminal, or reads a device without end, fails the test
+    // rather than hanging the suite or exhausting the machine.
+    static void expectCopyErrorInTime(const juce::File& folder, int error)
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(exitWithCopyError(folder, error), ::testing::ExitedWithCode(0), "")
+            << "expected device error 0x" << std::hex << error;
+    }
+
+    // The process of expectCopyErrorInTime: ends with 0 when copyError is
+    // `error`, with 1 when it is another, with 2 when it takes longer than
+    // 15 s.
+    [[noreturn]] static void exitWithCopyError(const juce::File& folder, int error)
+    {
+        std::thread([] {
+            std::this_thread::sleep_for(std::chrono::seconds(15));
+            std::fputs("still reading after 15 s\n", stderr);
+            TestEnvironment::removeUserFolders();
+            std::_Exit(2);
+        }).detach();
+        const rlimit memory { 1 << 30, 1 << 30 };
+        ::setrlimit(RLIMIT_DATA, &memory);
+        const int got = copyError(folder);
+        std::fprintf(stderr, "device error 0x%06x\n", (unsigned) got);
+        TestEnvironment::removeUserFolders();
+        std::_Exit(got == error ? 0 : 1);
+    }
+
+    static void makePipe(const juce::File& file) { ASSERT_EQ(::mkfifo(file.getFullPathName().toRawUTF8(), 0600), 0); }
+
+    static void makeLink(const juce::File& link, const std::string& target)
+    {
+        link.deleteFile();
+        ASSERT_EQ(::symlink(target.c_str(), link.getFullPathName().toRawUTF8()), 0) << target;
+    }
+
+    // A file of `blocks` audio blocks that takes no room on the disk.
+    static void makeSparse(const juce::File& file, juce::int64 blocks)
+    {
+        ASSERT_TRUE(file.create().wasOk());
+        ASSERT_EQ(::truncate(file.getFullPathName().toRawUTF8(), (off_t) (blocks * blockBytes)), 0);
     }
 
     static std::string deviceText(int code)
@@ -365,6 +432,153 @@ TEST_F(VirtualRecorderFiles, DiscWhoseLengthsDisagreeIsRefusedNotCopiedShort)
     }
     EXPECT_EQ(deviceText(SenseBadToc),
               "The disc's table of contents does not match its data (a damaged or incompletely written disc); it cannot be copied.");
+}
+
+// The disc's own files (its cue sheet, its manifest and the drive's
+// drive.json) are read only as regular files of the folder. A pipe blocks
+// the reader for good, /dev/ptmx too, and /dev/zero feeds it until memory
+// runs out; the file system gives 0 as the size of each, so no cap on the
+// size holds them. Each is refused, and so is a link leading out of the
+// folder; a link inside it is a file like any other.
+TEST_F(VirtualRecorderFiles, DiscFilesThatAreNoRegularFilesOfTheFolderAreRefusedWithoutBlocking)
+{
+    const struct
+    {
+        const char* name;
+        int error;
+    } files[] = {
+        { "disc.cue", SenseBadCueSheet },
+        { "drive.json", SenseBadDriveFile },
+        { "manifest.json", SenseBadManifest },
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(const juce::File& file)> make;
+        bool refused;
+    } kinds[] = {
+        { "a pipe", [](const juce::File& f) { f.deleteFile(); makePipe(f); }, true },
+        { "a link to /dev/zero", [](const juce::File& f) { makeLink(f, "/dev/zero"); }, true },
+        { "a link to /dev/ptmx", [](const juce::File& f) { makeLink(f, "/dev/ptmx"); }, true },
+        { "a link out of the folder to a copy of the file",
+          [](const juce::File& f) {
+              const auto outside = f.getParentDirectory().getSiblingFile("outside-" + f.getFileName());
+              ASSERT_TRUE(f.moveFileTo(outside));
+              makeLink(f, outside.getFullPathName().toStdString());
+          },
+          true },
+        { "a link inside the folder",
+          [](const juce::File& f) {
+              ASSERT_TRUE(f.moveFileTo(f.getSiblingFile("real-" + f.getFileName())));
+              makeLink(f, "real-" + f.getFileName().toStdString());
+          },
+          false },
+    };
+    ScriptedDisc disc;
+    disc.tracks = { { 0, 100 } };
+    for (const auto& file : files)
+        for (const auto& kind : kinds)
+        {
+            SCOPED_TRACE(std::string(file.name) + " as " + kind.name);
+            const auto folder = TestEnvironment::freshFolder("vrec-not-regular");
+            ASSERT_TRUE(disc.write(folder));
+            kind.make(folder.getChildFile(file.name));
+            expectCopyErrorInTime(folder, kind.refused ? file.error : 0);
+        }
+}
+
+// libcdio opens the files the cue sheet names itself: a CD-TEXT file that
+// is a pipe or a terminal blocks its parser for good, one it cannot open
+// leaks the FILE line's name. Each name must lead to a regular file inside
+// the sheet's folder, and FILE's to no more than a CD holds.
+TEST_F(VirtualRecorderFiles, NamesInTheCueSheetLeadOnlyToRegularFilesOfTheFolder)
+{
+    const std::string head = "CDTEXTFILE \"disc.cdt\"\nFILE \"disc.bin\" BINARY\n";
+    const auto none = [](const juce::File&) {};
+    const struct
+    {
+        const char* name;
+        std::string head;   // in place of the sheet's first two lines
+        std::function<void(const juce::File& folder)> make;
+        const char* reason; // the check's reason; empty: the disc reads
+    } cases[] = {
+        { "a terminal", "CDTEXTFILE \"/dev/ptmx\"\nFILE \"disc.bin\" BINARY\n", none,
+          "line 1: CDTEXTFILE \"/dev/ptmx\": outside the disc's folder" },
+        { "standard input", "CDTEXTFILE \"/dev/stdin\"\nFILE \"disc.bin\" BINARY\n", none,
+          "line 1: CDTEXTFILE \"/dev/stdin\": outside the disc's folder" },
+        { "a pipe in the folder", "CDTEXTFILE \"pipe.cdt\"\nFILE \"disc.bin\" BINARY\n",
+          [](const juce::File& folder) { makePipe(folder.getChildFile("pipe.cdt")); },
+          "line 1: CDTEXTFILE \"pipe.cdt\": not a regular file (a pipe or a device)" },
+        { "a link to /dev/zero", "CDTEXTFILE \"zero.cdt\"\nFILE \"disc.bin\" BINARY\n",
+          [](const juce::File& folder) { makeLink(folder.getChildFile("zero.cdt"), "/dev/zero"); },
+          "line 1: CDTEXTFILE \"zero.cdt\": outside the disc's folder" },
+        { "a file above the folder", "CDTEXTFILE \"../disc.cdt\"\nFILE \"disc.bin\" BINARY\n",
+          [](const juce::File& folder) { ASSERT_TRUE(folder.getChildFile("disc.cdt").copyFileTo(folder.getSiblingFile("disc.cdt"))); },
+          "line 1: CDTEXTFILE \"../disc.cdt\": outside the disc's folder" },
+        { "a missing file after FILE", "FILE \"disc.bin\" BINARY\nCDTEXTFILE \"missing.cdt\"\n", none,
+          "line 2: CDTEXTFILE \"missing.cdt\": missing" },
+        { "a pipe as the data", "CDTEXTFILE \"disc.cdt\"\nFILE \"pipe.bin\" BINARY\n",
+          [](const juce::File& folder) { makePipe(folder.getChildFile("pipe.bin")); },
+          "line 2: FILE \"pipe.bin\": not a regular file (a pipe or a device)" },
+        { "data longer than any CD", "CDTEXTFILE \"disc.cdt\"\nFILE \"long.bin\" BINARY\n",
+          [](const juce::File& folder) { makeSparse(folder.getChildFile("long.bin"), VirtualDiscManifest::maxBlocks + 1); },
+          "line 2: FILE \"long.bin\": more than 450000 blocks, longer than any CD" },
+        { "through a folder and back", "CDTEXTFILE \"sub/../disc.cdt\"\nFILE \"disc.bin\" BINARY\n",
+          [](const juce::File& folder) { ASSERT_TRUE(folder.getChildFile("sub").createDirectory()); }, "" },
+        { "a link inside the folder", "CDTEXTFILE \"text.cdt\"\nFILE \"disc.bin\" BINARY\n",
+          [](const juce::File& folder) { makeLink(folder.getChildFile("text.cdt"), "disc.cdt"); }, "" },
+    };
+    ScriptedDisc disc;
+    disc.tracks = { { 0, 100 } };
+    disc.albumTitle = "Album";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto folder = TestEnvironment::freshFolder("vrec-cue-names");
+        ASSERT_TRUE(disc.write(folder));
+        const auto cue = folder.getChildFile("disc.cue");
+        const auto sheet = cue.loadFileAsString().toStdString();
+        ASSERT_EQ(sheet.rfind(head, 0), 0u) << sheet;
+        ASSERT_TRUE(cue.replaceWithText(c.head + sheet.substr(head.size())));
+        c.make(folder);
+        EXPECT_EQ(CueSheetCheck::checkFile(cue), c.reason);
+        expectCopyErrorInTime(folder, *c.reason != 0 ? SenseBadCueSheet : 0);
+    }
+}
+
+// libcdio takes the lead-out from the size of disc.bin in an int: a bin of
+// 2^31 - 1 blocks opened with that lead-out, and one a block longer
+// overflows. The recorder holds no disc longer than a CD can be.
+TEST_F(VirtualRecorderFiles, DataLongerThanAnyCDIsRefusedBeforeLibcdioOpensIt)
+{
+    const struct
+    {
+        juce::int64 blocks;
+        int error;
+    } cases[] = {
+        { VirtualDiscManifest::maxBlocks, 0 },
+        { VirtualDiscManifest::maxBlocks + 1, SenseDiscTooLong },
+        { 2147483647, SenseDiscTooLong },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.blocks);
+        const auto folder = TestEnvironment::freshFolder("vrec-long");
+        ASSERT_TRUE(folder.getChildFile("disc.cue").replaceWithText("FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"));
+        makeSparse(folder.getChildFile("disc.bin"), c.blocks);
+        auto reader = readerOf(folder);
+        unsigned char info[16];
+        EXPECT_EQ(reader->ReadSessionInfo(info), c.error == 0);
+        EXPECT_EQ(reader->GetLastError(), c.error);
+        if (c.error != 0)
+            continue;
+        auto* layout = reader->ReadCDSessionLayout(1, false, false, 0, nullptr);
+        ASSERT_NE(layout, nullptr);
+        EXPECT_EQ(layout->GetLeadOut(), c.blocks);
+        layout->Release();
+    }
+    EXPECT_EQ(deviceText(SenseDiscTooLong),
+              "The disc's data (disc.bin) is longer than any CD (100 minutes); it cannot be copied.");
 }
 
 // Every number of drive.json is checked as parsed, before it is converted:

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "FolderFile.h"
+#include "KitTypes.h"
+#include "VirtualDiscManifest.h"
+
 namespace disckit
 {
 namespace
@@ -103,13 +107,14 @@ bool oneOf(const std::string& word, std::initializer_list<const char*> list)
 }
 } // namespace
 
-std::string CueSheetCheck::check(const std::string& text, int* tracks)
+std::string CueSheetCheck::check(const std::string& text, int* tracks, std::vector<NamedFile>* files)
 {
     if (text.size() > (size_t) maxBytes)
         return "larger than " + std::to_string(maxBytes) + " bytes";
 
     int lineNumber = 0;
-    int files = 0, track = 0, catalogs = 0, isrcs = 0;
+    int fileLines = 0, track = 0, catalogs = 0, isrcs = 0;
+    std::vector<NamedFile> named;
     std::vector<std::string> words;
     std::vector<bool> quoted;
     size_t from = 0;
@@ -167,7 +172,7 @@ std::string CueSheetCheck::check(const std::string& text, int* tracks)
 
         if (key == "FILE")
         {
-            if (++files > 1)
+            if (++fileLines > 1)
                 return where + "a second FILE line";
             if (track > 0)
                 return where + "FILE after the first TRACK";
@@ -176,11 +181,12 @@ std::string CueSheetCheck::check(const std::string& text, int* tracks)
                 return where + "FILE needs a name and a file type";
             if (libcdioText(line) != words[1])
                 return otherwise();
+            named.push_back({ lineNumber, key, words[1] });
             continue;
         }
         if (key == "TRACK")
         {
-            if (files == 0)
+            if (fileLines == 0)
                 return where + "TRACK before the FILE line";
             if (words.size() != 3 || words[1].size() > 2 || ! allDigits(words[1]))
                 return where + "TRACK needs a number and a track type";
@@ -235,6 +241,7 @@ std::string CueSheetCheck::check(const std::string& text, int* tracks)
                 return where + "CDTEXTFILE needs a name";
             if (libcdioText(line) != words[1])
                 return otherwise();
+            named.push_back({ lineNumber, key, words[1] });
             continue;
         }
         if (key == "FLAGS")
@@ -258,24 +265,49 @@ std::string CueSheetCheck::check(const std::string& text, int* tracks)
             return where + "POSTGAP, which libcdio does not read";
         return where + "an unknown keyword";
     }
-    if (files == 0)
+    if (fileLines == 0)
         return "no FILE line";
     if (track == 0)
         return "no TRACK line";
     if (tracks != nullptr)
         *tracks = track;
+    if (files != nullptr)
+        *files = std::move(named);
     return {};
 }
 
 std::string CueSheetCheck::checkFile(const juce::File& cue, int* tracks)
 {
-    if (! cue.existsAsFile())
-        return "missing";
-    if (cue.getSize() > maxBytes)
-        return "larger than " + std::to_string(maxBytes) + " bytes";
+    const auto folder = cue.getParentDirectory();
     juce::MemoryBlock data;
-    if (! cue.loadFileAsData(data))
-        return "cannot be read";
-    return check(std::string(static_cast<const char*>(data.getData()), data.getSize()), tracks);
+    const auto status = FolderFile::read(folder, cue.getFileName().toStdString(), maxBytes, data);
+    if (status == FolderFile::Status::tooLarge)
+        return "larger than " + std::to_string(maxBytes) + " bytes";
+    if (status != FolderFile::Status::ok)
+        return FolderFile::describe(status);
+    int counted = 0;
+    std::vector<NamedFile> files;
+    auto reason = check(std::string(static_cast<const char*>(data.getData()), data.getSize()), &counted, &files);
+    if (! reason.empty())
+        return reason;
+
+    // libcdio opens what the sheet names itself, relative to the sheet's
+    // folder: a pipe or a terminal (CDTEXTFILE "/dev/ptmx") blocks its read
+    // for good, and a CD-TEXT file it cannot open leaks the FILE line's name.
+    const juce::int64 maxDataBytes = (juce::int64) VirtualDiscManifest::maxBlocks * blockBytes;
+    for (const auto& f : files)
+    {
+        const std::string where = "line " + std::to_string(f.line) + ": " + f.keyword + " \"" + f.name + "\": ";
+        juce::int64 bytes = 0;
+        const auto found = FolderFile::size(folder, f.name, bytes);
+        if (found != FolderFile::Status::ok)
+            return where + FolderFile::describe(found);
+        if (f.keyword == "FILE" && bytes > maxDataBytes)
+            return where + "more than " + std::to_string(VirtualDiscManifest::maxBlocks)
+                   + " blocks, longer than any CD";
+    }
+    if (tracks != nullptr)
+        *tracks = counted;
+    return {};
 }
 } // namespace disckit

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <juce_core/juce_core.h>
 
@@ -43,13 +44,30 @@ public:
     // A line of this many bytes (its newline counted) or more is refused.
     static constexpr int maxLineBytes = 4095;
 
+    // A file the sheet names (FILE, CDTEXTFILE), which libcdio opens.
+    struct NamedFile
+    {
+        int line = 0;
+        std::string keyword;
+        std::string name;
+    };
+
     // Empty when the sheet may go to libcdio, else the reason, with its
     // line number ("line 2: TRACK 99 where TRACK 01 was due"). When it
     // passes, `tracks` (if given) receives the number of tracks libcdio
-    // will find in it.
-    static std::string check(const std::string& text, int* tracks = nullptr);
+    // will find in it, and `files` (if given) the files it names. The text
+    // alone: what the names lead to is checkFile's part.
+    static std::string check(const std::string& text, int* tracks = nullptr,
+                             std::vector<NamedFile>* files = nullptr);
 
-    // The same for a file: refused when missing, unreadable or too large.
+    // The same for a file, which must be a regular file of its folder
+    // (FolderFile): refused when missing, unreadable, too large, a pipe or a
+    // device. Every file the sheet names must be a regular file inside the
+    // same folder too (libcdio blocks on a pipe or a terminal named by
+    // CDTEXTFILE, reading it), and FILE's data at most
+    // VirtualDiscManifest::maxBlocks blocks (libcdio's lead-out overflows an
+    // int near 2^31 blocks); else the reason names the line
+    // (line 2: CDTEXTFILE "/dev/ptmx": outside the disc's folder).
     static std::string checkFile(const juce::File& cue, int* tracks = nullptr);
 };
 } // namespace disckit

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "KitTypes.h"
+#include "VirtualDiscManifest.h"
 
 namespace disckit
 {
@@ -79,6 +80,10 @@ std::u16string ErrorText::forDevice(int code)
         case SenseBadDriveFile: return widen("The virtual recorder's drive.json is not valid: a number is out of range or the file is not JSON.");
         case SenseBadManifest: return widen("The disc's manifest.json is not valid.");
         case SenseBadCueSheet: return widen("The disc's cue sheet is not valid.");
+        case SenseDiscTooLong:
+            return widen("The disc's data (disc.bin) is longer than any CD ("
+                         + std::to_string(VirtualDiscManifest::maxBlocks / (60 * blocksPerSecond))
+                         + " minutes); it cannot be copied.");
         default: break;
     }
     return widen("Sense " + hex6(code) + ".");

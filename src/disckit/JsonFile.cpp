@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "FolderFile.h"
+
 namespace disckit
 {
 JsonFile::Refusal JsonFile::check(const juce::String& text)
@@ -72,7 +74,8 @@ juce::var JsonFile::parse(const juce::String& text, Refusal* refusal)
 bool JsonFile::readText(const juce::File& file, juce::String& text)
 {
     juce::MemoryBlock bytes;
-    if (! file.existsAsFile() || file.getSize() > maxBytes || ! file.loadFileAsData(bytes))
+    if (FolderFile::read(file.getParentDirectory(), file.getFileName().toStdString(), maxBytes, bytes)
+        != FolderFile::Status::ok)
         return false;
     text = {};
     if (bytes.isEmpty())

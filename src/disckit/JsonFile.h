@@ -33,14 +33,15 @@ public:
     // refused goes to `refusal` when given.
     static juce::var parse(const juce::String& text, Refusal* refusal = nullptr);
 
-    // The file's text when it is at most maxBytes of valid UTF-8 without a
-    // zero byte. (The framework's string stops at a zero byte, but its JSON
+    // The file's text when it is a regular file of its folder (FolderFile),
+    // at most maxBytes of valid UTF-8 without a zero byte. (The framework's string stops at a zero byte, but its JSON
     // parser reads on past it, so what follows would go unchecked; and it
     // decodes stray bytes of broken UTF-8 as ASCII, digits among them.)
     static bool readText(const juce::File& file, juce::String& text);
 
     // The parsed file; a void var for a missing, larger than maxBytes, refused
-    // or unreadable file.
+    // or unreadable file, and for a pipe, a device or a link out of its
+    // folder.
     static juce::var load(const juce::File& file);
 
     // A whole number from lo to hi, checked on the value as parsed (an int,

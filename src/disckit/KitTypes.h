@@ -58,6 +58,7 @@ enum DeviceSense : int
     SenseBadDriveFile = 0x058000,      // drive.json not readable or a number out of range
     SenseBadManifest = 0x058001,       // the disc's manifest.json makes no disc
     SenseBadCueSheet = 0x058002,       // the disc's cue sheet is refused before libcdio reads it
+    SenseDiscTooLong = 0x058003,       // the disc's data (disc.bin) is longer than any CD
 };
 
 enum WriteMethod : int

@@ -2,6 +2,7 @@
 
 #include "CdioCodes.h"
 #include "CueSheetCheck.h"
+#include "FolderFile.h"
 #include "KitTypes.h"
 #include "VirtualDriveConfig.h"
 #include <cerrno>
@@ -87,8 +88,21 @@ bool VirtualDiscMedium::openDisc()
         return false;
     }
 
+    // libcdio takes the lead-out from the bin's size in an int, which
+    // overflows near 2^31 blocks: a bin longer than any CD is refused, with
+    // a text of its own, before it gets there.
+    juce::int64 binBytes = 0;
+    if (FolderFile::size(folder, "disc.bin", binBytes) != FolderFile::Status::ok)
+        binBytes = -1;
+    if (binBytes > (juce::int64) VirtualDiscManifest::maxBlocks * blockBytes)
+    {
+        failSense(SenseDiscTooLong);
+        return false;
+    }
+
     // libcdio's cue parser reads and writes outside its tables on track
-    // numbers it does not expect: the sheet passes our own check first.
+    // numbers it does not expect, and blocks on a pipe the sheet names: the
+    // sheet and what it names pass our own check first.
     if (! CueSheetCheck::checkFile(cue).empty())
     {
         failSense(SenseBadCueSheet);
@@ -154,7 +168,7 @@ bool VirtualDiscMedium::openDisc()
     // The cue sheet, the data and the manifest must agree on where session 1
     // ends: a disc whose data ends early (a write that lost blocks) would
     // otherwise be copied short without a word.
-    if (! lengthsAgree())
+    if (! lengthsAgree(binBytes))
     {
         cdio_destroy(cdio);
         cdio = nullptr;
@@ -204,11 +218,9 @@ bool VirtualDiscMedium::openDisc()
     return true;
 }
 
-bool VirtualDiscMedium::lengthsAgree() const
+bool VirtualDiscMedium::lengthsAgree(juce::int64 bytes) const
 {
     const auto& s1 = toc.sessions[0];
-    const auto bin = folder.getChildFile("disc.bin");
-    const juce::int64 bytes = bin.getSize();
     if (s1.leadout <= 0 || bytes % blockBytes != 0 || bytes / blockBytes != s1.leadout)
         return false;
     int previous = -1;
@@ -301,12 +313,10 @@ bool VirtualDiscMedium::readCDTextPacks(std::vector<uint8_t>& packs)
     packs.clear();
     if (! open())
         return false;
-    const auto file = folder.getChildFile("disc.cdt");
     // A lead-in holds at most 8 blocks of 256 packs.
-    if (! file.existsAsFile() || file.getSize() < 18 || file.getSize() > 8 * 256 * 18 + 1)
-        return false;
     juce::MemoryBlock data;
-    if (! file.loadFileAsData(data))
+    if (FolderFile::read(folder, "disc.cdt", 8 * 256 * 18 + 1, data) != FolderFile::Status::ok
+        || data.getSize() < 18)
         return false;
     const size_t whole = data.getSize() / 18 * 18;
     packs.assign((const uint8_t*) data.getData(), (const uint8_t*) data.getData() + whole);

@@ -23,8 +23,10 @@ namespace disckit
 //
 // Nothing is read from a disc whose files disagree: a drive.json or a
 // manifest that is refused, a cue sheet that fails our check (libcdio's
-// parser is not safe on every sheet), or a cue sheet, bin and manifest that
-// do not end session 1 at the same block.
+// parser is not safe on every sheet), a bin longer than any CD, or a cue
+// sheet, bin and manifest that do not end session 1 at the same block. Only
+// regular files inside the folder are read (FolderFile): never a pipe, a
+// device or a link leading out of it.
 class VirtualDiscMedium : public DiscMedium
 {
 public:
@@ -45,7 +47,9 @@ private:
     bool open();
     bool openDisc();
     void loadDriveSettings();
-    bool lengthsAgree() const;
+    // `binBytes`: the size of disc.bin, -1 when it is no regular file of the
+    // folder.
+    bool lengthsAgree(juce::int64 binBytes) const;
 
     juce::File folder;
     CdIo_t* cdio = nullptr;
