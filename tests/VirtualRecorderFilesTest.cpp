@@ -65,7 +65,7 @@ protected:
     // The copy's first step: the recorder opened as a device of a fresh
     // device list, its session information read. The device's error, 0 when
     // it reads, -1 without a device.
-    static int copyError(const juce::File& folder)
+    static int copyError(const juce::File& folder, std::string* message = nullptr)
     {
         Library::SetVirtualDriveFolders({ folder.getFullPathName().toStdString() });
         vrec::Opened o;
@@ -73,24 +73,29 @@ protected:
         if (o.device == nullptr)
             return -1;
         unsigned char info[16];
-        return o.device->ReadSessionInfo(info) ? 0 : o.device->GetLastError();
+        const int error = o.device->ReadSessionInfo(info) ? 0 : o.device->GetLastError();
+        if (message != nullptr && error != 0)
+            *message = juce::String(juce::CharPointer_UTF16(
+                (const juce::CharPointer_UTF16::CharType*) o.device->GetErrorMessage(error))).toStdString();
+        return error;
     }
 
     // copyError must be `error`, taken in a process of its own (a death
     // test's) under a deadline and a cap on its memory: a read that blocks
     // on a pipe or a terminal, or reads a device without end, fails the test
     // rather than hanging the suite or exhausting the machine.
-    static void expectCopyErrorInTime(const juce::File& folder, int error)
+    // With a text, the error's message must be that text too.
+    static void expectCopyErrorInTime(const juce::File& folder, int error, const std::string& text = {})
     {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
-        EXPECT_EXIT(exitWithCopyError(folder, error), ::testing::ExitedWithCode(0), "")
-            << "expected device error 0x" << std::hex << error;
+        EXPECT_EXIT(exitWithCopyError(folder, error, text), ::testing::ExitedWithCode(0), "")
+            << "expected device error 0x" << std::hex << error << " " << text;
     }
 
     // The process of expectCopyErrorInTime: ends with 0 when copyError is
-    // `error`, with 1 when it is another, with 2 when it takes longer than
-    // 15 s.
-    [[noreturn]] static void exitWithCopyError(const juce::File& folder, int error)
+    // `error` (and its message the text given), with 1 when it is another,
+    // with 2 when it takes longer than 15 s.
+    [[noreturn]] static void exitWithCopyError(const juce::File& folder, int error, const std::string& text)
     {
         std::thread([] {
             std::this_thread::sleep_for(std::chrono::seconds(15));
@@ -100,10 +105,11 @@ protected:
         }).detach();
         const rlimit memory { 1 << 30, 1 << 30 };
         ::setrlimit(RLIMIT_DATA, &memory);
-        const int got = copyError(folder);
-        std::fprintf(stderr, "device error 0x%06x\n", (unsigned) got);
+        std::string message;
+        const int got = copyError(folder, &message);
+        std::fprintf(stderr, "device error 0x%06x: %s\n", (unsigned) got, message.c_str());
         TestEnvironment::removeUserFolders();
-        std::_Exit(got == error ? 0 : 1);
+        std::_Exit(got == error && (text.empty() || message == text) ? 0 : 1);
     }
 
     static void makePipe(const juce::File& file) { ASSERT_EQ(::mkfifo(file.getFullPathName().toRawUTF8(), 0600), 0); }
@@ -542,7 +548,9 @@ TEST_F(VirtualRecorderFiles, NamesInTheCueSheetLeadOnlyToRegularFilesOfTheFolder
         ASSERT_TRUE(cue.replaceWithText(c.head + sheet.substr(head.size())));
         c.make(folder);
         EXPECT_EQ(CueSheetCheck::checkFile(cue), c.reason);
-        expectCopyErrorInTime(folder, *c.reason != 0 ? SenseBadCueSheet : 0);
+        // The copy's error names the line.
+        expectCopyErrorInTime(folder, *c.reason != 0 ? SenseBadCueSheet : 0,
+                              *c.reason != 0 ? "The disc's cue sheet is not valid.\ndisc.cue, " + std::string(c.reason) : "");
     }
 }
 

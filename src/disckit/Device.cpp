@@ -122,6 +122,7 @@ void Device::setError(int device, int system)
 {
     lastError = device;
     lastSystemError = system;
+    lastDetail.clear();
 }
 
 int Device::GetLastError() const { return lastError; }
@@ -129,13 +130,17 @@ int Device::GetLastSystemError() const { return lastSystemError; }
 
 const char16_t* Device::GetErrorMessage(int code)
 {
-    message = ErrorText::forDevice(code);
+    message = ErrorText::forDevice(code, code == lastError ? lastDetail : std::string());
     return message.c_str();
 }
 
 void Device::SetCallback(IDeviceCallback* c) { readCallback = c; }
 
-void Device::takeReaderError() { setError(reader().GetLastError(), reader().GetLastSystemError()); }
+void Device::takeReaderError()
+{
+    setError(reader().GetLastError(), reader().GetLastSystemError());
+    lastDetail = reader().GetLastErrorDetail();
+}
 
 bool Device::ReadSessionInfo(unsigned char* info16)
 {

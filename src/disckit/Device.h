@@ -84,6 +84,7 @@ private:
     IDeviceCallback13* callback13 = nullptr;
     IDeviceCallback* readCallback = nullptr;
     std::atomic<int> lastError { 0 }, lastSystemError { 0 };
+    std::string lastDetail;  // of lastError, from the reader; the reading thread's alone
     std::u16string message;
 };
 } // namespace disckit

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DiscToc.h"
@@ -23,6 +24,7 @@ public:
         int systemError = 0;
         int sense = 0;
         int lba = -1;  // the block that failed, when a read failed
+        std::string detail;  // what exactly was refused ("line 3: ..."), or empty
     };
 
     virtual ~DiscMedium() = default;
@@ -45,8 +47,8 @@ public:
     void clearFailure() { failure = {}; }
 
 protected:
-    void failSystem(int error, int lba = -1) { failure = { 1, error, 0, lba }; }
-    void failSense(int sense, int lba = -1) { failure = { 2, 0, sense, lba }; }
+    void failSystem(int error, int lba = -1) { failure = { 1, error, 0, lba, {} }; }
+    void failSense(int sense, int lba = -1, std::string detail = {}) { failure = { 2, 0, sense, lba, std::move(detail) }; }
 
     Failure failure;
 };

@@ -52,6 +52,7 @@ void DiscReader::takeFailure()
     const auto& f = medium().lastFailure();
     lastError = f.kind == 1 ? ErrorSystem : f.kind == 2 ? f.sense : SenseReadError;
     lastSystemError = f.kind == 1 ? f.systemError : 0;
+    lastDetail = f.detail;
 }
 
 bool DiscReader::readToc()
@@ -266,4 +267,6 @@ bool DiscReader::GetCDTextSupport() const
 int DiscReader::GetLastError() const { return lastError; }
 
 int DiscReader::GetLastSystemError() const { return lastSystemError; }
+
+const std::string& DiscReader::GetLastErrorDetail() const { return lastDetail; }
 } // namespace disckit

@@ -42,12 +42,20 @@ public:
     bool GetCDTextSupport() const;
     int GetLastError() const;
     int GetLastSystemError() const;
+    // What exactly the last error refused, when the medium said ("disc.cue,
+    // line 3: ..."); empty otherwise.
+    const std::string& GetLastErrorDetail() const;
 
 private:
     DiscMedium& medium() const;
     bool readToc();
     void takeFailure();
-    void setError(int code) { lastError = code; lastSystemError = 0; }
+    void setError(int code)
+    {
+        lastError = code;
+        lastSystemError = 0;
+        lastDetail.clear();
+    }
 
     Source source;
     mutable std::unique_ptr<DiscMedium> disc;
@@ -55,5 +63,6 @@ private:
     bool haveToc = false;
     int lastError = 0;
     int lastSystemError = 0;
+    std::string lastDetail;
 };
 } // namespace disckit

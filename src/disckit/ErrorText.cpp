@@ -62,6 +62,14 @@ std::u16string ErrorText::forJob(int code)
     return widen("Unknown error " + hex6(code) + ".");
 }
 
+std::u16string ErrorText::forDevice(int code, const std::string& detail)
+{
+    auto text = forDevice(code);
+    if (! detail.empty())
+        text += u"\n" + widen(detail);
+    return text;
+}
+
 std::u16string ErrorText::forDevice(int code)
 {
     switch (code)

@@ -103,9 +103,9 @@ bool VirtualDiscMedium::openDisc()
     // libcdio's cue parser reads and writes outside its tables on track
     // numbers it does not expect, and blocks on a pipe the sheet names: the
     // sheet and what it names pass our own check first.
-    if (! CueSheetCheck::checkFile(cue).empty())
+    if (const auto refusal = CueSheetCheck::checkFile(cue); ! refusal.empty())
     {
-        failSense(SenseBadCueSheet);
+        failSense(SenseBadCueSheet, -1, "disc.cue, " + refusal);
         return false;
     }
 
