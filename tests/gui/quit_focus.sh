@@ -3,7 +3,8 @@
 # in the real program, each case in a fresh start and each quit both ways
 # (the window manager's close, as the close button sends it, and Ctrl+Q):
 #   empty project: the table's empty area or a column header clicked, Tab
-#     with no rows, each disc field, each step button and transport button,
+#     with no rows (from the window's background), each disc field, each step
+#     button and transport button,
 #     the position slider, the Tools menu left open, a tooltip showing;
 #   loaded project (two files; "Exit" at the quit question): the same, and a
 #     row's cell clicked, a title cell typed into and not committed, Tab
@@ -46,7 +47,7 @@ gui_start_web_service u p r ok 600
 TABLE_AREA="300 300"; HEADER="60 18"; TITLE_CELL="400 66"
 STEP1="831 42"; STEP2="831 92"; STEP3="831 142"
 PREVIOUS="791 212"; PLAY="831 212"; NEXT="871 212"
-ALBUM_TITLE="831 281"; PERFORMER="831 311"; SLIDER="200 536"
+ALBUM_TITLE="831 281"; PERFORMER="831 311"; SLIDER="200 536"; BACKGROUND="850 450"
 TOOLTIP_BG="#EEEEBB"
 
 # ---- one case: a fresh start with its own home -------------------------------------
@@ -75,7 +76,10 @@ act_table_area() { click "$TABLE_AREA"; settled; }
 act_column_header() { click "$HEADER"; settled; }
 act_row_cell() { click "$TITLE_CELL"; settled; }
 act_typed_cell() { click "$TITLE_CELL"; settled; gui_type "Not committed"; settled; }
-act_tab() { gui_activate "$main"; xdotool key Tab Tab Tab Tab; settled; }
+# Tab four times from the window's own background (below "Total Length"),
+# which the click gives the focus: in a loaded project the focus ends in
+# the table's cells.
+act_tab() { click "$BACKGROUND"; settled; xdotool key Tab Tab Tab Tab; settled; }
 act_album_title() { click "$ALBUM_TITLE"; settled; }
 act_performer() { click "$PERFORMER"; settled; }
 act_previous() { click "$PREVIOUS"; settled; }
