@@ -219,25 +219,71 @@ Prompter::Reply AlertPrompter::show(const Request& request)
     return reply;
 }
 
+namespace
+{
+// The framework's own file chooser, as its FileChooser shows it, except
+// that its window goes onto the desktop only once it has its size and
+// place. Made at the framework's first size and then moved, a window may
+// take back that first size: the framework reads the window's geometry on
+// every configure event, and one handled before the window manager has
+// carried out the move gives the old geometry, which the framework then
+// asks for again. The chooser then stays small in the screen's corner.
+juce::Array<juce::File> runChooser(const juce::String& title, const juce::File& start, const juce::String& patterns,
+                                   int flags)
+{
+    juce::WildcardFileFilter filter(patterns.containsNonWhitespaceChars() ? patterns : "*", {}, {});
+    juce::FileBrowserComponent browser(flags, start, &filter, nullptr);
+    juce::FileChooserDialogBox box(title, {}, browser, (flags & juce::FileBrowserComponent::warnAboutOverwriting) != 0,
+                                   browser.findColour(juce::AlertWindow::backgroundColourId), nullptr);
+    box.removeFromDesktop();
+    box.centreWithDefaultSize(nullptr);
+    box.addToDesktop();
+    const bool chosen = box.runModalLoop() != 0;
+    box.setVisible(false);
+    juce::Array<juce::File> files;
+    if (chosen)
+        for (int i = 0; i < browser.getNumSelectedFiles(); ++i)
+            files.add(browser.getSelectedFile(i));
+    return files;
+}
+}
+
 juce::Array<juce::File> AlertPrompter::chooseFilesToOpen(const juce::String& title, const juce::File& initialFolder,
                                                          const juce::String& patterns)
 {
     if (QuitRequest::hasBegun())
         return {};
-    juce::FileChooser chooser(title, ChooserStart::folderFor(initialFolder), patterns, false);
-    if (! chooser.browseForMultipleFilesToOpen())
-        return {};
-    ChooserStart::remember(chooser.getResult());
-    return chooser.getResults();
+    using Browser = juce::FileBrowserComponent;
+    const auto files = runChooser(title, ChooserStart::folderFor(initialFolder), patterns,
+                                  Browser::openMode | Browser::canSelectFiles | Browser::canSelectMultipleItems);
+    if (! files.isEmpty())
+        ChooserStart::remember(files.getFirst());
+    return files;
 }
 
 juce::File AlertPrompter::chooseFileToSave(const juce::String& title, const juce::String& patterns)
 {
     if (QuitRequest::hasBegun())
         return {};
-    juce::FileChooser chooser(title, ChooserStart::folderFor(juce::File()), patterns, true);
-    if (! chooser.browseForFileToSave(true))
+    const auto start = ChooserStart::folderFor(juce::File());
+    juce::File chosen;
+    if (juce::FileChooser::isPlatformDialogAvailable())
+    {
+        // The desktop's own dialog, where there is one.
+        juce::FileChooser chooser(title, start, patterns, true);
+        if (chooser.browseForFileToSave(true))
+            chosen = chooser.getResult();
+    }
+    else
+    {
+        using Browser = juce::FileBrowserComponent;
+        const auto files = runChooser(title, start, patterns,
+                                      Browser::saveMode | Browser::canSelectFiles | Browser::warnAboutOverwriting);
+        if (! files.isEmpty())
+            chosen = files.getFirst();
+    }
+    if (chosen == juce::File())
         return {};
-    ChooserStart::remember(chooser.getResult());
-    return chooser.getResult();
+    ChooserStart::remember(chosen);
+    return chosen;
 }
