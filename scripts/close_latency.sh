@@ -75,8 +75,7 @@ for n in $(seq 1 "$CLOSES"); do
   printf 'close %2d: %5d ms\n' "$n" "$ms"
   [ "$question" = none ] && gui_fail "close $n: no quit question within 20 s"
   gui_wait_ready "$question"
-  eval "$(xdotool getwindowgeometry --shell "$question")"
-  gui_click_until_gone "$question" $((WIDTH / 2 - 52)) $((HEIGHT - 32))   # OK
+  gui_answer "$question" first   # OK
   # A pause of 0 to 1.5 s after the box has gone.
   sleep "$(printf '0.%03d' $((RANDOM % 1000)))"
   [ $((RANDOM % 2)) = 0 ] && sleep 0.5
@@ -89,8 +88,7 @@ echo "acted on later than 1 s: $late"
 gui_close "$main"
 question=$(gui_wait_window "^Warning!$")
 gui_wait_ready "$question"
-eval "$(xdotool getwindowgeometry --shell "$question")"
-gui_click_until_gone "$question" $((WIDTH / 2 + 52)) $((HEIGHT - 32))   # Exit
+gui_answer "$question" second   # Exit
 gui_wait_exit 20
 rm -rf "$OUT"
 [ "$late" = 0 ]

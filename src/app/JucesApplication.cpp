@@ -9,7 +9,6 @@
 #include "WindowRaiser.h"
 #include "XEventQueueWaker.h"
 #include "disckit/Library.h"
-#include "editor/FocusRelease.h"
 #include "lookandfeel/KorvaneLookAndFeel.h"
 #include "lookandfeel/ListFocusOutline.h"
 #include "lookandfeel/SplashDialog.h"
@@ -121,7 +120,6 @@ void JucesApplication::closeMainWindow()
     mainWindow->storeState();
     if (auto* settings = StoredSettings::getInstance())
         settings->getProps()->saveIfNeeded();
-    // The focus leaves the window before the window goes.
-    FocusRelease::from(*mainWindow);
+    // Its destructor takes the focus out of it before anything goes.
     mainWindow.reset();
 }

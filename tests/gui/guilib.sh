@@ -167,6 +167,17 @@ gui_click_until_gone() {  # window x y
   gui_fail "window $1 did not close"
 }
 
+# Answers a box of two buttons centred along its bottom ("OK" and "Exit" of
+# the quit question, "Stop" and "Continue" of a burn's) until it has gone.
+gui_answer() {  # box first|second
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  case "$2" in
+    first) gui_click_until_gone "$1" $((WIDTH / 2 - 52)) $((HEIGHT - 32)) ;;
+    second) gui_click_until_gone "$1" $((WIDTH / 2 + 52)) $((HEIGHT - 32)) ;;
+    *) gui_fail "no button '$2' in a box of two" ;;
+  esac
+}
+
 # Clicks an alert window's button by its place: alert buttons are laid out in
 # one row along the bottom, in order; the label picks which one.
 gui_click_button() {  # window label

@@ -125,13 +125,6 @@ quit_question() {
   gui_screenshot "$GUI_ART/quit-question.png"
   echo "$question"
 }
-answer() {  # box first|second: its buttons lie centred along the bottom
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  case "$2" in
-    first) gui_click_until_gone "$1" $((WIDTH / 2 - 52)) $((HEIGHT - 32)) ;;
-    second) gui_click_until_gone "$1" $((WIDTH / 2 + 52)) $((HEIGHT - 32)) ;;
-  esac
-}
 
 # Closes the main window: an empty project quits at once, a loaded one asks
 # first and quits on "Exit".
@@ -141,7 +134,7 @@ close_empty() {
 }
 close_loaded() {
   gui_close "$main"
-  answer "$(quit_question)" second   # Exit
+  gui_answer "$(quit_question)" second   # Exit
   expect_exit
 }
 
@@ -255,7 +248,7 @@ case_loaded_file_chooser() {
   chooser=$(gui_wait_window "^Open one or more files...$")
   # "OK" at the quit question: the chooser stays and still takes input.
   gui_close "$main"
-  answer "$(quit_question)" first   # OK
+  gui_answer "$(quit_question)" first   # OK
   gui_is_visible "$chooser" || gui_fail "$CASE: the file chooser went although the quit was refused"
   gui_wait_ready "$chooser"
   # Then "Exit": the chooser goes with the program.
@@ -276,7 +269,7 @@ case_loaded_finish() {
   gui_close "$main"
   question=$(quit_question)
   gui_is_visible "$wait_window" || gui_fail "$CASE: the finish was over before the close came: no finish to quit from"
-  answer "$question" second   # Exit
+  gui_answer "$question" second   # Exit
   expect_exit
   cache_clean
   rm -rf "$LONG"
@@ -321,9 +314,9 @@ case_loaded_burn() {
   # "Exit" at the quit question, then "Continue" at the stop question: the
   # burn and the program go on.
   gui_close "$main"
-  answer "$(quit_question)" second   # Exit
+  gui_answer "$(quit_question)" second   # Exit
   stop=$(quit_question)
-  answer "$stop" second   # Continue
+  gui_answer "$stop" second   # Continue
   before=$(disc_bytes)
   grew() { [ "$(disc_bytes)" -gt "$before" ]; }
   gui_retry 100 0.1 grew || gui_fail "$CASE: the burn stopped after \"Continue\""
@@ -331,8 +324,8 @@ case_loaded_burn() {
   gui_is_visible "$main" || gui_fail "$CASE: the main window went after \"Continue\""
   # Again, and "Stop": the program quits.
   gui_close "$main"
-  answer "$(quit_question)" second   # Exit
-  answer "$(quit_question)" first    # Stop
+  gui_answer "$(quit_question)" second   # Exit
+  gui_answer "$(quit_question)" first    # Stop
   expect_exit
   cache_clean
 }

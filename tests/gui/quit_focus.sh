@@ -135,8 +135,7 @@ quit() {  # close|ctrl-q
     local question
     question=$(gui_wait_window "^Warning!$")
     gui_wait_ready "$question"
-    eval "$(xdotool getwindowgeometry --shell "$question")"
-    gui_click_until_gone "$question" $((WIDTH / 2 + 52)) $((HEIGHT - 32))   # Exit
+    gui_answer "$question" second   # Exit
   fi
   gui_wait_exit 20
   if grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:|pure virtual' "$GUI_ART/program.log"; then
