@@ -27,8 +27,9 @@ const std::map<juce::String, std::set<juce::String>>& allowedIncludes()
         { "upload", { "base", "model" } },
         { "editor", { "base", "model" } },
         { "disckit", { "base", "model" } },
+        { "report", { "base", "model" } },
         { "recorder", { "base", "model", "disckit", "lookandfeel", "playback" } },
-        { "app", { "base", "model", "lookandfeel", "playback", "upload", "editor", "disckit", "recorder" } },
+        { "app", { "base", "model", "lookandfeel", "playback", "upload", "editor", "disckit", "recorder", "report" } },
     };
     return table;
 }
@@ -37,7 +38,7 @@ const std::map<juce::String, std::set<juce::String>>& allowedIncludes()
 // no graphics, components or devices. Other layers may use any module.
 const std::set<juce::String>& windowlessLayers()
 {
-    static const std::set<juce::String> layers { "base", "model", "disckit" };
+    static const std::set<juce::String> layers { "base", "model", "disckit", "report" };
     return layers;
 }
 
