@@ -27,3 +27,8 @@ LevelMeter::Result LevelMeter::measure(const std::vector<TrackRange>&, const Opt
     result.errorText = "Not written yet.";
     return result;
 }
+
+LevelMeter::Result LevelMeter::measure(const std::vector<TrackRange>& ranges)
+{
+    return measure(ranges, Options {});
+}

@@ -72,5 +72,6 @@ public:
     // An empty list of ranges is measured as a disc of no tracks (the disc's
     // values stay as in an empty TrackLevels). A range outside its file, or a
     // file that cannot be read, fails with a clear text and no levels.
-    static Result measure(const std::vector<TrackRange>& ranges, const Options& options = {});
+    static Result measure(const std::vector<TrackRange>& ranges, const Options& options);
+    static Result measure(const std::vector<TrackRange>& ranges);   // default options
 };
