@@ -330,6 +330,7 @@ TEST_F(LevelMeterTest, Tech3341Cases15To19TruePeak)
         EXPECT_GE(t.truePeak, cases[i].truePeak - 0.4);
         EXPECT_NEAR(t.samplePeak, cases[i].samplePeak, 0.01);
         EXPECT_EQ(t.fullScaleSamples, 0);
+        std::cout << cases[i].name << ": true peak " << t.truePeak << " dBTP, sample peak " << t.samplePeak << "\n";
     }
     // Case 19's samples stay below full scale, yet the wave between them
     // rises 3 dB above it: an inter-sample over that marks the track.
