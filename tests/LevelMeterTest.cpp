@@ -341,6 +341,69 @@ TEST_F(LevelMeterTest, Tech3341Cases15To19TruePeak)
     EXPECT_NEAR(result.disc.truePeak, result.tracks[4].truePeak, 1e-9);
 }
 
+// Short bursts of bright tones (Hann-windowed, 80 samples: band-limited
+// below 21.2 kHz) whose crest lies between two samples, the phase chosen
+// so the samples miss it most. An exact 4x meter reads the continuous wave
+// at every quarter sample: the true peak must come within 0.1 dB of that
+// (an interpolator that droops towards 20 kHz reads up to a decibel low), and
+// never above the crest itself.
+TEST_F(LevelMeterTest, TruePeakOfBrightBurstsBetweenSamples)
+{
+    const int length = 80;
+    auto burst = [&](double frequency, double phase, double t) {
+        if (t < 0 || t > length)
+            return 0.0;
+        const double w = 0.5 - 0.5 * std::cos(2 * pi * t / length);
+        return 0.9 * w * std::sin(2 * pi * frequency * (t - length / 2.0) / fs + phase);
+    };
+    auto peakOf = [&](double frequency, double phase, int steps) {
+        double peak = 0;
+        for (int i = 0; i <= length * steps; ++i)
+            peak = std::max(peak, std::fabs(burst(frequency, phase, (double) i / steps)));
+        return 20 * std::log10(peak);
+    };
+    ImageWriter image(folder.getChildFile("IMAGE.DAT"));
+    std::vector<Range> ranges;
+    std::vector<double> crests, quarters, samplePeaks;
+    const std::vector<double> frequencies = { 10000, 15000, 17000, 18000, 19000 };
+    for (const double f : frequencies)
+    {
+        double phase = 0, miss = -1;
+        for (int k = 0; k < 32; ++k)
+        {
+            const double p = 2 * pi * k / 32;
+            const double m = peakOf(f, p, 256) - peakOf(f, p, 1);
+            if (m > miss)
+            {
+                miss = m;
+                phase = p;
+            }
+        }
+        crests.push_back(peakOf(f, phase, 256));
+        quarters.push_back(peakOf(f, phase, 4));
+        samplePeaks.push_back(peakOf(f, phase, 1));
+        ranges.push_back(image.track((int) ranges.size() + 1, 2 * spf, [&, f, phase](juce::int64 n) {
+            const double x = burst(f, phase, (double) n - 100);
+            return Sample { x, -x };
+        }));
+    }
+    image.close();
+
+    const auto result = measure(ranges);
+    ASSERT_TRUE(result.measured()) << result.errorText;
+    for (size_t i = 0; i < frequencies.size(); ++i)
+    {
+        SCOPED_TRACE(frequencies[i]);
+        const auto& t = result.tracks[i];
+        EXPECT_NEAR(t.samplePeak, samplePeaks[i], 0.01);
+        EXPECT_NEAR(t.truePeak, quarters[i], 0.1);
+        EXPECT_LE(t.truePeak, crests[i] + 0.01);
+        std::cout << frequencies[i] << " Hz burst: crest " << crests[i] << " dB, at quarter samples " << quarters[i]
+                  << " dB, true peak " << t.truePeak
+                  << " dBTP, sample peak " << t.samplePeak << " dBFS\n";
+    }
+}
+
 // Full-scale samples are counted in each channel, at either end of the
 // scale, and -32768 is the one sample at 0.0 dBFS; a sample one step below
 // is neither. A silent track has no loudness and no peak.

@@ -12,9 +12,11 @@ namespace
 constexpr int history = TruePeakMeter::taps - 1;
 
 // The coefficients of the three points between two samples: tap j of point
-// p (1..3) is h(4j + p) of a 49-tap low-pass at the original Nyquist
-// frequency (sinc under a Kaiser window), each point's taps scaled to a gain
-// of exactly 1 at 0 Hz.
+// p (1..3) is h(4j + p) of a 97-tap low-pass at the original Nyquist
+// frequency (sinc under a Kaiser window, beta 4), each point's taps scaled
+// to a gain of exactly 1 at 0 Hz. Every point is flat within 0.1 dB up to
+// 19 kHz and 0.5 dB at 20 kHz: a shorter filter reads the inter-sample peaks
+// of bright material a decibel or more low.
 struct Coefficients
 {
     float c[3][TruePeakMeter::taps];
@@ -22,8 +24,8 @@ struct Coefficients
     Coefficients()
     {
         constexpr double pi = 3.14159265358979323846;
-        constexpr int length = 49;
-        constexpr double beta = 6.0;
+        constexpr int length = 4 * TruePeakMeter::taps + 1;
+        constexpr double beta = 4.0;
         auto bessel0 = [](double x) {
             double sum = 1.0, term = 1.0;
             for (int k = 1; k < 40; ++k)

@@ -4,7 +4,7 @@
 
 // The true peak of a stereo 16-bit signal: the largest magnitude of the wave
 // between its samples, read from the signal oversampled 4x by a polyphase
-// interpolator (a 49-tap windowed-sinc low-pass, 12 taps for each of the
+// interpolator (a 97-tap windowed-sinc low-pass, 24 taps for each of the
 // three points between two samples; the fourth point is the sample itself,
 // which the caller's sample peak covers). The signal is taken as silent
 // before its first sample and after its last, so finish() lets the filter
@@ -21,7 +21,7 @@ public:
     // The largest interpolated magnitude so far, 1.0 at full scale (32768).
     double peak() const { return maxAbs; }
 
-    static constexpr int taps = 12;
+    static constexpr int taps = 24;
 
 private:
     void run(int channel, int frames);
