@@ -17,9 +17,9 @@ namespace
 constexpr int bytesPerFrame = CDDuration::bytesPerFrame;     // 588 stereo 16-bit sample frames
 constexpr int bytesPerSampleFrame = 4;
 
-// Reads go in blocks of 224 CD frames (about half a megabyte, 1.3 s of
+// Reads go in blocks of 224 CD frames (about half a megabyte, 3 s of
 // audio): large enough to stream, small enough that a stop is seen within
-// a few milliseconds of measuring.
+// some 10 ms of measuring.
 constexpr int framesPerRead = 224;
 
 // A longer range than any disc holds (100 minutes of audio and then some) is
