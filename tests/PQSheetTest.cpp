@@ -215,7 +215,7 @@ TEST(PQSheet, ThePDFShowsEveryEntryOfTheDisc)
     };
     const Case cases[] = {
         { "few-tracks", { "Album of Three", "The Artist", "4006381333931", 3, 1 }, true, 1 },
-        { "latin1", { juce::CharPointer_UTF8("\xc3\x89t\xc3\xa9 \xc3\xa0 Z\xc3\xbcrich"), "Ni\xc3\xb1" "a", {}, 4, 2, true }, true, 1 },
+        { "latin1", { juce::CharPointer_UTF8("\xc3\x89t\xc3\xa9 \xc3\xa0 Z\xc3\xbcrich"), juce::CharPointer_UTF8("Ni\xc3\xb1" "a"), {}, 4, 2, true }, true, 1 },
         { "no-mcn", { "", "", "", 2, 1 }, true, 1 },
         { "over", { "Loud", "Band", "4006381333931", 5, 1, false, true }, true, 1 },
         { "99-tracks", { "Ninety-nine", "Many", "036000291452", 99, 4 }, false, 8 },
@@ -278,6 +278,8 @@ TEST(PQSheet, ThePDFShowsEveryEntryOfTheDisc)
         EXPECT_TRUE(text.contains(program));
         if (c.disc.title.isNotEmpty())
             EXPECT_TRUE(text.contains(c.disc.title));
+        if (c.disc.performer.isNotEmpty())
+            EXPECT_TRUE(text.contains(c.disc.performer));
         if (c.disc.latin1)
         {
             EXPECT_TRUE(text.contains(juce::CharPointer_UTF8("Caf\xc3\xa9 M\xc3\xbcller 3")));
