@@ -501,7 +501,7 @@ juce::String PQSheetWriter::overNote()
            "distort on playback, in the converter of a CD player or in a lossy encoder.";
 }
 
-bool PQSheetWriter::write(const PQSheet& sheet, const juce::File& pdf, juce::String& error)
+bool PQSheetWriter::write(const PQSheet& sheet, const juce::File& pdf, juce::String& error, int* pageCount)
 {
     error.clear();
     const auto folder = pdf.getParentDirectory();
@@ -517,6 +517,7 @@ bool PQSheetWriter::write(const PQSheet& sheet, const juce::File& pdf, juce::Str
     // Everything goes into a hidden file beside the chosen one, renamed onto
     // it only once complete; the temporary file goes when this scope ends.
     juce::TemporaryFile temporary(pdf, juce::TemporaryFile::useHiddenFile);
+    int pages = 0;
     {
         juce::FileOutputStream out(temporary.getFile());
         if (out.failedToOpen())
@@ -531,7 +532,6 @@ bool PQSheetWriter::write(const PQSheet& sheet, const juce::File& pdf, juce::Str
                                                                       : juce::String("PQ Sheet")).toRawUTF8());
         cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, sheet.program.toRawUTF8());
         auto* cr = cairo_create(surface);
-        int pages = 0;
         {
             Layout count(cr, false, 0, sheet);
             pages = count.run();
@@ -556,5 +556,7 @@ bool PQSheetWriter::write(const PQSheet& sheet, const juce::File& pdf, juce::Str
     }
     if (! temporary.overwriteTargetFileWithTemporary())
         return failed("the finished file could not be moved into place.");
+    if (pageCount != nullptr)
+        *pageCount = pages;
     return true;
 }

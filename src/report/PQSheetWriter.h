@@ -18,8 +18,9 @@ class PQSheet;
 class PQSheetWriter
 {
 public:
-    // False with the reason in `error` when the file cannot be written.
-    static bool write(const PQSheet& sheet, const juce::File& pdf, juce::String& error);
+    // False with the reason in `error` when the file cannot be written;
+    // `pages`, when given, gets the number of pages written.
+    static bool write(const PQSheet& sheet, const juce::File& pdf, juce::String& error, int* pages = nullptr);
 
     // Page size and margins, in points.
     static constexpr double pageWidth = 595.276;   // A4: 210 mm
