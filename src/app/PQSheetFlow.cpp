@@ -1,5 +1,6 @@
 #include "PQSheetFlow.h"
 
+#include "JucesApplication.h"
 #include "PQSheetWindow.h"
 #include "base/Prompter.h"
 #include "model/CDItem.h"
@@ -15,9 +16,7 @@ PQSheetFlow::PQSheetFlow(CDItem& p, Prompter& pr) : project(p), prompter(pr)
 
 juce::String PQSheetFlow::programName()
 {
-    if (auto* app = juce::JUCEApplicationBase::getInstance())
-        return app->getApplicationName() + " " + app->getApplicationVersion();
-    return "Zelvo Plindor";
+    return juce::String(JucesApplication::name) + " " + JucesApplication::version;
 }
 
 bool PQSheetFlow::openWithDesktopViewer(const juce::File& file)

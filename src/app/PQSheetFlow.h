@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include <juce_events/juce_events.h>
+#include <juce_core/juce_core.h>
 
 #include "report/LevelMeter.h"
 
@@ -37,7 +37,7 @@ public:
     // (refused, stopped, cancelled or failed: each with its box).
     juce::File run();
 
-    // "Zelvo Plindor <version>" of the running application.
+    // The program's name and version: "Zelvo Plindor 3.0.2.0".
     static juce::String programName();
 
     // The viewer of the desktop.
