@@ -2,6 +2,7 @@
 
 #include "app/PQSheetFlow.h"
 #include "app/PQSheetJob.h"
+#include "app/PQSheetWindow.h"
 #include "app/StepWorkflow.h"
 #include "support/MessagePump.h"
 
@@ -159,4 +160,35 @@ TEST_F(PQSheetFlowTest, AJobDestroyedWhileMeasuringEndsCleanly)
     ASSERT_TRUE(job.getResult().measured());
     EXPECT_EQ(job.getResult().tracks.size(), 2u);
     EXPECT_DOUBLE_EQ(job.getProgress(), 1.0);
+}
+
+// The measuring window: it closes once the levels are in; its Stop button
+// ends the measurement as stopped, so the flow writes nothing.
+TEST_F(PQSheetFlowTest, TheWindowMeasuresAndItsStopButtonStops)
+{
+    ASSERT_TRUE(import({ tone("one.wav", 44100 * 30), tone("two.wav", 44100 * 30) }, -1, true));
+    prompter.clear();
+    ASSERT_TRUE(main->getWorkflow().finishAndLock());
+    std::vector<LevelMeter::TrackRange> ranges;
+    juce::String error;
+    ASSERT_TRUE(LevelMeter::rangesOfProject(cd(), ranges, error)) << error;
+
+    const auto measured = PQSheetWindow::measure(ranges);
+    ASSERT_TRUE(measured.measured()) << measured.errorText;
+    EXPECT_EQ(measured.tracks.size(), 2u);
+
+    bool clicked = false;
+    juce::Timer::callAfterDelay(1, [&clicked] {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* w = dynamic_cast<juce::AlertWindow*>(juce::Desktop::getInstance().getComponent(i)))
+                for (auto* child : w->getChildren())
+                    if (auto* b = dynamic_cast<juce::Button*>(child); b != nullptr && b->getButtonText() == "Stop")
+                    {
+                        b->triggerClick();
+                        clicked = true;
+                    }
+    });
+    const auto stopped = PQSheetWindow::measure(ranges);
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(stopped.outcome, LevelMeter::Result::Outcome::stopped);
 }
