@@ -1,6 +1,8 @@
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
+#include "CommandLine.h"
 #include "JucesApplication.h"
 
 static juce::JUCEApplicationBase* createApplication()
@@ -10,6 +12,10 @@ static juce::JUCEApplicationBase* createApplication()
 
 int main(int argc, char* argv[])
 {
+    // The modes without a window come first: they need no display.
+    if (CommandLine::wantsCommandLine(argc, argv))
+        return CommandLine::run(argc, argv, std::cout, std::cerr);
+
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0')
     {

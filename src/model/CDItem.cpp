@@ -38,6 +38,7 @@ void CDItem::reset()
     dataItems.clear();
     discTitle = discPerformer = discSongwriter = discComposer = discArranger = discMessage = discID = {};
     mcn = {};
+    originalCDText.reset();
     genre = 0;
     language = 9;
     makeFixedRows();
@@ -263,6 +264,7 @@ void CDItem::copyFrom(const CDItem& other)
     genre = other.genre;
     language = other.language;
     mcn = other.mcn;
+    originalCDText = other.originalCDText;
     pregapItem = copyIndexItem(*other.pregapItem);
     leadInItem = copyIndexItem(*other.leadInItem);
     leadOutItem = copyIndexItem(*other.leadOutItem);

@@ -24,6 +24,11 @@ public:
     int language = 0;
     juce::String mcn;
 
+    // The CD-TEXT stream of a DDP image set made elsewhere, byte for byte as
+    // it was opened (empty when none): delivered again unchanged while no
+    // text is edited; whoever edits the texts clears it.
+    juce::MemoryBlock originalCDText;
+
     IndexItemPtr pregapItem;
     IndexItemList items;
     IndexItemPtr leadInItem;

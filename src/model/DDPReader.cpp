@@ -1,5 +1,7 @@
 #include "DDPReader.h"
 
+#include <sys/stat.h>
+
 #include <functional>
 
 #include "ControlFileCipher.h"
@@ -15,7 +17,18 @@ struct Stream
     int blockSize = 2352;
     juce::int64 length = 0;
     juce::int64 start = 0;
+    int pregap = 0;          // PRE1 + PRE2 of the record (frames of pre-gap before the stream)
     bool audio = false;
+};
+
+// How the set is read: enciphered (this program's working folders) or plain
+// (sets of other writers, which also get the stricter checks).
+struct Context
+{
+    juce::File folder;
+    const juce::BlowFish* cipher = nullptr;
+    bool lengthMismatchIsError = true;
+    bool foreign() const { return cipher == nullptr; }
 };
 
 // Thrown to end the read with an error message.
@@ -33,6 +46,20 @@ juce::String field(const juce::MemoryBlock& data, size_t offset, int length)
 
 // The expected name, else the folder's file whose name equals it ignoring
 // case (the last of them in name order); a non-existent file when none.
+bool isRegularFile(const juce::File& f)
+{
+    struct stat st {};
+    return ::stat(f.getFullPathName().toRawUTF8(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Refuses a FIFO, a device or anything else that is not a plain file before
+// it is opened (reading a FIFO would wait for a writer for ever).
+void requireRegular(const juce::File& f)
+{
+    if (f.exists() && ! f.isDirectory() && ! isRegularFile(f))
+        fail(f.getFileName() + " is not a regular file (a FIFO, a device or a socket), so the DDP image set cannot be read.");
+}
+
 juce::File lookUp(const juce::File& folder, const juce::String& name)
 {
     const auto exact = folder.getChildFile(name);
@@ -54,14 +81,25 @@ bool isPlainFileName(const juce::String& name)
         && ! name.containsChar(0);
 }
 
-juce::MemoryBlock readControlFile(const juce::File& file, const juce::BlowFish& cipher)
+juce::MemoryBlock readControlFile(const juce::File& file, const Context& context)
 {
+    requireRegular(file);
     if (file.getSize() > DDPReader::maxControlFileSize)
         fail("File " + file.getFileName() + " is too large for a DDP control file.");
     juce::MemoryBlock plain;
-    if (! ControlFileCipher::readPlain(cipher, file, plain))
+    const bool read = context.cipher != nullptr ? ControlFileCipher::readPlain(*context.cipher, file, plain)
+                                                : file.loadFileAsData(plain);
+    if (! read)
         fail("File " + file.getFileName() + " cannot be read.");
     return plain;
+}
+
+// A number field that may be blank (0) or hold anything a writer put there
+// (also 0): only used where the reader can check the outcome otherwise.
+int looseNumber(const juce::String& text)
+{
+    const auto t = text.trim();
+    return t.isNotEmpty() && t.containsOnly("0123456789") ? t.getIntValue() : 0;
 }
 
 juce::int64 number(const juce::String& text, const juce::String& what)
@@ -102,6 +140,8 @@ struct PQFile
         return CDDuration(twoDigits(record, 10), twoDigits(record, 12), twoDigits(record, 14));
     }
     juce::String isrc(int record) const { return get(record, 20, 12).trim(); }
+    bool isEntry(int record) const { return get(record, 0, 4) == "VVVS"; }
+    bool isLeadIn(int record) const { return get(record, 0, 8) == "VVVS0000"; }
     juce::String upc(int record) const { return get(record, 32, 13).trim(); }
 };
 
@@ -111,25 +151,34 @@ struct StreamTable
 {
     std::vector<Stream> streams;
     juce::String pqName, cdTextName;
+    juce::String msName;
     bool dataStream = false;
 };
 
 // DDPID: the set's level and the MCN/UPC it carries. Checks that the file
 // exists, that it holds at least the level and UPC fields and that the level
 // is one this reader knows (DDP 1.00, 1.01 or 2.00). Returns the UPC.
-juce::String readIdentification(const juce::File& folder, const juce::BlowFish& cipher)
+juce::String readIdentification(const Context& context, DDPReader::Result& result)
 {
-    const auto idFile = lookUp(folder, "ddpid");
-    if (! idFile.existsAsFile())
+    const auto idFile = lookUp(context.folder, "ddpid");
+    if (! idFile.exists())
         fail("File not found: DDPID.");
-    const auto id = readControlFile(idFile, cipher);
+    const auto id = readControlFile(idFile, context);
     const juce::String notValid = "This is not a valid DDP 1.00, 1.01 or 2.00 fileset.";
     if (id.getSize() < 21)
         fail(notValid);
     const auto level = field(id, 0, 8);
     if (level != "DDP 1.00" && level != "DDP 1.01" && level != "DDP 2.00")
         fail(notValid);
-    return field(id, 8, 13).trim();
+    // The medium type: a DVD's set says "DV" where a CD's says "CD".
+    if (id.getSize() >= 89 && field(id, 87, 2) == "DV")
+        fail("This is the DDP image set of a DVD, not of an audio CD.");
+    result.level = level;
+    result.setFiles.add(idFile.getFileName());
+    auto upc = field(id, 8, 13).trim();
+    if (context.foreign() && upc.containsOnly("0"))
+        upc = {};   // some writers fill the field with zeros for "no MCN"
+    return upc;
 }
 
 // DDPMS: one record per stream. Only records for the disc's main channel
@@ -139,14 +188,16 @@ juce::String readIdentification(const juce::File& folder, const juce::BlowFish& 
 // maxImageStreams. The PQ descriptor and CD-TEXT records give their files'
 // names and lengths. A file whose size disagrees with its record goes to
 // `mismatch`. The file must end on a whole record.
-StreamTable readStreamRecords(const juce::File& folder, const juce::BlowFish& cipher,
-                              const std::function<void(const juce::String&)>& mismatch)
+StreamTable readStreamRecords(const Context& context,
+                              const std::function<void(const juce::String&, const juce::File&, juce::int64, int)>& mismatch)
 {
+    const auto& folder = context.folder;
     const auto msFile = lookUp(folder, "ddpms");
-    if (! msFile.existsAsFile())
+    if (! msFile.exists())
         fail("File not found: DDPMS.");
-    const auto ms = readControlFile(msFile, cipher);
+    const auto ms = readControlFile(msFile, context);
     StreamTable table;
+    table.msName = msFile.getFileName();
     juce::int64 streamSum = 0;
     const size_t recordSize = DDPRecords::streamRecordSize;
     size_t offset = 0;
@@ -170,7 +221,10 @@ StreamTable readStreamRecords(const juce::File& folder, const juce::BlowFish& ci
             s.length = number(dsl, "length");
             const auto dss = field(ms, offset + 22, 8);
             s.start = dss.trim().isEmpty() ? streamSum : number(dss, "start");
+            s.pregap = looseNumber(field(ms, offset + 42, 4)) + looseNumber(field(ms, offset + 46, 4));
             const auto cdm = field(ms, offset + 38, 2);
+            if (context.foreign() && table.streams.empty() && cdm != "DA")
+                fail("This is the DDP image set of a data CD (its first stream is not audio), not of an audio CD.");
             if (cdm == "DA")
             {
                 if (table.dataStream)
@@ -186,14 +240,23 @@ StreamTable readStreamRecords(const juce::File& folder, const juce::BlowFish& ci
                     fail("More than one data session found in DDPMS file.");
                 const auto ssm = field(ms, offset + 40, 1);
                 s.blockSize = ssm == "0" ? 2048 : ssm == "1" ? 2332 : ssm == "2" ? 2336 : ssm == "3" ? 2340 : 2352;
+                if (context.foreign() && s.blockSize != 2048)
+                    fail("The data session of this DDP image set is stored in blocks of " + juce::String(s.blockSize)
+                         + " bytes; the program delivers a data session of 2,048-byte blocks only.");
                 table.dataStream = true;
+            }
+            else if (context.foreign())
+            {
+                fail("This DDP image set holds a stream in CD mode " + cdm
+                     + ", which is not audio; the program delivers audio CDs with at most one data session (mode 1) after the audio.");
             }
             else
             {
                 fail("CD Mode " + cdm + " not supported.");
             }
-            if (s.file.existsAsFile() && s.file.getSize() / s.blockSize != s.length)
-                mismatch(name);
+            const auto found = lookUp(folder, name);
+            if (found.existsAsFile() && isRegularFile(found) && found.getSize() / s.blockSize != s.length)
+                mismatch(name, found, s.length, s.blockSize);
             streamSum += s.length;
             table.streams.push_back(s);
         }
@@ -202,9 +265,9 @@ StreamTable readStreamRecords(const juce::File& folder, const juce::BlowFish& ci
             if (! isPlainFileName(name))
                 fail("Invalid file name \"" + name + "\" in DDPMS file.");
             const auto length = number(dsl, "length");
-            const auto f = folder.getChildFile(name);
-            if (f.existsAsFile() && f.getSize() != length)
-                mismatch(name);
+            const auto f = lookUp(folder, name);
+            if (f.existsAsFile() && isRegularFile(f) && f.getSize() != length)
+                mismatch(name, f, length, 1);
             (sub == "PQ DESCR" ? table.pqName : table.cdTextName) = name;
         }
         else
@@ -222,6 +285,7 @@ StreamTable readStreamRecords(const juce::File& folder, const juce::BlowFish& ci
 // present in the folder (matched ignoring case). Returns the PQ file.
 juce::File findSetFiles(const juce::File& folder, StreamTable& table, DDPReader::Result& result)
 {
+    result.setFiles.add(table.msName);
     if (table.streams.empty())
         fail("No data image found in DDPMS file.");
     if (! table.streams.front().audio)
@@ -232,18 +296,24 @@ juce::File findSetFiles(const juce::File& folder, StreamTable& table, DDPReader:
         const auto f = lookUp(folder, s.name);
         if (! f.existsAsFile())
             fail("Invalid or non-existing image file " + s.name + ".");
+        requireRegular(f);
         s.file = f;
+        result.setFiles.addIfNotAlreadyThere(f.getFileName());
     }
     const auto pqFile = table.pqName.isEmpty() ? juce::File() : lookUp(folder, table.pqName);
     if (! pqFile.existsAsFile())
         fail("Invalid or non-existing PQ file " + table.pqName + ".");
+    result.setFiles.addIfNotAlreadyThere(pqFile.getFileName());
     if (table.cdTextName.isNotEmpty())
     {
         const auto f = lookUp(folder, table.cdTextName);
         if (! f.existsAsFile())
             fail("Invalid or non-existing CD-Text file " + table.cdTextName + ".");
+        requireRegular(f);
         result.cdTextFile = f;
+        result.setFiles.addIfNotAlreadyThere(f.getFileName());
     }
+    result.audioImage = table.streams.front().file;
     return pqFile;
 }
 
@@ -260,12 +330,12 @@ struct AudioSession
 // PQDESCR: whole records only; an audio lead-out entry; a last audio track
 // of at least 1 before it; and as many audio tracks as audio image files
 // (or all tracks in a single image).
-AudioSession readPQEntries(const juce::File& pqFile, const StreamTable& table, const juce::BlowFish& cipher)
+AudioSession readPQEntries(const juce::File& pqFile, const StreamTable& table, const Context& context)
 {
     AudioSession session;
     auto& pq = session.pq;
     pq.name = table.pqName;
-    pq.data = readControlFile(pqFile, cipher);
+    pq.data = readControlFile(pqFile, context);
     if (pq.data.getSize() % DDPRecords::pqRecordSize != 0)
         fail("The PQ descriptor file " + pq.name + " is truncated: its last record is incomplete.");
     pq.count = (int) (pq.data.getSize() / DDPRecords::pqRecordSize);
@@ -379,10 +449,85 @@ void readDataSession(const AudioSession& session, const StreamTable& table, cons
         fail("The entries of PQ descriptor file " + pq.name + " are not in time order.");
 }
 
+// The audio entries as the set gives them, and for a set of another writer
+// the rules of an audio CD: entries are PQ entries ("VVVS"), the first track
+// is 1 and starts no earlier than 00:02:00, tracks follow one another by one,
+// indexes of a track rise by one from 0 or 1, times rise.
+void readAudioEntries(const AudioSession& session, bool strict, DDPReader::Result& result)
+{
+    const auto& pq = session.pq;
+    int lastTrack = 0, lastIndex = 0, lastTime = -1;
+    for (int r = 0; r < session.leadOut; ++r)
+    {
+        if (pq.isLeadIn(r))
+            continue;
+        if (strict && ! pq.isEntry(r))
+            fail("Record " + juce::String(r + 1) + " of PQ descriptor file " + pq.name + " is not a PQ entry.");
+        DDPReader::PQPoint point { pq.track(r), pq.index(r), pq.time(r), pq.isrc(r) };
+        if (strict)
+        {
+            const auto where = " in PQ descriptor file " + pq.name + ".";
+            if (lastTrack == 0 && point.track != 1)
+                fail("The tracks of this DDP image set are not in order: its first track is "
+                     + juce::String(point.track) + ", not 1" + where);
+            if (point.track != lastTrack && point.track != lastTrack + 1)
+                fail("The tracks of this DDP image set are not in order: track " + juce::String(point.track)
+                     + " follows track " + juce::String(lastTrack) + where);
+            if (point.track == lastTrack && point.index != lastIndex + 1)
+                fail("The index points of track " + juce::String(point.track) + " are not in order: index "
+                     + juce::String(point.index) + " follows index " + juce::String(lastIndex) + where);
+            if (point.track != lastTrack && point.index > 1)
+                fail("Track " + juce::String(point.track) + " begins with index " + juce::String(point.index)
+                     + where);
+            if (point.time.getTimeInFrames() <= lastTime)
+                fail("The entries of PQ descriptor file " + pq.name + " are not in time order.");
+            if (point.track == 1 && point.index == 1 && point.time.getTimeInFrames() < 150)
+                fail("Track 1 starts at " + point.time.toString()
+                     + ", before 00:02:00: this is not the layout of an audio CD.");
+            if (point.isrc.isNotEmpty() && ! DDPRecords::isWellFormedISRC(point.isrc))
+                fail("Track " + juce::String(point.track) + " has the malformed ISRC \"" + point.isrc + "\"" + where);
+        }
+        lastTrack = point.track;
+        lastIndex = point.index;
+        lastTime = point.time.getTimeInFrames();
+        result.audioEntries.push_back(point);
+    }
+    result.audioLeadOut = session.leadOutTime;
+    if (strict && session.leadOutTime.getTimeInFrames() <= lastTime)
+        fail("The entries of PQ descriptor file " + pq.name + " are not in time order.");
+}
+
+// Where a set of another writer's single audio image lies on the disc: at
+// its DSS when the image reaches the lead-out from there (an image holding
+// the first pre-gap), else after the pre-gap DDPMS gives (PRE1 + PRE2) when
+// that way it does (an image without the pre-gap). Neither: the PQ entries
+// point past the end of the image.
+void placeAudioImage(StreamTable& table, const AudioSession& session)
+{
+    const int S = (int) table.streams.size();
+    auto& first = table.streams.front();
+    auto& last = table.streams[(size_t) (session.audioStreams - 1)];
+    const juce::int64 leadOut = session.leadOutTime.getTimeInFrames();
+    auto frames = [](const Stream& s) { return s.file.getSize() / s.blockSize; };
+    if (session.audioStreams == 1)
+    {
+        if (first.start + frames(first) < leadOut && first.pregap > 0
+            && first.start + first.pregap + frames(first) >= leadOut)
+            first.start += first.pregap;
+    }
+    if (last.start + frames(last) < leadOut)
+        fail("The PQ descriptor file " + session.pq.name + " points past the end of the audio image "
+             + last.file.getFileName() + ": its lead-out lies at " + session.leadOutTime.toString()
+             + ", the image ends at " + CDDuration((int) (last.start + frames(last))).toString() + ".");
+    juce::ignoreUnused(S);
+}
+
 // The project's fixed pregap row stands for the first 150 frames of track
 // 1's pause: a pause row of track 1 loses those frames (or goes when it has
-// no more), and its ISRC becomes the pregap row's.
-void joinPregap(const juce::String& pqName, DDPReader::Result& result)
+// no more), and its ISRC becomes the pregap row's. A first row that starts
+// after 00:02:00 without a pause row of its own gets one (a set that gives no
+// track 1 index 0 entry), so every row stays at its frame.
+void joinPregap(const juce::String& pqName, const Stream& image, const juce::File& folder, DDPReader::Result& result)
 {
     if (result.items.isEmpty())
         fail("No audio track found in PQ descriptor file " + pqName + ".");
@@ -393,7 +538,17 @@ void joinPregap(const juce::String& pqName, DDPReader::Result& result)
         if (first->length.getTimeInFrames() > 150)
         {
             if (first->hasFile())
+            {
                 first->fileOffset += CDDuration(150);
+            }
+            else if (! result.audioEntries.empty()
+                     && result.audioEntries.front().time.getTimeInFrames() + 150 >= image.start)
+            {
+                // The part of the pause beyond the fixed 150 frames lies in the image.
+                first->fileDir = folder.getFullPathName();
+                first->fileName = image.file.getFileName();
+                first->fileOffset = CDDuration((int) (result.audioEntries.front().time.getTimeInFrames() + 150 - image.start));
+            }
             first->length -= CDDuration(150);
         }
         else
@@ -401,26 +556,51 @@ void joinPregap(const juce::String& pqName, DDPReader::Result& result)
             result.items.remove(0);
         }
     }
+    else if (first->track == 1 && ! result.audioEntries.empty() && result.audioEntries.front().time.getTimeInFrames() > 150)
+    {
+        const int t = result.audioEntries.front().time.getTimeInFrames();
+        auto pause = makeIndexItem();
+        pause->track = 1;
+        pause->index = 0;
+        pause->length = CDDuration(t - 150);
+        if (150 >= image.start)
+        {
+            pause->fileDir = folder.getFullPathName();
+            pause->fileName = image.file.getFileName();
+            pause->fileOffset = CDDuration((int) (150 - image.start));
+        }
+        result.items.insert(0, pause);
+    }
 }
 
-void readSet(const juce::File& folder, const juce::BlowFish& cipher, bool lengthMismatchIsError,
-             DDPReader::Result& result)
+void readSet(const Context& context, DDPReader::Result& result)
 {
+    const auto& folder = context.folder;
     // A file whose length disagrees with DDPMS: an error, or a warning that
     // the read goes on past.
-    auto mismatch = [&](const juce::String& name) {
-        const auto text = "File " + name + " has a different length than as specified in the DDPMS file.";
-        if (lengthMismatchIsError)
+    auto mismatch = [&](const juce::String& name, const juce::File& file, juce::int64 expected, int blockSize) {
+        auto text = "File " + name + " has a different length than as specified in the DDPMS file.";
+        const auto actual = file.getSize() / blockSize;
+        if (context.foreign() && actual < expected)
+            text = "File " + name + " is shorter than the DDPMS file says (" + juce::String(actual) + " of "
+                 + juce::String(expected) + (blockSize == 1 ? " bytes" : " blocks") + "): the set is truncated.";
+        if (context.lengthMismatchIsError)
             fail(text);
         result.messages.push_back({ false, text });
     };
 
-    const auto idUPC = readIdentification(folder, cipher);
-    auto table = readStreamRecords(folder, cipher, mismatch);
+    const auto idUPC = readIdentification(context, result);
+    auto table = readStreamRecords(context, mismatch);
     const auto pqFile = findSetFiles(folder, table, result);
     result.mcn = idUPC;
-    const auto session = readPQEntries(pqFile, table, cipher);
-    const auto pqUPC = readRows(session, table, folder, result);
+    const auto session = readPQEntries(pqFile, table, context);
+    readAudioEntries(session, context.foreign(), result);
+    if (context.foreign())
+        placeAudioImage(table, session);
+    result.imageStartFrame = (int) table.streams.front().start;
+    auto pqUPC = readRows(session, table, folder, result);
+    if (context.foreign() && pqUPC.containsOnly("0"))
+        pqUPC = {};
 
     // The PQ entries' MCN/UPC wins over DDPID's; a difference is reported.
     if (pqUPC.isNotEmpty())
@@ -430,10 +610,12 @@ void readSet(const juce::File& folder, const juce::BlowFish& cipher, bool length
                                                    + ", the value found in the " + table.pqName + " will be used." });
         result.mcn = pqUPC;
     }
+    if (context.foreign() && result.mcn.isNotEmpty() && ! DDPRecords::isWellFormedUPC(result.mcn))
+        fail("The MCN/UPC \"" + result.mcn + "\" of this DDP image set is malformed: it needs 13 digits.");
 
     if (table.dataStream)
         readDataSession(session, table, folder, result);
-    joinPregap(table.pqName, result);
+    joinPregap(table.pqName, table.streams.front(), folder, result);
 }
 }
 
@@ -446,10 +628,24 @@ juce::String DDPReader::Result::errorText() const
 
 DDPReader::Result DDPReader::read(const juce::File& folder, const juce::BlowFish& cipher, bool lengthMismatchIsError)
 {
+    Options options;
+    options.cipher = &cipher;
+    options.lengthMismatchIsError = lengthMismatchIsError;
+    return read(folder, options);
+}
+
+DDPReader::Result DDPReader::read(const juce::File& folder, const Options& options)
+{
     Result result;
+    Context context;
+    context.folder = folder;
+    context.cipher = options.cipher;
+    context.lengthMismatchIsError = options.lengthMismatchIsError;
     try
     {
-        readSet(folder, cipher, lengthMismatchIsError, result);
+        if (! folder.isDirectory())
+            fail("The folder " + folder.getFullPathName() + " does not exist.");
+        readSet(context, result);
         result.ok = true;
     }
     catch (const Failure& f)
