@@ -358,16 +358,29 @@ TEST(PQSheet, DefaultNamesAndValues)
     EXPECT_EQ(PQSheet::decibels(-0.04), "0.0");
     EXPECT_EQ(PQSheet::decibels(-23.06), "-23.1");
     EXPECT_EQ(PQSheet::decibels(-std::numeric_limits<double>::infinity()), "-inf");
+}
 
-    // The checksum list: md5sum's text and binary forms, CR LF, and lines to skip.
-    const auto list = PQSheet::parseChecksumList(
-        "0123456789ABCDEF0123456789abcdef *IMAGE.DAT\r\n"
-        "0123456789abcdef0123456789abcdef  DDPMS\n"
-        "not a line\n"
-        "0123456789abcdef0123456789abcdef *../escape\n"
-        "0123456789abcdef0123456789abcdeg *BAD\n");
-    ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[0].first, "0123456789abcdef0123456789abcdef");
-    EXPECT_EQ(list[0].second, "IMAGE.DAT");
-    EXPECT_EQ(list[1].second, "DDPMS");
+TEST(PQSheet, TheFilesOfASetFromAnotherWriter)
+{
+    // A list under another name, with two blanks and LF, a file it does not
+    // cover, and a CRC32 list beside it that is not used.
+    const auto folder = TestEnvironment::freshFolder("pq-foreign");
+    ASSERT_TRUE(folder.getChildFile("AUDIO.IMG").replaceWithText("audio"));
+    ASSERT_TRUE(folder.getChildFile("extra.txt").replaceWithText("extra"));
+    const auto md5 = juce::MD5(folder.getChildFile("AUDIO.IMG")).toHexString();
+    ASSERT_TRUE(folder.getChildFile("checksums.MD5").replaceWithText(md5.toUpperCase() + "  AUDIO.IMG\n"));
+    ASSERT_TRUE(folder.getChildFile("set.sfv").replaceWithText("AUDIO.IMG 12345678\n"));
+
+    CDItem cd;
+    build(cd, { "A", "B", {}, 1, 1 });
+    const auto sheet = PQSheet::fromProject(cd, folder, program);
+    EXPECT_EQ(sheet.checksumListName, "checksums.MD5");
+    ASSERT_EQ(sheet.files.size(), 4u);
+    EXPECT_EQ(sheet.files[0].name, "AUDIO.IMG");
+    EXPECT_EQ(sheet.files[0].md5, md5);
+    EXPECT_EQ(sheet.files[0].size, 5);
+    for (size_t i = 1; i < sheet.files.size(); ++i)
+        EXPECT_TRUE(sheet.files[i].md5.isEmpty()) << sheet.files[i].name;
+    EXPECT_GT(sheet.setTime.toMilliseconds(), 0);
+    EXPECT_TRUE(sheet.textBlocks.empty());
 }

@@ -3,20 +3,14 @@
 #include <cmath>
 
 #include "model/CDItem.h"
+#include "model/ChecksumList.h"
 #include "model/CDTextCodec.h"
 #include "model/DiscTiming.h"
 
 namespace
 {
-// A CD-TEXT stream holds at most eight blocks of 256 packs and a closing byte;
-// a checksum list of a set names a handful of files.
+// A CD-TEXT stream holds at most eight blocks of 256 packs and a closing byte.
 constexpr juce::int64 maxCDTextBytes = CDTextCodec::maxBlocks * CDTextCodec::maxPacks * CDTextCodec::packSize + 1;
-constexpr juce::int64 maxListBytes = 1024 * 1024;
-
-bool isPlainName(const juce::String& name)
-{
-    return name.isNotEmpty() && ! name.containsAnyOf("/\\") && name != "." && name != "..";
-}
 }
 
 PQSheet PQSheet::fromProject(const CDItem& source, const juce::File& setFolder, const juce::String& program)
@@ -96,68 +90,45 @@ PQSheet PQSheet::fromProject(const CDItem& source, const juce::File& setFolder, 
 
     sheet.trackLevels.resize((size_t) sheet.trackCount);
     if (setFolder != juce::File() && setFolder.isDirectory())
-        sheet.readSetFolder(setFolder);
+        sheet.readSetFolder(setFolder, source.originalCDText);
     return sheet;
 }
 
-std::vector<std::pair<juce::String, juce::String>> PQSheet::parseChecksumList(const juce::String& text)
+void PQSheet::readSetFolder(const juce::File& folder, const juce::MemoryBlock& setCDText)
 {
-    std::vector<std::pair<juce::String, juce::String>> out;
-    juce::StringArray lines;
-    lines.addLines(text);
-    for (auto line : lines)
-    {
-        if ((int) out.size() >= maxListLines)
-            break;
-        line = line.trimCharactersAtEnd("\r\n");
-        if (line.length() < 34)
-            continue;
-        const auto digest = line.substring(0, 32).toLowerCase();
-        if (! digest.containsOnly("0123456789abcdef") || line[32] != ' ')
-            continue;
-        auto name = line.substring(33);
-        if (name.startsWithChar('*') || name.startsWithChar(' '))
-            name = name.substring(1);
-        if (isPlainName(name))
-            out.push_back({ digest, name });
-    }
-    return out;
-}
-
-void PQSheet::readSetFolder(const juce::File& folder)
-{
-    // The program's own list first, else any list by its ending.
+    // The program's own list first, else an MD5 list, else any list, by name.
+    auto others = folder.findChildFiles(juce::File::findFiles, false, "*");
+    others.sort();
     juce::File list = folder.getChildFile("MD5-Checksum.md5");
     if (! list.existsAsFile())
     {
         list = juce::File();
-        auto found = folder.findChildFiles(juce::File::findFiles, false, "*");
-        found.sort();
-        for (const auto& f : found)
-            if (f.getFileName().endsWithIgnoreCase(".md5"))
-            {
+        for (const auto& f : others)
+            if (ChecksumList::isListName(f.getFileName())
+                && (list == juce::File() || (f.hasFileExtension("md5") && ! list.hasFileExtension("md5"))))
                 list = f;
-                break;
-            }
     }
 
     juce::StringArray listed;
-    if (list.existsAsFile() && list.getSize() <= maxListBytes)
+    if (list != juce::File())
     {
-        checksumListName = list.getFileName();
-        for (const auto& [digest, name] : parseChecksumList(list.loadFileAsString()))
+        const auto read = ChecksumList::read(list);
+        if (read.ok)
         {
-            if (listed.contains(name))
-                continue;
-            listed.add(name);
-            const auto f = folder.getChildFile(name);
-            files.push_back({ name, f.existsAsFile() ? f.getSize() : -1, digest });
+            checksumListName = list.getFileName();
+            for (const auto& e : read.entries)
+            {
+                if (listed.contains(e.fileName))
+                    continue;
+                listed.add(e.fileName);
+                const auto f = folder.getChildFile(e.fileName);
+                files.push_back({ e.fileName, f.existsAsFile() ? f.getSize() : -1,
+                                  e.kind == ChecksumList::Kind::md5 ? e.digest : "crc32 " + e.digest });
+            }
         }
     }
 
     // The folder's other files: the list itself and any a list does not cover.
-    auto others = folder.findChildFiles(juce::File::findFiles, false, "*");
-    others.sort();
     for (const auto& f : others)
         if (! listed.contains(f.getFileName()) && ! f.getFileName().startsWithChar('.'))
             files.push_back({ f.getFileName(), f.getSize(), {} });
@@ -166,15 +137,14 @@ void PQSheet::readSetFolder(const juce::File& folder)
         if (f.size >= 0)
             setTime = std::max(setTime, folder.getChildFile(f.name).getLastModificationTime());
 
-    // The CD-TEXT blocks.
-    juce::File cdText;
-    for (const auto& f : others)
-        if (f.getFileName().equalsIgnoreCase("CDTEXT.BIN"))
-            cdText = f;
-    if (cdText != juce::File() && cdText.getSize() <= maxCDTextBytes)
+    // The CD-TEXT blocks: of the stream the set named, else of CDTEXT.BIN.
+    juce::MemoryBlock data = setCDText;
+    if (data.isEmpty())
+        for (const auto& f : others)
+            if (f.getFileName().equalsIgnoreCase("CDTEXT.BIN") && f.getSize() <= maxCDTextBytes)
+                f.loadFileAsData(data);
+    if (! data.isEmpty() && (juce::int64) data.getSize() <= maxCDTextBytes)
     {
-        juce::MemoryBlock data;
-        if (cdText.loadFileAsData(data))
         {
             const size_t bytes = data.getSize() - data.getSize() % CDTextCodec::packSize;
             for (const auto& block : CDTextCodec::decodeLeadIn((const uint8_t*) data.getData(), bytes))

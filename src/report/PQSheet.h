@@ -53,6 +53,7 @@ public:
         juce::String name;
         juce::int64 size = -1;   // -1 when the file is not there
         juce::String md5;        // as the checksum list gives it; empty when no list names it
+                                 // ("crc32 <digits>" from a CRC32 list)
     };
 
     struct TextBlock
@@ -79,7 +80,8 @@ public:
 
     // The entries of the project's PQ descriptor, its header and texts.
     // `setFolder` (may be File()) gives the files, the checksum list and the
-    // CD-TEXT blocks. Levels stay unmeasured.
+    // CD-TEXT blocks (from the CD-TEXT stream the project keeps from its set,
+    // else from the folder's CDTEXT.BIN). Levels stay unmeasured.
     static PQSheet fromProject(const CDItem& project, const juce::File& setFolder, const juce::String& program);
 
     // The levels LevelMeter measured, by their track numbers.
@@ -100,15 +102,10 @@ public:
     // "-12.3" with one decimal, "-inf" for silence.
     static juce::String decibels(double value);
 
-    // The lines of a checksum list in md5sum's text format: digest, blank and
-    // an optional '*', name. Other lines are skipped; at most maxListLines.
-    static constexpr int maxListLines = 10000;
-    static std::vector<std::pair<juce::String, juce::String>> parseChecksumList(const juce::String& text);
-
     // A CD-TEXT block's language code as a name.
     static juce::String languageName(int code);
     static juce::String characterCodeName(int code);
 
 private:
-    void readSetFolder(const juce::File& folder);
+    void readSetFolder(const juce::File& folder, const juce::MemoryBlock& setCDText);
 };

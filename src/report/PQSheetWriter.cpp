@@ -429,7 +429,7 @@ private:
 
     void filesTable()
     {
-        const std::vector<Column> columns { { "File", 0 }, { "Size (bytes)", 80, true }, { "MD5", 200, false, true } };
+        const std::vector<Column> columns { { "File", 0 }, { "Size (bytes)", 80, true }, { "Checksum (MD5)", 200, false, true } };
         std::vector<Row> rows;
         for (const auto& f : sheet.files)
         {
