@@ -23,7 +23,9 @@ namespace
 {
 constexpr int tracks = 99;
 
-void makeProject(CDItem& cd)
+// indexPoints: index points of every track after index 1 (2 for the rounds,
+// 98 for the largest sheet a disc can have).
+void makeProject(CDItem& cd, int indexPoints = 2)
 {
     cd.discTitle = "Benchmark Album";
     cd.discPerformer = "The Benchmark Orchestra";
@@ -46,8 +48,8 @@ void makeProject(CDItem& cd)
         r->title = juce::String(juce::CharPointer_UTF8("Movement ")) + juce::String(t) + juce::String(juce::CharPointer_UTF8(": Allegro ma non troppo, caf\xc3\xa9"));
         r->performer = "Soloist " + juce::String(t);
         r->composer = "Composer " + juce::String(t % 7);
-        add(t, 2, 500);
-        add(t, 3, 500);
+        for (int x = 2; x < 2 + indexPoints; ++x)
+            add(t, x, indexPoints > 2 ? 2 : 500);
     }
     DiscTiming::renumberItems(cd);
 }
@@ -150,5 +152,13 @@ int main()
     const double median = bench::Pairs::median(s);
     std::printf("  sheet: min %.3f s, median %.3f s; goal 0.500 s: %s\n", best, median,
                 median < 0.5 ? "met" : "MISSED");
+
+    // The largest sheet: 99 tracks of 99 index points, once, for the record.
+    CDItem largest;
+    makeProject(largest, 98);
+    int largestPages = 0;
+    const double t = writeSheet(largest, set, work.getChildFile("largest.pdf"), largestPages);
+    std::printf("  largest sheet (99 x 99 index points, %d PQ entries): %.3f s, %d pages\n",
+                largest.items.size() + 1, t, largestPages);
     return median < 0.5 ? 0 : 1;
 }
