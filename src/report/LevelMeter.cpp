@@ -10,15 +10,16 @@
 
 #include "model/CDItem.h"
 #include "model/SourceReader.h"
+#include "TruePeakMeter.h"
 
 namespace
 {
 constexpr int bytesPerFrame = CDDuration::bytesPerFrame;     // 588 stereo 16-bit sample frames
 constexpr int bytesPerSampleFrame = 4;
 
-// Reads go in blocks of 224 CD frames (about half a megabyte, 1.3 s of
+// Reads go in blocks of 224 CD frames (about half a megabyte, 3 s of
 // audio): large enough to stream, small enough that a stop is seen within
-// a few milliseconds of measuring.
+// some 10 ms of measuring.
 constexpr int framesPerRead = 224;
 
 // A longer range than any disc holds (100 minutes of audio and then some) is
@@ -44,6 +45,7 @@ using StatePtr = std::unique_ptr<ebur128_state, StateDeleter>;
 struct TrackMeasure
 {
     StatePtr state;
+    TruePeakMeter truePeak;
     int maxAbsSample = 0;           // 0..32768
     juce::int64 fullScale = 0;
 };
@@ -101,7 +103,7 @@ bool measureRange(Shared& shared, size_t index, std::vector<char>& buffer)
 {
     const auto& range = shared.ranges[index];
     auto& m = shared.measures[index];
-    m.state.reset(ebur128_init(2, 44100, EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK));
+    m.state.reset(ebur128_init(2, 44100, EBUR128_MODE_I | EBUR128_MODE_LRA));
     if (m.state == nullptr)
     {
         shared.fail("Not enough memory to measure the levels.");
@@ -146,9 +148,11 @@ bool measureRange(Shared& shared, size_t index, std::vector<char>& buffer)
             shared.fail("Not enough memory to measure the levels.");
             return false;
         }
+        m.truePeak.add(samples, want / bytesPerSampleFrame);
         left -= want;
         shared.addProgress(want);
     }
+    m.truePeak.finish();
     m.maxAbsSample = maxAbs;
     m.fullScale = fullScale;
     return true;
@@ -163,18 +167,6 @@ void work(Shared& shared)
         if (k >= shared.order.size() || ! measureRange(shared, shared.order[k], buffer))
             return;
     }
-}
-
-double truePeakOf(ebur128_state* state)
-{
-    double peak = 0.0;
-    for (unsigned int c = 0; c < 2; ++c)
-    {
-        double p = 0.0;
-        if (ebur128_true_peak(state, c, &p) == EBUR128_SUCCESS)
-            peak = std::max(peak, p);
-    }
-    return peak;
 }
 
 // A range as a short text for the messages.
@@ -338,7 +330,7 @@ LevelMeter::Result LevelMeter::measure(const std::vector<TrackRange>& ranges, co
             || ! std::isfinite(levels.loudnessRange))
             levels.loudnessRange = 0.0;
         levels.samplePeak = decibels(m.maxAbsSample / 32768.0);
-        const double truePeak = std::max(truePeakOf(state), m.maxAbsSample / 32768.0);
+        const double truePeak = std::max(m.truePeak.peak(), m.maxAbsSample / 32768.0);
         levels.truePeak = decibels(truePeak);
         levels.fullScaleSamples = m.fullScale;
         result.tracks.push_back(levels);

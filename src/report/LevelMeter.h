@@ -13,6 +13,12 @@ class CDItem;
 // Measures the levels of a disc's tracks straight from raw audio images
 // (16-bit stereo 44.1 kHz little-endian PCM without a header, as a DDP set's
 // IMAGE.DAT holds it): per track and for the whole disc, see TrackLevels.
+// Loudness and loudness range come from libebur128 (ITU-R BS.1770-4, EBU
+// R 128), the true peak from TruePeakMeter (4x oversampling); sample peaks
+// and full-scale samples are counted here. The disc's loudness and range are
+// gated over the blocks of all its tracks together (libebur128's _multiple
+// calls), so no audio is measured twice; a 400 ms block never spans two
+// tracks.
 //
 // measure() runs on its caller's thread (a job's worker) and needs no
 // window, no message thread and no open project: it reads only the files the
