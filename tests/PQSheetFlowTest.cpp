@@ -24,9 +24,9 @@ struct PQSheetFlowTest : MainComponentFixture
         f->measureLevels = [this](const std::vector<LevelMeter::TrackRange>& ranges) {
             ++measured;
             PQSheetJob job(ranges, 2);
-            job.start();
             if (stopAtOnce)
-                job.requestStop();
+                job.requestStop();  // Stop pressed as the bar appears
+            job.start();
             EXPECT_TRUE(MessagePump::until([&] { return job.isFinished(); }, 60000));
             return job.getResult();
         };
@@ -177,6 +177,15 @@ TEST_F(PQSheetFlowTest, TheWindowMeasuresAndItsStopButtonStops)
     ASSERT_TRUE(measured.measured()) << measured.errorText;
     EXPECT_EQ(measured.tracks.size(), 2u);
 
+    // Hours of audio (the same ranges over and over), so Stop comes long
+    // before the end.
+    std::vector<LevelMeter::TrackRange> hours;
+    for (int i = 0; i < 200; ++i)
+        for (auto r : ranges)
+        {
+            r.track = (int) hours.size() + 1;
+            hours.push_back(r);
+        }
     bool clicked = false;
     juce::Timer::callAfterDelay(1, [&clicked] {
         for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
@@ -188,7 +197,7 @@ TEST_F(PQSheetFlowTest, TheWindowMeasuresAndItsStopButtonStops)
                         clicked = true;
                     }
     });
-    const auto stopped = PQSheetWindow::measure(ranges);
+    const auto stopped = PQSheetWindow::measure(hours);
     EXPECT_TRUE(clicked);
     EXPECT_EQ(stopped.outcome, LevelMeter::Result::Outcome::stopped);
 }
