@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/StoredSettings.h"
 #include "lookandfeel/WebPageLauncher.h"
+#include "support/ProjectRows.h"
 #include "support/RecordingPrompter.h"
 
 namespace
@@ -74,7 +75,7 @@ TEST_F(CommandsTest, CommandTableAsRegistered)
 {
     juce::Array<juce::CommandID> ids;
     main->getAllCommands(ids);
-    EXPECT_EQ(ids, juce::Array<juce::CommandID>({ 0x2000, 0x2001, 0x2002, 0x2004, 0x2005, 0x2003 }));
+    EXPECT_EQ(ids, juce::Array<juce::CommandID>({ 0x2000, 0x2001, 0x2002, 0x2004, 0x2005, 0x2003, 0x2010 }));
 
     const auto ctrl = juce::ModifierKeys::commandModifier;
     const auto shift = juce::ModifierKeys::shiftModifier;
@@ -87,6 +88,7 @@ TEST_F(CommandsTest, CommandTableAsRegistered)
         { 0x2004, "Undo", "Undoes the last operation.", { juce::KeyPress('z', ctrl, 0) } },
         { 0x2005, "Redo", "Redoes the last operation.",
           { juce::KeyPress('z', ctrl | shift, 0), juce::KeyPress('y', ctrl, 0) } },
+        { 0x2010, "PQ Sheet...", "Writes the PQ sheet of the master as a PDF", {} },
     };
     for (const auto& row : table)
     {
@@ -115,10 +117,13 @@ TEST_F(CommandsTest, MenusShowTheCommandsAndTheirState)
     EXPECT_EQ(main->getMenuBarNames(), juce::StringArray({ "Tools", "Edit", "Help", "Tech Support" }));
 
     auto tools = items(0);
-    ASSERT_EQ(tools.size(), 1u);
+    ASSERT_EQ(tools.size(), 2u);
     EXPECT_EQ(tools[0].text, "Audio Settings");
     EXPECT_EQ(tools[0].id, 0x2000);
     EXPECT_TRUE(tools[0].enabled);
+    EXPECT_EQ(tools[1].text, "PQ Sheet...");
+    EXPECT_EQ(tools[1].id, 0x2010);
+    EXPECT_FALSE(tools[1].enabled);  // no rows yet
 
     auto edit = items(1);
     ASSERT_EQ(edit.size(), 2u);
@@ -149,6 +154,10 @@ TEST_F(CommandsTest, MenusShowTheCommandsAndTheirState)
             EXPECT_FALSE(item.enabled) << item.text;
     main->getPlayback().stopTimer();
     EXPECT_TRUE(items(1)[0].enabled);
+
+    // With rows, "PQ Sheet..." is on.
+    ProjectRows::append(main->cdItem, 1, 1);
+    EXPECT_TRUE(items(0)[1].enabled);
 }
 
 TEST_F(CommandsTest, UndoAndRedoFollowTheHistoryAndStopDuringPlayback)

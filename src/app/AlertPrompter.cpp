@@ -263,9 +263,17 @@ juce::Array<juce::File> AlertPrompter::chooseFilesToOpen(const juce::String& tit
 
 juce::File AlertPrompter::chooseFileToSave(const juce::String& title, const juce::String& patterns)
 {
+    return chooseFileToSave(title, patterns, {});
+}
+
+juce::File AlertPrompter::chooseFileToSave(const juce::String& title, const juce::String& patterns,
+                                           const juce::String& suggestedName)
+{
     if (QuitRequest::hasBegun())
         return {};
-    const auto start = ChooserStart::folderFor(juce::File());
+    auto start = ChooserStart::folderFor(juce::File());
+    if (suggestedName.isNotEmpty())
+        start = start.getChildFile(suggestedName);
     juce::File chosen;
     if (juce::FileChooser::isPlatformDialogAvailable())
     {

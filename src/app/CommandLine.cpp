@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "CheckDDPCommand.h"
+#include "PQSheetCommand.h"
 
 const std::vector<CommandLine::Command>& CommandLine::commands()
 {
@@ -8,6 +9,9 @@ const std::vector<CommandLine::Command>& CommandLine::commands()
         { "--check-ddp", "<folder>",
           "read and verify a DDP image set as \"Open DDP\" does; prints its PQ entries, MCN, lead-out and checksums",
           1, &CheckDDPCommand::run },
+        { "--pq-sheet", "<ddp-folder> <file.pdf>",
+          "read and verify a DDP image set as --check-ddp does, measure its levels and write its PQ sheet as PDF",
+          2, &PQSheetCommand::run },
     };
     return table;
 }

@@ -9,6 +9,7 @@
 // The program's modes without a window, handled in main() before anything
 // asks for a display:
 //   plindor --check-ddp <folder>   read and verify a DDP image set as "Open DDP" does
+//   plindor --pq-sheet <ddp-folder> <file.pdf>   write the set's PQ sheet (PQSheetCommand)
 //   plindor --help                 the modes and their exit statuses
 // Every mode is a Command in the table of commands(); a new mode (a class of
 // its own with a static run function) adds one entry there and nothing else.

@@ -13,8 +13,10 @@ public:
     JucesApplication();
     ~JucesApplication() override;
 
-    const juce::String getApplicationName() override { return "Zelvo Plindor"; }
-    const juce::String getApplicationVersion() override { return "3.0.2.0"; }
+    static constexpr const char* name = "Zelvo Plindor";
+    static constexpr const char* version = "3.0.2.0";
+    const juce::String getApplicationName() override { return name; }
+    const juce::String getApplicationVersion() override { return version; }
     // The framework's own check is one lock file for the whole machine (and
     // never tells the running instance on this system): the program keeps
     // one instance per user with its own InstanceLock instead.

@@ -4,6 +4,7 @@
 #include "DDPExportWindow.h"
 #include "DiscValidator.h"
 #include "MainWindow.h"
+#include "PQSheetFlow.h"
 #include "ProjectFinisher.h"
 #include "QuitRequest.h"
 #include "base/Prompter.h"
@@ -550,7 +551,10 @@ juce::PopupMenu MainComponent::getMenuForIndex(int topLevelMenuIndex, const juce
 
     switch (topLevelMenuIndex)
     {
-        case 0: menu.addCommandItem(commands, audioSettingsCommand); break;
+        case 0:
+            menu.addCommandItem(commands, audioSettingsCommand);
+            menu.addCommandItem(commands, pqSheetCommand);
+            break;
         case 1:
             menu.addCommandItem(commands, undoCommand);
             menu.addCommandItem(commands, redoCommand);
@@ -568,7 +572,7 @@ juce::PopupMenu MainComponent::getMenuForIndex(int topLevelMenuIndex, const juce
 void MainComponent::getAllCommands(juce::Array<juce::CommandID>& commands)
 {
     commands.addArray({ audioSettingsCommand, instructionsCommand, aboutCommand, undoCommand, redoCommand,
-                        techSupportCommand });
+                        techSupportCommand, pqSheetCommand });
 }
 
 void MainComponent::getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& info)
@@ -604,6 +608,10 @@ void MainComponent::getCommandInfo(juce::CommandID commandID, juce::ApplicationC
             info.addDefaultKeypress('z', command | juce::ModifierKeys::shiftModifier);
             info.addDefaultKeypress('y', command);
             break;
+        case pqSheetCommand:
+            info.setInfo("PQ Sheet...", "Writes the PQ sheet of the master as a PDF", "General", 0);
+            info.setActive(idle && ! cdItem.items.isEmpty());
+            break;
         default: break;
     }
 }
@@ -630,6 +638,14 @@ bool MainComponent::perform(const juce::ApplicationCommandTarget::InvocationInfo
             return true;
         }
         case techSupportCommand: WebPageLauncher::openOrReport(juce::URL(StoredSettings::getSupportPage())); return true;
+        case pqSheetCommand:
+        {
+            PQSheetFlow flow(cdItem, Prompter::get());
+            flow.finishProject = [this] { return workflow->finishAndLock(); };
+            flow.setFolder = [this] { return state.getWorkingFolder(); };
+            flow.run();
+            return true;
+        }
         case undoCommand: undoManager.undo(); return true;
         case redoCommand: undoManager.redo(); return true;
         default: return false;

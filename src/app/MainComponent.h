@@ -62,7 +62,8 @@ public:
         aboutCommand = 0x2002,
         techSupportCommand = 0x2003,
         undoCommand = 0x2004,
-        redoCommand = 0x2005
+        redoCommand = 0x2005,
+        pqSheetCommand = 0x2010
     };
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return findFirstTargetParentComponent(); }
     void getAllCommands(juce::Array<juce::CommandID>&) override;

@@ -176,12 +176,8 @@ void StepWorkflow::step2()
 {
     if (! state.hasSnapshot())
     {
-        operations.pausePlayback();
-        if (! operations.finishProject())
+        if (! finishAndLock())
             return;
-        setLocked(true);
-        view.showMakeChanges(true);
-        view.refresh();
         operations.exportAudioDisc();
         return;
     }
@@ -190,6 +186,19 @@ void StepWorkflow::step2()
     project.items = state.makeChanges();
     backToEditing();
     operations.preparePlaylist();
+}
+
+bool StepWorkflow::finishAndLock()
+{
+    operations.pausePlayback();
+    if (state.hasSnapshot())
+        return true;
+    if (! operations.finishProject())
+        return false;
+    setLocked(true);
+    view.showMakeChanges(true);
+    view.refresh();
+    return true;
 }
 
 void StepWorkflow::step3()

@@ -25,6 +25,11 @@ public:
     void step2();
     void step3();
 
+    // Finishes the project as Step 2 does before it burns (playback paused,
+    // the same validation and boxes) and locks it with "Make Changes" on.
+    // True at once for a project finished already; false when it is refused.
+    bool finishAndLock();
+
     // The folder where a copied CD's temporary files go.
     static juce::File temporaryFolder();
 

@@ -54,6 +54,15 @@ public:
     // replaced); File() when the user cancels.
     virtual juce::File chooseFileToSave(const juce::String& title, const juce::String& patterns) = 0;
 
+    // The same with a name the chooser offers first; by default the name is
+    // not offered.
+    virtual juce::File chooseFileToSave(const juce::String& title, const juce::String& patterns,
+                                        const juce::String& suggestedName)
+    {
+        juce::ignoreUnused(suggestedName);
+        return chooseFileToSave(title, patterns);
+    }
+
     // Shorthands.
     void inform(Icon icon, const juce::String& title, const juce::String& message,
                 const juce::String& button = "OK");

@@ -247,7 +247,7 @@ gui_open_about() {  # main-window
   gui_fail "Help > About opened no About box"
 }
 
-# Opens Tools > Audio Settings (the Tools menu's only item), the key going in
+# Opens Tools > Audio Settings (the Tools menu's first item), the key going in
 # once the menu is seen open below its title; prints the dialog's id.
 gui_open_audio_settings() {  # main-window
   local closed

@@ -120,6 +120,13 @@ juce::Array<juce::File> RecordingPrompter::chooseFilesToOpen(const juce::String&
     return files;
 }
 
+juce::File RecordingPrompter::chooseFileToSave(const juce::String& title, const juce::String& patterns,
+                                               const juce::String& suggestedName)
+{
+    suggestedNames.push_back(suggestedName);
+    return chooseFileToSave(title, patterns);
+}
+
 juce::File RecordingPrompter::chooseFileToSave(const juce::String& title, const juce::String& patterns)
 {
     fileChooserTitles.push_back(title);

@@ -33,10 +33,13 @@ public:
     juce::Array<juce::File> chooseFilesToOpen(const juce::String& title, const juce::File& initialFolder,
                                               const juce::String& patterns) override;
     juce::File chooseFileToSave(const juce::String& title, const juce::String& patterns) override;
+    juce::File chooseFileToSave(const juce::String& title, const juce::String& patterns,
+                                const juce::String& suggestedName) override;
 
     std::vector<Request> shown;
     std::vector<juce::String> fileChooserTitles;
     std::vector<juce::String> fileChooserPatterns;
+    std::vector<juce::String> suggestedNames;   // of the save choosers, in order ("" when none)
 
     // The messages shown, in order.
     juce::StringArray messages() const;

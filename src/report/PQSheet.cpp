@@ -1,0 +1,215 @@
+#include "PQSheet.h"
+
+#include <cmath>
+
+#include "model/CDItem.h"
+#include "model/ChecksumList.h"
+#include "model/CDTextCodec.h"
+#include "model/DiscTiming.h"
+
+namespace
+{
+// A CD-TEXT stream holds at most eight blocks of 256 packs and a closing byte.
+constexpr juce::int64 maxCDTextBytes = CDTextCodec::maxBlocks * CDTextCodec::maxPacks * CDTextCodec::packSize + 1;
+}
+
+PQSheet PQSheet::fromProject(const CDItem& source, const juce::File& setFolder, const juce::String& program)
+{
+    // The disc times as the image writer computes them from the rows, on a
+    // copy: the project read back from a set may not be renumbered yet.
+    CDItem project;
+    project.copyFrom(source);
+    DiscTiming::renumberItems(project);
+
+    PQSheet sheet;
+    sheet.program = program;
+    sheet.albumTitle = project.discTitle;
+    sheet.albumPerformer = project.discPerformer;
+    sheet.mcn = project.mcn.trim();
+
+    if (! project.items.isEmpty())
+    {
+        // The rows of the PQ descriptor, as the image writer lists them: the
+        // fixed pre-gap row of track 1 stands for any pause row of track 1.
+        std::vector<const IndexItem*> rows { project.pregapItem.get() };
+        for (const auto& row : project.items)
+            if (! (row->track == 1 && row->index == 0))
+                rows.push_back(row.get());
+
+        for (size_t i = 0; i < rows.size(); ++i)
+        {
+            const auto& row = *rows[i];
+            Entry e;
+            e.track = row.track;
+            e.index = row.index;
+            e.start = row.start;
+            const CDDuration end = i + 1 < rows.size() ? rows[i + 1]->start : project.leadOutItem->start;
+            e.length = end - row.start;
+            e.isrc = row.isrc;
+            sheet.entries.push_back(e);
+        }
+        sheet.leadOutStart = project.leadOutItem->start;
+
+        for (size_t i = 0; i < sheet.entries.size(); ++i)
+        {
+            auto& e = sheet.entries[i];
+            if (e.index != 1)
+                continue;
+            e.startsTrack = true;
+            if (i > 0 && sheet.entries[i - 1].track == e.track && sheet.entries[i - 1].index == 0)
+                e.pause = e.start - sheet.entries[i - 1].start;
+            const auto& row = *rows[i];
+            e.title = row.title;
+            e.performer = row.performer;
+            e.songwriter = row.songwriter;
+            e.composer = row.composer;
+            e.arranger = row.arranger;
+            e.message = row.message;
+            sheet.trackCount = std::max(sheet.trackCount, e.track);
+            if (e.track == 1)
+                sheet.playingTime = sheet.leadOutStart - e.start;
+        }
+
+        // A data session after the audio: its tracks follow the audio lead-out.
+        for (int i = 0; i < project.dataItems.size(); ++i)
+        {
+            const auto& row = *project.dataItems[i];
+            Entry e;
+            e.track = row.track;
+            e.index = row.index <= 0 ? 1 : row.index;
+            e.start = row.start;
+            const CDDuration end = i + 1 < project.dataItems.size() ? project.dataItems[i + 1]->start
+                                                                    : project.dataLeadOutItem->start;
+            e.length = end - row.start;
+            e.dataSession = true;
+            e.startsTrack = true;
+            e.title = "(data session)";
+            sheet.entries.push_back(e);
+        }
+    }
+
+    sheet.trackLevels.resize((size_t) sheet.trackCount);
+    if (setFolder != juce::File() && setFolder.isDirectory())
+        sheet.readSetFolder(setFolder, source.originalCDText);
+    return sheet;
+}
+
+void PQSheet::readSetFolder(const juce::File& folder, const juce::MemoryBlock& setCDText)
+{
+    // The program's own list first, else an MD5 list, else any list, by name.
+    auto others = folder.findChildFiles(juce::File::findFiles, false, "*");
+    others.sort();
+    juce::File list = folder.getChildFile("MD5-Checksum.md5");
+    if (! list.existsAsFile())
+    {
+        list = juce::File();
+        for (const auto& f : others)
+            if (ChecksumList::isListName(f.getFileName())
+                && (list == juce::File() || (f.hasFileExtension("md5") && ! list.hasFileExtension("md5"))))
+                list = f;
+    }
+
+    juce::StringArray listed;
+    if (list != juce::File())
+    {
+        const auto read = ChecksumList::read(list);
+        if (read.ok)
+        {
+            checksumListName = list.getFileName();
+            for (const auto& e : read.entries)
+            {
+                if (listed.contains(e.fileName))
+                    continue;
+                listed.add(e.fileName);
+                const auto f = folder.getChildFile(e.fileName);
+                files.push_back({ e.fileName, f.existsAsFile() ? f.getSize() : -1,
+                                  e.kind == ChecksumList::Kind::md5 ? e.digest : "crc32 " + e.digest });
+            }
+        }
+    }
+
+    // The folder's other files: the list itself and any a list does not cover.
+    for (const auto& f : others)
+        if (! listed.contains(f.getFileName()) && ! f.getFileName().startsWithChar('.'))
+            files.push_back({ f.getFileName(), f.getSize(), {} });
+
+    for (const auto& f : files)
+        if (f.size >= 0)
+            setTime = std::max(setTime, folder.getChildFile(f.name).getLastModificationTime());
+
+    // The CD-TEXT blocks: of the stream the set named, else of CDTEXT.BIN.
+    juce::MemoryBlock data = setCDText;
+    if (data.isEmpty())
+        for (const auto& f : others)
+            if (f.getFileName().equalsIgnoreCase("CDTEXT.BIN") && f.getSize() <= maxCDTextBytes)
+                f.loadFileAsData(data);
+    if (! data.isEmpty() && (juce::int64) data.getSize() <= maxCDTextBytes)
+    {
+        {
+            const size_t bytes = data.getSize() - data.getSize() % CDTextCodec::packSize;
+            for (const auto& block : CDTextCodec::decodeLeadIn((const uint8_t*) data.getData(), bytes))
+                textBlocks.push_back({ block.number, languageName(block.language), characterCodeName(block.charCode) });
+        }
+    }
+}
+
+PQSheet::Levels PQSheet::levelsOf(const TrackLevels& m)
+{
+    return { true, m.integratedLoudness, m.loudnessRange, m.samplePeak, m.truePeak, m.fullScaleSamples };
+}
+
+void PQSheet::applyLevels(const std::vector<TrackLevels>& tracks, const TrackLevels& disc)
+{
+    for (const auto& t : tracks)
+        if (t.track >= 1 && t.track <= (int) trackLevels.size())
+            trackLevels[(size_t) t.track - 1] = levelsOf(t);
+    discLevels = levelsOf(disc);
+}
+
+bool PQSheet::isTrackOver(int track) const
+{
+    return track >= 1 && track <= (int) trackLevels.size() && trackLevels[(size_t) track - 1].isOver();
+}
+
+bool PQSheet::hasOvers() const
+{
+    for (const auto& l : trackLevels)
+        if (l.isOver())
+            return true;
+    return false;
+}
+
+juce::String PQSheet::defaultFileName(const juce::String& albumTitle)
+{
+    const auto name = juce::File::createLegalFileName(albumTitle.trim()).trim();
+    return name.isEmpty() ? juce::String("PQ Sheet.pdf") : name + " PQ.pdf";
+}
+
+juce::String PQSheet::decibels(double value)
+{
+    if (std::isnan(value))
+        return "-";
+    if (std::isinf(value))
+        return value < 0 ? "-inf" : "+inf";
+    const auto text = juce::String(value, 1);
+    return text == "-0.0" ? juce::String("0.0") : text;
+}
+
+juce::String PQSheet::languageName(int code)
+{
+    const auto name = CDItem::getLanguageText(code);
+    return (name.isEmpty() ? juce::String("Unknown") : name) + " (0x" + juce::String::toHexString(code).paddedLeft('0', 2).toUpperCase() + ")";
+}
+
+juce::String PQSheet::characterCodeName(int code)
+{
+    switch (code)
+    {
+        case 0x00: return "ISO 8859-1";
+        case 0x01: return "ISO 646 (ASCII)";
+        case 0x80: return "MS-JIS";
+        case 0x81: return "Korean";
+        case 0x82: return "Mandarin";
+        default: return "Unknown (0x" + juce::String::toHexString(code).paddedLeft('0', 2).toUpperCase() + ")";
+    }
+}
