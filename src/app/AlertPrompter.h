@@ -10,4 +10,5 @@ public:
     juce::Array<juce::File> chooseFilesToOpen(const juce::String& title, const juce::File& initialFolder,
                                               const juce::String& patterns) override;
     juce::File chooseFileToSave(const juce::String& title, const juce::String& patterns) override;
+    juce::File chooseFolder(const juce::String& title) override;
 };

@@ -62,7 +62,8 @@ public:
         aboutCommand = 0x2002,
         techSupportCommand = 0x2003,
         undoCommand = 0x2004,
-        redoCommand = 0x2005
+        redoCommand = 0x2005,
+        exportTracksCommand = 0x2006
     };
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return findFirstTargetParentComponent(); }
     void getAllCommands(juce::Array<juce::CommandID>&) override;
@@ -100,6 +101,7 @@ public:
     bool importDDP(juce::File folder) override;
     bool exportAudioDisc() override;
     bool importAudioDisc(juce::File folder) override;
+    bool openDDPSet() override;
     void saveCDText();
     // Shows the project's rows and disc fields again and rebuilds the playlist.
     void showProject() override;

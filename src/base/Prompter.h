@@ -54,6 +54,9 @@ public:
     // replaced); File() when the user cancels.
     virtual juce::File chooseFileToSave(const juce::String& title, const juce::String& patterns) = 0;
 
+    // Asks for a folder; File() when the user cancels (or no chooser can be shown).
+    virtual juce::File chooseFolder(const juce::String& title);
+
     // Shorthands.
     void inform(Icon icon, const juce::String& title, const juce::String& message,
                 const juce::String& button = "OK");

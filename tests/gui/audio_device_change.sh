@@ -153,7 +153,7 @@ gui_wait_still "$main" $CLOCK
 paused_clock=$(gui_picture "$main" $CLOCK)
 gui_crop "$main" $CLOCK "$OUT/02-paused-clock.png"
 
-# Tools > Audio Settings (the Tools menu's only item); the second output
+# Tools > Audio Settings (the Tools menu's first item); the second output
 # chosen in the list of outputs, whose menu opens below it.
 settings=$(gui_open_audio_settings "$main")
 gui_wait_ready "$settings"

@@ -25,7 +25,7 @@ gui_retry 30 0.1 eval 'gui_allowed_actions "$main" | grep -q _NET_WM_ACTION_MAXI
   || gui_fail "the main window can no longer be maximised: $(gui_allowed_actions "$main")"
 
 # Help > About (the Help menu's second item), then Tools > Audio Settings
-# (the Tools menu's only item): each key goes in once the menu is seen open
+# (the Tools menu's first item): each key goes in once the menu is seen open
 # below its title.
 about=$(gui_open_about "$main")
 gui_expect_close_only "$about" "About"
