@@ -6,6 +6,8 @@
 #include "model/CDItem.h"
 #include "support/ProjectRows.h"
 #include "support/TestEnvironment.h"
+#include "support/ToneFiles.h"
+#include "model/WavDataChunk.h"
 
 namespace
 {
@@ -59,7 +61,9 @@ struct TrackWavExportTest : ::testing::Test
                                  (size_t) count * frameBytes);
     }
 
-    // The samples of a written WAV file, after checking its header.
+    // The samples of a written WAV file, after checking its header: RIFF,
+    // "fmt " of 16-bit stereo 44.1 kHz PCM, any other chunks, then "data"
+    // running to the end of the file.
     static juce::MemoryBlock wavSamples(const juce::File& file)
     {
         juce::MemoryBlock data;
@@ -67,15 +71,24 @@ struct TrackWavExportTest : ::testing::Test
         if (data.getSize() < 44)
             return {};
         const auto* h = static_cast<const uint8_t*>(data.getData());
+        const auto le32 = [&](size_t at) { return (size_t) (h[at] | h[at + 1] << 8 | h[at + 2] << 16 | (size_t) h[at + 3] << 24); };
         EXPECT_EQ(0, memcmp(h, "RIFF", 4));
+        EXPECT_EQ(le32(4) + 8, data.getSize());
         EXPECT_EQ(0, memcmp(h + 8, "WAVEfmt ", 8));
         EXPECT_EQ(1, h[20] | h[21] << 8);                                    // integer PCM
         EXPECT_EQ(2, h[22] | h[23] << 8);                                    // stereo
-        EXPECT_EQ(44100, h[24] | h[25] << 8 | h[26] << 16 | h[27] << 24);
+        EXPECT_EQ(44100u, le32(24));
         EXPECT_EQ(16, h[34] | h[35] << 8);
-        const auto size = (size_t) (h[40] | h[41] << 8 | h[42] << 16 | (size_t) h[43] << 24);
-        EXPECT_EQ(size + 44, data.getSize());
-        return juce::MemoryBlock(h + 44, data.getSize() - 44);
+        size_t at = 36;
+        while (at + 8 <= data.getSize() && memcmp(h + at, "data", 4) != 0)
+            at += 8 + le32(at + 4);
+        if (at + 8 > data.getSize())
+        {
+            ADD_FAILURE() << "no data chunk in " << file.getFullPathName();
+            return {};
+        }
+        EXPECT_EQ(le32(at + 4) + at + 8, data.getSize());
+        return juce::MemoryBlock(h + at + 8, data.getSize() - at - 8);
     }
 };
 }
@@ -209,4 +222,33 @@ TEST_F(TrackWavExportTest, JobWritesFromItsCopyAndStops)
     }  // destroyed at once: stops and removes its unfinished file
     for (const auto& f : again.findChildFiles(juce::File::findFiles, false, "*"))
         EXPECT_FALSE(f.getFileName().endsWith(".part")) << f.getFileName();
+}
+
+// Tracks of loaded files go through the test CD's renderer: a 16-bit WAV
+// source's samples unchanged, a pause between tracks left out, the last
+// frame of a source that ends inside one filled with silence.
+TEST_F(TrackWavExportTest, FileSourcesKeepTheirSamples)
+{
+    const juce::int64 firstSamples = 300 * 588, secondSamples = 200 * 588 + 100;
+    const auto a = ToneFiles::write(work.getChildFile("a.wav"), firstSamples);
+    const auto b = ToneFiles::write(work.getChildFile("b.wav"), secondSamples);
+    cd.items.add(row(1, 1, 300, 0, a));
+    cd.items.add(row(2, 0, 150));
+    cd.items.add(row(2, 1, 200, 100, b));
+    cd.items[2]->title = "B";
+    CustomGridModel::renumberItems(cd);
+
+    TrackWavExport exporter(cd, out);
+    ASSERT_EQ(exporter.run(), TrackWavExport::Result::done) << exporter.errorText;
+    const auto samplesOf = [](const juce::File& wav) {
+        WavDataChunk chunk;
+        EXPECT_TRUE(WavDataChunk::locate(wav, chunk));
+        juce::MemoryBlock all;
+        wav.loadFileAsData(all);
+        return juce::MemoryBlock(static_cast<const char*>(all.getData()) + chunk.offset, (size_t) chunk.bytes);
+    };
+    EXPECT_TRUE(wavSamples(out.getChildFile("01.wav")) == samplesOf(a));
+    auto second = samplesOf(b);
+    second.append(juce::MemoryBlock((size_t) (588 - 100) * 4, true).getData(), (size_t) (588 - 100) * 4);
+    EXPECT_TRUE(wavSamples(out.getChildFile("02 B.wav")) == second);
 }

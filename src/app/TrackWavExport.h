@@ -19,6 +19,11 @@ class CDItem;
 // with dither. A source that ends inside a frame keeps all its samples, the
 // rest of that last frame silent.
 //
+// A track read wholly from DDP images (an opened set, a finished project)
+// is copied straight from the image behind a header whose "JUNK" chunk puts
+// the samples at byte 4096 of the file, on a page boundary, so the copy
+// moves whole pages as a plain file copy does.
+//
 // Each file is written under a hidden temporary name in the folder and gets
 // its own name only once it is complete, so a stopped or failed export
 // leaves no half-written file and replaces no file with one; the tracks
@@ -59,6 +64,12 @@ public:
     juce::StringArray written;    // the names of the files written, in order
 
 private:
+    // Whether every row of the track is read from a DDP image at a whole frame.
+    static bool readsImageOnly(const Track& track);
+    // Writes such a track into `file`: false with errorText set, or stopped.
+    bool copyFromImage(const Track& track, const juce::File& file, const std::function<void(juce::int64)>& report,
+                       bool& stopped);
+
     std::vector<Track> tracks;
     juce::File folder;
 };
