@@ -3,6 +3,7 @@
 # Type "DDP Image Set", Step 1 "Open DDP" (identifiers, the folder chooser,
 # the verification, the box of what was found), Play (no sound device: its
 # warning), a damaged copy of the set refused by name with the project kept,
+# Tools > "Export Tracks as WAV..." (each track's bytes against the image),
 # Step 2 onto a virtual recorder, Step 3 to the test FTP server; then the
 # delivered set is compared with the opened one (audio bytes from the first
 # audio frame, PQ frames, ISRCs, MCN, CD-TEXT byte for byte) and the program
@@ -70,9 +71,9 @@ gui_crop "$main" $TABLE "$OUT/table-empty.png"
 # In the folder chooser: the set's folder typed into the path box (Return
 # makes it the folder shown, before the click that follows is handled),
 # then Open, which with no file named chooses the folder shown.
-choose_folder() {  # folder
+choose_folder() {  # folder [chooser-title]
   local chooser
-  chooser=$(gui_wait_window "^Open DDP Image Set...$")
+  chooser=$(gui_wait_window "^${2:-Open DDP Image Set...}$")
   gui_wait_ready "$chooser"
   eval "$(xdotool getwindowgeometry --shell "$chooser")"
   gui_click_in "$chooser" 266 61
@@ -135,12 +136,51 @@ gui_crop "$main" $TABLE "$OUT/table-after-refusal.png"
 [ "$(gui_pixels_differing "$OUT/table-after-refusal.png" "$OUT/table-opened.png")" = 0 ] \
   || gui_fail "the table changed after the damaged set was refused"
 
+# ---- Tools > Export Tracks as WAV... (the menu's second item) -------------------
+step "Export Tracks as WAV"
+WAVS="$OUT/wav-tracks"
+mkdir -p "$WAVS"
+gui_activate "$main" || gui_fail "the main window has gone"
+closed=$(gui_picture "$main" 0 0 140 70)
+xdotool mousemove --window "$main" 25 12 click 1
+gui_wait_changed "$closed" 5 "$main" 0 0 140 70
+xdotool key Down Down Return
+choose_folder "$WAVS" "Export Tracks as WAV to..."
+exported=$(gui_wait_window_unless "^Export Tracks as WAV$" "$BAD" 60)
+gui_wait_still "$exported"
+gui_screenshot "$OUT/06-exported.png"
+gui_key_until_gone "$exported" Return
+gui_wait_ready "$main"
+# Each track from its index 1 to the next track's first index, byte for byte.
+python3 - "$WAVS" "$SET/IMAGE.DAT" <<'PY' || gui_fail "the exported tracks are not the set's (see above)"
+import os, sys, wave
+folder, image = sys.argv[1:3]
+data = open(image, "rb").read()
+want = {"01 First Song.wav": (150, 450), "02 Second Song.wav": (563, 900), "03 Third Song.wav": (975, 1286)}
+problems = []
+if sorted(os.listdir(folder)) != sorted(want):
+    problems.append("the folder holds %s" % sorted(os.listdir(folder)))
+for name, (first, end) in want.items():
+    path = os.path.join(folder, name)
+    if not os.path.exists(path):
+        continue
+    with wave.open(path, "rb") as w:
+        if (w.getnchannels(), w.getsampwidth(), w.getframerate()) != (2, 2, 44100):
+            problems.append("%s is not 16-bit stereo 44.1 kHz" % name)
+        pcm = w.readframes(w.getnframes())
+    if pcm != data[first * 2352:end * 2352]:
+        problems.append("%s is not frames %d to %d of the image" % (name, first, end))
+for p in problems:
+    print("  " + p)
+sys.exit(1 if problems else 0)
+PY
+
 # ---- Step 2: a test CD on the virtual recorder ---------------------------------
 step "Step 2"
 gui_click_until_window "$main" $STEP_X $STEP2_Y "^Burn CD$" >/dev/null
 burn=$(gui_wait_window "^Burn CD$" 430 344)
 gui_wait_still "$burn"
-gui_screenshot "$OUT/06-burn.png"
+gui_screenshot "$OUT/07-burn.png"
 for _ in 1 2 3 4 5; do
   gui_client_click "$burn" 99 308   # Start
   xdotool mousemove 5 5
@@ -149,7 +189,7 @@ for _ in 1 2 3 4 5; do
 done
 ready=$(gui_wait_window_unless "^Test CD is ready!$" "$BAD" 90)
 gui_wait_still "$ready"
-gui_screenshot "$OUT/07-burnt.png"
+gui_screenshot "$OUT/08-burnt.png"
 gui_key_until_gone "$ready" Return
 gui_wait_gone "$burn" 10
 cmp <(tail -c +$((150 * 2352 + 1)) "$SET/IMAGE.DAT") "$DRIVE/disc.bin" \
@@ -165,7 +205,7 @@ gui_wait_ready "$confirm"
 gui_key_until_gone "$confirm" Return   # Ok
 success=$(gui_wait_window_unless "^Success!$" "$BAD|^CD-TEXT$" 60)
 gui_wait_still "$success"
-gui_screenshot "$OUT/08-success.png"
+gui_screenshot "$OUT/09-success.png"
 gui_key_until_gone "$success" Escape
 gui_wait_ready "$main"
 
