@@ -10,6 +10,7 @@
 #include "model/ControlFileCipher.h"
 #include "model/ISOfile.h"
 #include "model/DDPReader.h"
+#include "model/DDPSetLoader.h"
 #include "model/DDPRecords.h"
 #include "model/DDPWriter.h"
 #include "support/FlacFiles.h"
@@ -761,4 +762,54 @@ TEST_F(DDPSet, ADataImageThatCannotBeCreatedLeavesNoSetBehind)
     EXPECT_EQ(prompter.shown[0].title, "Error");
     EXPECT_EQ(prompter.shown[0].message, "Error creating IMAGE02.DAT.");
     EXPECT_FALSE(set.exists());
+}
+
+// A set of this program as the manufacturer receives it (control files
+// deciphered by the upload) opens as a set made elsewhere: its own list
+// verifies it, and the rows, data session, codes and CD-TEXT are those the
+// program's own reader gives.
+TEST_F(DDPSet, ASetAsDeliveredOpensAsASetMadeElsewhere)
+{
+    twoTracks();
+    dataSession();
+    cd.mcn = "4006381333931";
+    cd.discTitle = "Delivered";
+    cd.language = 9;
+    ASSERT_TRUE(exportSet(true));
+    CDItem own;
+    ASSERT_TRUE(own.importDDP(set, cipher.get(), prompter)) << prompter.messages().joinIntoString("|");
+    for (auto name : { "DDPID", "DDPMS", "PQDESCR" })
+    {
+        const auto text = plainFile(*cipher, set.getChildFile(name));
+        ASSERT_TRUE(set.getChildFile(name).replaceWithData(text.data(), text.size()));
+    }
+
+    CDItem opened;
+    const auto o = DDPSetLoader::load(set, opened);
+    ASSERT_TRUE(o.ok) << o.error;
+    EXPECT_EQ(o.verification.outcome, DDPSetVerifier::Outcome::sound) << o.verification.describe();
+    EXPECT_TRUE(o.verification.unlistedFiles().isEmpty());
+    EXPECT_TRUE(o.warnings.isEmpty()) << o.warnings.joinIntoString("|");
+    auto same = [](const IndexItemList& a, const IndexItemList& b) {
+        ASSERT_EQ(a.size(), b.size());
+        for (int i = 0; i < a.size(); ++i)
+        {
+            EXPECT_EQ(a[i]->track, b[i]->track);
+            EXPECT_EQ(a[i]->index, b[i]->index);
+            EXPECT_EQ(a[i]->length, b[i]->length);
+            EXPECT_EQ(a[i]->fileOffset, b[i]->fileOffset);
+            EXPECT_EQ(a[i]->fileName, b[i]->fileName);
+            EXPECT_EQ(a[i]->isrc, b[i]->isrc);
+        }
+    };
+    same(opened.items, own.items);
+    same(opened.dataItems, own.dataItems);
+    EXPECT_EQ(opened.mcn, "4006381333931");
+    EXPECT_EQ(opened.leadOutItem->length, own.leadOutItem->length);
+    EXPECT_EQ(opened.dataLeadInItem->length, own.dataLeadInItem->length);
+    EXPECT_EQ(opened.discTitle, "Delivered");
+    juce::MemoryBlock raw;
+    set.getChildFile("CDTEXT.BIN").loadFileAsData(raw);
+    EXPECT_EQ(opened.originalCDText, raw);
+    EXPECT_EQ(o.summary.tracks, 2);
 }

@@ -500,8 +500,8 @@ void readAudioEntries(const AudioSession& session, bool strict, DDPReader::Resul
 // Where a set of another writer's single audio image lies on the disc: at
 // its DSS when the image reaches the lead-out from there (an image holding
 // the first pre-gap), else after the pre-gap DDPMS gives (PRE1 + PRE2) when
-// that way it does (an image without the pre-gap). Neither: the PQ entries
-// point past the end of the image.
+// that way it ends exactly at the lead-out (an image without the pre-gap).
+// Neither: the PQ entries point past the end of the image.
 void placeAudioImage(StreamTable& table, const AudioSession& session)
 {
     const int S = (int) table.streams.size();
@@ -512,7 +512,7 @@ void placeAudioImage(StreamTable& table, const AudioSession& session)
     if (session.audioStreams == 1)
     {
         if (first.start + frames(first) < leadOut && first.pregap > 0
-            && first.start + first.pregap + frames(first) >= leadOut)
+            && first.start + first.pregap + frames(first) == leadOut)
             first.start += first.pregap;
     }
     if (last.start + frames(last) < leadOut)

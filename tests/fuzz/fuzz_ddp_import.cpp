@@ -6,6 +6,13 @@
 // image stream that DDPMS names is made as a file of the length it declares
 // (zeros, up to 4 MiB; the data image starts with the input's head), so the
 // reader gets past the length checks to the PQ entries and the data session.
+//
+// A sixth part switches to a set of another writer: its first line names the
+// letter case of the files ("lower", "upper" or "as-is"); the control files
+// stay plain, the PQ descriptor and CD-TEXT stream are written under the
+// names DDPMS gives them (any case), and the set is opened as "Open DDP" does
+// (DDPSetLoader: read, verify against a list of the sixth part's further
+// lines, fill a project).
 #include <memory>
 
 #include <unistd.h>
@@ -14,6 +21,7 @@
 #include "app/RunKey.h"
 #include "model/CDItem.h"
 #include "model/ControlFileCipher.h"
+#include "model/DDPSetLoader.h"
 
 namespace
 {
@@ -48,6 +56,48 @@ void makeImages(const juce::File& folder, const std::string& ms, const std::stri
             continue;
     }
 }
+
+// The name DDPMS gives the stream of that SUB, when it is a plain name.
+juce::String streamName(const std::string& ms, const char* sub)
+{
+    for (size_t at = 0; at + 128 <= ms.size() && at < 128 * 8; at += 128)
+        if (ms.compare(at + 30, 8, sub) == 0)
+        {
+            const auto name = juce::String(ms.data() + at + 74, 17).trim();
+            if (name.isNotEmpty() && ! name.containsAnyOf("/\\") && name != "." && name != ".."
+                && name.containsOnly("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-"))
+                return name;
+        }
+    return {};
+}
+
+juce::String cased(const juce::String& name, const std::string& rule)
+{
+    return rule == "lower" ? name.toLowerCase() : rule == "upper" ? name.toUpperCase() : name;
+}
+
+void openForeignSet(std::vector<std::string>& parts)
+{
+    static CDItem foreign;
+    const auto folder = FuzzSupport::scratch("ddp-foreign");
+    const auto& extra = parts[5];
+    const auto rule = extra.substr(0, extra.find('\n'));
+    auto put = [&](const juce::String& name, const std::string& text) {
+        if (name.isNotEmpty())
+            FuzzSupport::writeFile(folder.getChildFile(name), reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    };
+    put(cased("DDPID", rule), parts[0]);
+    put(cased("DDPMS", rule), parts[1]);
+    put(cased(streamName(parts[1], "PQ DESCR"), rule), parts[2]);
+    put(cased(streamName(parts[1], "CDTEXT  "), rule), parts[3]);
+    makeImages(folder, parts[1], parts[4]);
+    if (extra.find('\n') != std::string::npos)
+        put("list.md5", extra.substr(extra.find('\n') + 1));
+
+    foreign.reset();
+    DDPSetLoader::load(folder, foreign);
+    foreign.reset();
+}
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -62,6 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static CDItem project;
 
     auto parts = FuzzSupport::split(data, size, FuzzSupport::separator);
+    if (parts.size() >= 6)
+    {
+        openForeignSet(parts);
+        return 0;
+    }
     parts.resize(std::max<size_t>(parts.size(), 5));
     const auto folder = FuzzSupport::scratch("ddp");
     putControlFile(*cipher, folder.getChildFile("DDPID"), parts[0]);

@@ -145,6 +145,12 @@ int main(int argc, char** argv)
         put(seeds.getChildFile("fuzz_ddp_import"), juce::String(kind.name) + ".ddp", input);
         put(seeds.getChildFile("fuzz_md5_list"), juce::String(kind.name) + ".md5",
             bytes(set.getChildFile("MD5-Checksum.md5")));
+        put(seeds.getChildFile("fuzz_checksum_list"), juce::String(kind.name) + ".md5",
+            bytes(set.getChildFile("MD5-Checksum.md5")));
+        // The same set as another writer leaves it: plain control files in
+        // lower case, a list in md5sum's text mode.
+        put(seeds.getChildFile("fuzz_ddp_import"), juce::String(kind.name) + "-plain.ddp",
+            input + sep + "lower\n" + juce::String(bytes(set.getChildFile("MD5-Checksum.md5"))).replace(" *", "  ").toStdString());
         if (kind.cdText)
             put(seeds.getChildFile("fuzz_cdtext"), juce::String(kind.name) + ".bin", bytes(set.getChildFile("CDTEXT.BIN")));
         put(seeds.getChildFile("fuzz_audio_raw"), juce::String(kind.name) + ".DAT",
@@ -175,6 +181,10 @@ int main(int argc, char** argv)
         cd.exportCDText(f.getFullPathName());
         put(seeds.getChildFile("fuzz_cdtext"), "full.bin", bytes(f));
     }
+    // CRC32 lists in both orders, and the BSD form of MD5.
+    put(seeds.getChildFile("fuzz_checksum_list"), "name-crc.sfv", "; sfv\r\nIMAGE.DAT 1A2B3C4D\r\nDDPID 00000000\r\n");
+    put(seeds.getChildFile("fuzz_checksum_list"), "crc-name.crc", "1a2b3c4d IMAGE.DAT\npqdescr\t0badf00d\n");
+    put(seeds.getChildFile("fuzz_checksum_list"), "bsd.md5", "MD5 (IMAGE.DAT) = 0123456789abcdef0123456789abcdef\n");
     std::cout << "make_seeds: " << n << " sets\n";
     return 0;
 }

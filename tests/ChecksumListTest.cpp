@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "model/ChecksumList.h"
+#include "model/DDPSetVerifier.h"
+#include "support/ForeignDDPSet.h"
+#include "support/TestEnvironment.h"
+
+namespace
+{
+ChecksumList::Result parse(const std::string& text)
+{
+    return ChecksumList::parse("list.md5", text.data(), text.size());
+}
+
+const std::string md5a = "0123456789abcdef0123456789abcdef";
+}
+
+TEST(ChecksumList, TheFormatsOfCommonWriters)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::vector<std::tuple<ChecksumList::Kind, std::string, std::string>> entries;   // kind, digest, name
+    };
+    using K = ChecksumList::Kind;
+    const std::vector<Case> cases = {
+        { "md5sum binary, CR LF", md5a + " *IMAGE.DAT\r\n" + md5a + " *DDPID\r\n",
+          { { K::md5, md5a, "IMAGE.DAT" }, { K::md5, md5a, "DDPID" } } },
+        { "md5sum text mode, LF, upper-case digits", "0123456789ABCDEF0123456789ABCDEF  PQ DESCR.BIN\n",
+          { { K::md5, md5a, "PQ DESCR.BIN" } } },
+        { "no line end at the end, BOM, comments and blank lines",
+          "\xef\xbb\xbf; made by a studio\n\n# checksums\n" + md5a + " *./IMAGE.DAT",
+          { { K::md5, md5a, "IMAGE.DAT" } } },
+        { "BSD form", "MD5 (IMAGE.DAT) = " + md5a + "\n", { { K::md5, md5a, "IMAGE.DAT" } } },
+        { "CRC32 name crc (sfv)", "IMAGE.DAT 1A2B3C4D\r\nDDPMS\t\t0000ffff\r\n",
+          { { K::crc32, "1a2b3c4d", "IMAGE.DAT" }, { K::crc32, "0000ffff", "DDPMS" } } },
+        { "CRC32 crc name", "1a2b3c4d IMAGE.DAT\n", { { K::crc32, "1a2b3c4d", "IMAGE.DAT" } } },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto r = parse(c.text);
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_EQ(r.entries.size(), c.entries.size());
+        for (size_t i = 0; i < c.entries.size(); ++i)
+        {
+            EXPECT_EQ(r.entries[i].kind, std::get<0>(c.entries[i]));
+            EXPECT_EQ(r.entries[i].digest, juce::String(std::get<1>(c.entries[i])));
+            EXPECT_EQ(r.entries[i].fileName, juce::String(std::get<2>(c.entries[i])));
+        }
+    }
+}
+
+TEST(ChecksumList, LinesThatAreNotChecksumsAreRefusedWithTheirLine)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        { md5a + " *IMAGE.DAT\nhello world\n", "Line 2 of the checksum list list.md5 is neither an MD5 nor a CRC32 checksum line." },
+        { md5a.substr(0, 31) + " *IMAGE.DAT\n", "Line 1 of the checksum list list.md5 is neither" },
+        { md5a + " *../IMAGE.DAT\n", "Line 1 of the checksum list list.md5 names \"../IMAGE.DAT\", which is not a file of the set's folder." },
+        { md5a + " *sub/IMAGE.DAT\n", "names \"sub/IMAGE.DAT\"" },
+        { "1a2b3c4d ..\n", "names \"..\"" },
+    };
+    for (auto& [text, message] : cases)
+    {
+        const auto r = parse(text);
+        EXPECT_FALSE(r.ok) << text;
+        EXPECT_TRUE(r.error.contains(message)) << r.error;
+    }
+}
+
+TEST(ChecksumList, AListOfAMillionLinesIsRefusedAtOnce)
+{
+    const auto folder = TestEnvironment::freshFolder("md5-million");
+    const auto list = folder.getChildFile("huge.md5");
+    {
+        juce::FileOutputStream out(list);
+        std::string block;
+        for (int i = 0; i < 10000; ++i)
+            block += md5a + " *IMAGE.DAT\r\n";
+        for (int i = 0; i < 100; ++i)
+            out.write(block.data(), block.size());
+    }
+    const auto started = juce::Time::getMillisecondCounter();
+    const auto r = ChecksumList::read(list);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.entries.empty());
+    EXPECT_EQ(r.error, "The checksum list huge.md5 is 45000000 bytes long, too long for the list of a DDP image set (at most 262144 bytes).");
+    EXPECT_LT(juce::Time::getMillisecondCounter() - started, 2000u);   // not read, only measured
+
+    // Within the size bound, more than a thousand lines are refused as well.
+    std::string many;
+    for (int i = 0; i < 1001; ++i)
+        many += "1a2b3c4d F" + std::to_string(i) + "\n";
+    const auto m = parse(many);
+    EXPECT_FALSE(m.ok);
+    EXPECT_EQ(m.error, "The checksum list list.md5 names more than 1000 files, far more than a DDP image set holds.");
+
+    // The verifier refuses the set with that message.
+    const auto v = DDPSetVerifier::verify(folder);
+    EXPECT_EQ(v.outcome, DDPSetVerifier::Outcome::listError);
+    EXPECT_TRUE(v.refusesSet());
+}
+
+TEST(DDPSetVerifier, MD5AndCRC32ListsAreCheckedInOnePass)
+{
+    ForeignDDPSet s("verify-both");
+    s.simpleTracks(2, 200);
+    s.write();
+    s.md5sumList("MD5-Checksum.md5", { "DDPID", "DDPMS", "PQDESCR", "IMAGE.DAT" }, true);
+    // A CRC32 list by zlib of python, "name crc", under an upper-case name.
+    juce::ChildProcess p;
+    ASSERT_TRUE(p.start(juce::StringArray { "python3", "-c",
+        "import sys,zlib,os; os.chdir(sys.argv[1]); "
+        "open('SET.SFV','w').write(''.join('%s %08X\\n' % (n, zlib.crc32(open(n,'rb').read())) for n in ['IMAGE.DAT','DDPMS']))",
+        s.folder.getFullPathName() }));
+    p.readAllProcessOutput();
+    ASSERT_EQ(p.getExitCode(), 0u);
+
+    DDPSetVerifier::Progress progress;
+    auto r = DDPSetVerifier::verify(s.folder, { "DDPID", "DDPMS", "PQDESCR", "IMAGE.DAT" }, &progress);
+    EXPECT_EQ(r.outcome, DDPSetVerifier::Outcome::sound) << r.describe();
+    EXPECT_EQ(r.listNames, juce::StringArray({ "MD5-Checksum.md5", "SET.SFV" }));
+    EXPECT_EQ(r.files.size(), 4u);
+    // Each file was read once, though two lists name it.
+    const auto bytes = s.folder.getChildFile("IMAGE.DAT").getSize() + 128 + 256 + s.folder.getChildFile("PQDESCR").getSize();
+    EXPECT_EQ(progress.bytesDone.load(), bytes);
+    EXPECT_EQ(progress.bytesTotal.load(), bytes);
+
+    // A CRC that differs is a mismatch naming the list.
+    {
+        juce::FileOutputStream o(s.folder.getChildFile("DDPMS"));
+        o.setPosition(130);
+        o.writeByte('X');
+    }
+    r = DDPSetVerifier::verify(s.folder, { "DDPID", "DDPMS", "PQDESCR", "IMAGE.DAT" });
+    EXPECT_EQ(r.outcome, DDPSetVerifier::Outcome::damaged);
+    EXPECT_EQ(r.badFiles(), juce::StringArray { "DDPMS" });
+}
+
+TEST(DDPSetVerifier, MissingFilesFifosAndAStopAreReportedWithoutAHang)
+{
+    ForeignDDPSet s("verify-fifo");
+    s.simpleTracks(2, 200);
+    s.write();
+    s.md5sumList("list.md5", { "DDPID", "DDPMS", "PQDESCR", "IMAGE.DAT" });
+    auto text = s.folder.getChildFile("list.md5").loadFileAsString();
+    text << md5a << "  GONE.BIN\n" << md5a << "  PIPE\n";
+    s.folder.getChildFile("list.md5").replaceWithText(text);
+    ASSERT_EQ(::mkfifo(s.folder.getChildFile("PIPE").getFullPathName().toRawUTF8(), 0600), 0);
+
+    auto r = DDPSetVerifier::verify(s.folder, {});
+    EXPECT_EQ(r.outcome, DDPSetVerifier::Outcome::damaged);
+    EXPECT_EQ(r.badFiles(), juce::StringArray({ "GONE.BIN", "PIPE" }));
+    EXPECT_TRUE(r.describe().contains("PIPE: not a regular file")) << r.describe();
+
+    DDPSetVerifier::Progress stop;
+    stop.stopRequested = true;
+    r = DDPSetVerifier::verify(s.folder, {}, &stop);
+    EXPECT_EQ(r.outcome, DDPSetVerifier::Outcome::stopped);
+}
