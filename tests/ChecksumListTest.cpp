@@ -38,6 +38,7 @@ TEST(ChecksumList, TheFormatsOfCommonWriters)
         { "CRC32 name crc (sfv)", "IMAGE.DAT 1A2B3C4D\r\nDDPMS\t\t0000ffff\r\n",
           { { K::crc32, "1a2b3c4d", "IMAGE.DAT" }, { K::crc32, "0000ffff", "DDPMS" } } },
         { "CRC32 crc name", "1a2b3c4d IMAGE.DAT\n", { { K::crc32, "1a2b3c4d", "IMAGE.DAT" } } },
+        { "a name in ISO 8859-1, not UTF-8", "1a2b3c4d \xe9t\xe9.bin\n", { { K::crc32, "1a2b3c4d", "\xc3\xa9t\xc3\xa9.bin" } } },
     };
     for (auto& c : cases)
     {
@@ -49,7 +50,7 @@ TEST(ChecksumList, TheFormatsOfCommonWriters)
         {
             EXPECT_EQ(r.entries[i].kind, std::get<0>(c.entries[i]));
             EXPECT_EQ(r.entries[i].digest, juce::String(std::get<1>(c.entries[i])));
-            EXPECT_EQ(r.entries[i].fileName, juce::String(std::get<2>(c.entries[i])));
+            EXPECT_EQ(r.entries[i].fileName, juce::String::fromUTF8(std::get<2>(c.entries[i]).c_str()));
         }
     }
 }

@@ -20,6 +20,20 @@ bool isPlainName(const juce::String& name)
     return true;
 }
 
+// A line's text: UTF-8 when its bytes are valid UTF-8, else ISO 8859-1 (the
+// lists of older Windows tools), so no byte is ever read as part of a longer
+// sequence than the line holds.
+juce::String lineText(const char* bytes, size_t length)
+{
+    if (juce::CharPointer_UTF8::isValidString(bytes, (int) length))
+        return juce::String::fromUTF8(bytes, (int) length);
+    juce::String text;
+    text.preallocateBytes(length * 2);
+    for (size_t i = 0; i < length; ++i)
+        text += juce::String::charToString((juce::juce_wchar) (uint8_t) bytes[i]);
+    return text;
+}
+
 juce::String lineError(const juce::String& list, int line, const juce::String& what)
 {
     return "Line " + juce::String(line) + " of the checksum list " + list + " " + what;
@@ -56,7 +70,7 @@ ChecksumList::Result ChecksumList::parse(const juce::String& listName, const voi
         if (stop > at && bytes[stop - 1] == '\r')
             --stop;
         ++lineNumber;
-        const auto line = juce::String::fromUTF8(bytes + at, (int) (stop - at));
+        const auto line = lineText(bytes + at, stop - at);
         at = end + 1;
 
         const auto trimmed = line.trim();
