@@ -246,4 +246,5 @@ TEST(TableEditorRules, ClickSelectionAndMenu)
     EXPECT_TRUE(TableEditor::menuOffered(false, MasterType::individualFiles));
     EXPECT_FALSE(TableEditor::menuOffered(true, MasterType::individualFiles));
     EXPECT_FALSE(TableEditor::menuOffered(false, MasterType::audioCD));
+    EXPECT_FALSE(TableEditor::menuOffered(false, MasterType::ddpImageSet));  // an opened set: positions fixed
 }

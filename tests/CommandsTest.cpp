@@ -75,7 +75,7 @@ TEST_F(CommandsTest, CommandTableAsRegistered)
 {
     juce::Array<juce::CommandID> ids;
     main->getAllCommands(ids);
-    EXPECT_EQ(ids, juce::Array<juce::CommandID>({ 0x2000, 0x2001, 0x2002, 0x2004, 0x2005, 0x2003, 0x2010 }));
+    EXPECT_EQ(ids, juce::Array<juce::CommandID>({ 0x2000, 0x2001, 0x2002, 0x2004, 0x2005, 0x2003, 0x2006, 0x2010 }));
 
     const auto ctrl = juce::ModifierKeys::commandModifier;
     const auto shift = juce::ModifierKeys::shiftModifier;
@@ -88,6 +88,7 @@ TEST_F(CommandsTest, CommandTableAsRegistered)
         { 0x2004, "Undo", "Undoes the last operation.", { juce::KeyPress('z', ctrl, 0) } },
         { 0x2005, "Redo", "Redoes the last operation.",
           { juce::KeyPress('z', ctrl | shift, 0), juce::KeyPress('y', ctrl, 0) } },
+        { 0x2006, "Export Tracks as WAV...", "Writes each track as a WAV file into a folder", {} },
         { 0x2010, "PQ Sheet...", "Writes the PQ sheet of the master as a PDF", {} },
     };
     for (const auto& row : table)
@@ -104,11 +105,11 @@ TEST_F(CommandsTest, CommandTableAsRegistered)
     }
 
     // An unknown id leaves the info as it was.
-    juce::ApplicationCommandInfo unknown(0x2006);
+    juce::ApplicationCommandInfo unknown(0x20FF);
     unknown.shortName = "untouched";
-    main->getCommandInfo(0x2006, unknown);
+    main->getCommandInfo(0x20FF, unknown);
     EXPECT_EQ(unknown.shortName, "untouched");
-    juce::ApplicationCommandTarget::InvocationInfo invocation(0x2006);
+    juce::ApplicationCommandTarget::InvocationInfo invocation(0x20FF);
     EXPECT_FALSE(main->perform(invocation));
 }
 
@@ -117,13 +118,21 @@ TEST_F(CommandsTest, MenusShowTheCommandsAndTheirState)
     EXPECT_EQ(main->getMenuBarNames(), juce::StringArray({ "Tools", "Edit", "Help", "Tech Support" }));
 
     auto tools = items(0);
-    ASSERT_EQ(tools.size(), 2u);
+    ASSERT_EQ(tools.size(), 3u);
     EXPECT_EQ(tools[0].text, "Audio Settings");
     EXPECT_EQ(tools[0].id, 0x2000);
     EXPECT_TRUE(tools[0].enabled);
-    EXPECT_EQ(tools[1].text, "PQ Sheet...");
-    EXPECT_EQ(tools[1].id, 0x2010);
-    EXPECT_FALSE(tools[1].enabled);  // no rows yet
+    // The WAV export and the PQ sheet: on once the project has rows, for any master type.
+    EXPECT_EQ(tools[1].text, "Export Tracks as WAV...");
+    EXPECT_EQ(tools[1].id, 0x2006);
+    EXPECT_FALSE(tools[1].enabled);
+    EXPECT_EQ(tools[2].text, "PQ Sheet...");
+    EXPECT_EQ(tools[2].id, 0x2010);
+    EXPECT_FALSE(tools[2].enabled);
+    main->cdItem.items.add(ProjectRows::row(1, 1, 300));
+    EXPECT_TRUE(items(0)[1].enabled);
+    EXPECT_TRUE(items(0)[2].enabled);
+    main->cdItem.items.clear();
 
     auto edit = items(1);
     ASSERT_EQ(edit.size(), 2u);
@@ -157,7 +166,7 @@ TEST_F(CommandsTest, MenusShowTheCommandsAndTheirState)
 
     // With rows, "PQ Sheet..." is on.
     ProjectRows::append(main->cdItem, 1, 1);
-    EXPECT_TRUE(items(0)[1].enabled);
+    EXPECT_TRUE(items(0)[2].enabled);
 }
 
 TEST_F(CommandsTest, UndoAndRedoFollowTheHistoryAndStopDuringPlayback)

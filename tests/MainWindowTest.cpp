@@ -10,11 +10,13 @@ namespace
 {
 constexpr int audioCD = 0;          // buttons of the "Master Type" question
 constexpr int individualFiles = 1;
+constexpr int ddpImageSet = 2;
 }
 
 TEST(MainComponentStart, AsksMasterTypeFirstAndLabelsStepOne)
 {
-    for (auto [answer, type, label] : { std::tuple { individualFiles, MasterType::individualFiles, "Load Files" }, { audioCD, MasterType::audioCD, "Copy CD" } })
+    for (auto [answer, type, label] : { std::tuple { individualFiles, MasterType::individualFiles, "Load Files" }, { audioCD, MasterType::audioCD, "Copy CD" },
+                                                { ddpImageSet, MasterType::ddpImageSet, "Open DDP" } })
     {
         RecordingPrompter prompts;
         prompts.answer(answer);
@@ -25,7 +27,8 @@ TEST(MainComponentStart, AsksMasterTypeFirstAndLabelsStepOne)
         const auto& q = prompts.shown.front();
         EXPECT_EQ(q.title, "Master Type");
         EXPECT_EQ(q.note, "Please specify what type of master you want to use as a source.");
-        EXPECT_EQ(q.buttons, juce::StringArray({ "Audio CD (Physical Disc)", "Individual Files (WAV, AIFF, FLAC)" }));
+        EXPECT_EQ(q.buttons, juce::StringArray({ "Audio CD (Physical Disc)", "Individual Files (WAV, AIFF, FLAC)",
+                                                 "DDP Image Set" }));
 
         EXPECT_EQ(main.getState().getMasterType(), type);
         EXPECT_EQ(main.step1Button->getButtonText(), label);

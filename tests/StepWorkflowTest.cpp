@@ -77,6 +77,21 @@ struct Workflow : ::testing::Test, WorkflowView, StepOperations, FinishOperation
         }
         return importResult;
     }
+    // An opened set replaces the project, with its CD-TEXT stream when it has one.
+    juce::MemoryBlock openedStream;
+    bool openDDPSet() override
+    {
+        calls.add("openDDPSet");
+        if (importResult)
+        {
+            project.reset();
+            state->startNewProject();
+            project.items.add(makeRow());
+            project.items.getFirst()->title = "Opened";
+            state->getOpenedCDText().open(openedStream, project);
+        }
+        return importResult;
+    }
     int getSelectedRow() const override { return -1; }
     bool importTrack(int row) override
     {
@@ -474,4 +489,65 @@ TEST_F(Workflow, DialogTextsButtonsAndKeys)
     EXPECT_EQ(number[0].kind, Prompter::Field::Kind::slider);
     EXPECT_EQ(std::make_tuple(number[0].minimum, number[0].maximum, number[0].step), std::make_tuple(1.0, 100.0, 1.0));
     EXPECT_EQ(number[0].initial.getIntValue(), 1);
+}
+
+// "Open DDP" asks for the identifiers until the service accepted them, as
+// loading files does, but the project is replaced only by a set read in
+// full: a failed open leaves rows, fields and buttons as they were. The set
+// is delivered as a whole disc: "Mastertype: Audio CD".
+TEST_F(Workflow, DDPImageSetOpensOnlyWhatWasReadAndDeliversAsAudioCD)
+{
+    start(MasterType::ddpImageSet);
+    EXPECT_TRUE(isWholeDisc(MasterType::ddpImageSet));
+    prompts.answer("Ok", ids("c", "q"));
+    flow->step1();
+    EXPECT_EQ(calls, juce::StringArray({ "verify C/Q", "openDDPSet" }));
+    EXPECT_EQ(buttons(), std::make_tuple(true, juce::String("Burn Test CD"), true, true, false));
+    const auto rows = project.items;
+
+    calls.clear();
+    importResult = false;
+    flow->step1();  // identifiers accepted before: not asked again
+    EXPECT_EQ(calls, juce::StringArray({ "openDDPSet" }));
+    EXPECT_EQ(project.items, rows);
+    EXPECT_EQ(buttons(), std::make_tuple(true, juce::String("Burn Test CD"), true, true, false));
+
+    calls.clear();
+    prompts.answer(0);  // "Please read before uploading!"
+    flow->step3();
+    EXPECT_EQ(calls, juce::StringArray({ "finish", "empty 0", "upload 0", "activity" }));
+    EXPECT_EQ(state->getWorkingFolder().getChildFile("Filetype.txt").loadFileAsString(), "Mastertype: Audio CD");
+    EXPECT_EQ(ProjectFinisher::fileTypeText(MasterType::audioCD), "Mastertype: Audio CD");
+    EXPECT_EQ(ProjectFinisher::fileTypeText(MasterType::individualFiles), "Mastertype: Individual Files");
+}
+
+// Before an upload whose CD-TEXT was edited away from the opened set's, a
+// box says which blocks of the set the program's own CD-TEXT drops; Cancel
+// uploads nothing. Texts edited back as they were drop nothing and ask nothing.
+TEST_F(Workflow, EditedCDTextOfAnOpenedSetIsNamedBeforeTheUpload)
+{
+    start(MasterType::ddpImageSet);
+    openedStream = juce::MemoryBlock("not a pack stream", 17);
+    prompts.answer("Ok", ids("c", "q"));
+    flow->step1();
+    project.items.getFirst()->title = "Edited";
+
+    calls.clear();
+    prompts.clear();
+    prompts.answer(0);         // "Please read before uploading!"
+    prompts.answer("Cancel");  // the dropped CD-TEXT
+    flow->step3();
+    EXPECT_EQ(calls, juce::StringArray({ "finish" }));
+    EXPECT_EQ(prompts.titles(), juce::StringArray({ "Please read before uploading!", "CD-TEXT" }));
+    EXPECT_TRUE(prompts.shown[1].message.contains("not delivered")) << prompts.shown[1].message;
+    EXPECT_FALSE(state->isUploaded());
+
+    flow->step2();  // Make Changes: the edited rows come back
+    project.items.getFirst()->title = "Opened";
+    calls.clear();
+    prompts.clear();
+    prompts.answer(0);
+    flow->step3();
+    EXPECT_EQ(calls, juce::StringArray({ "finish", "empty 0", "upload 0", "activity" }));
+    EXPECT_EQ(prompts.titles(), juce::StringArray({ "Please read before uploading!" }));
 }

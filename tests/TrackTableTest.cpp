@@ -110,6 +110,7 @@ TEST(TrackTable, TooltipAndCursorRules)
     EXPECT_EQ(C::cellCursor(true, false, files), juce::MouseCursor::IBeamCursor);
     EXPECT_EQ(C::cellCursor(true, true, files), juce::MouseCursor::NormalCursor);
     EXPECT_EQ(C::cellCursor(false, false, MasterType::audioCD), juce::MouseCursor::NormalCursor);
+    EXPECT_EQ(C::cellCursor(false, false, MasterType::ddpImageSet), juce::MouseCursor::NormalCursor);
 }
 
 using TrackTableInWindow = MainComponentFixture;

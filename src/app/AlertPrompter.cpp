@@ -295,3 +295,16 @@ juce::File AlertPrompter::chooseFileToSave(const juce::String& title, const juce
     ChooserStart::remember(chosen);
     return chosen;
 }
+
+juce::File AlertPrompter::chooseFolder(const juce::String& title)
+{
+    if (QuitRequest::hasBegun())
+        return {};
+    using Browser = juce::FileBrowserComponent;
+    const auto files = runChooser(title, ChooserStart::folderFor(juce::File()), "*",
+                                  Browser::openMode | Browser::canSelectDirectories);
+    if (files.isEmpty() || ! files.getFirst().isDirectory())
+        return {};
+    ChooserStart::remember(files.getFirst().getChildFile("x"));
+    return files.getFirst();
+}

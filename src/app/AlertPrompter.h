@@ -12,4 +12,5 @@ public:
     juce::File chooseFileToSave(const juce::String& title, const juce::String& patterns) override;
     juce::File chooseFileToSave(const juce::String& title, const juce::String& patterns,
                                 const juce::String& suggestedName) override;
+    juce::File chooseFolder(const juce::String& title) override;
 };

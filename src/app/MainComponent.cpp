@@ -2,6 +2,7 @@
 
 #include "AudioOutput.h"
 #include "DDPExportWindow.h"
+#include "DDPOpenCommand.h"
 #include "DiscValidator.h"
 #include "MainWindow.h"
 #include "PQSheetFlow.h"
@@ -11,6 +12,7 @@
 #include "RunKey.h"
 #include "StepWorkflow.h"
 #include "StoredSettings.h"
+#include "TrackExportCommand.h"
 #include "UserFolders.h"
 #include "editor/CustomGrid.h"
 #include "editor/CustomGridModel.h"
@@ -139,7 +141,10 @@ void MainComponent::makeCredits()
 
 void MainComponent::makeStepButtons()
 {
-    const juce::String step1Text = state.getMasterType() == MasterType::audioCD ? "Copy CD" : "Load Files";
+    const auto type = state.getMasterType();
+    const juce::String step1Text = type == MasterType::audioCD       ? "Copy CD"
+                                 : type == MasterType::ddpImageSet ? "Open DDP"
+                                                                   : "Load Files";
     step1Button = makeStepButton(step1Text);
     addAndMakeVisible(*step1Button);
     step1Label = attachLabel(*this, *step1Button, "Step 1");
@@ -199,8 +204,13 @@ MasterType MainComponent::askMasterType()
     r.icon = Prompter::Icon::question;
     r.title = "Master Type";
     r.note = "Please specify what type of master you want to use as a source.";
-    r.buttons = { "Audio CD (Physical Disc)", "Individual Files (WAV, AIFF, FLAC)" };
-    return Prompter::get().show(r).button == 0 ? MasterType::audioCD : MasterType::individualFiles;
+    r.buttons = { "Audio CD (Physical Disc)", "Individual Files (WAV, AIFF, FLAC)", "DDP Image Set" };
+    switch (Prompter::get().show(r).button)
+    {
+        case 0: return MasterType::audioCD;
+        case 2: return MasterType::ddpImageSet;
+        default: return MasterType::individualFiles;
+    }
 }
 
 void MainComponent::openAudioOutput()
@@ -461,6 +471,8 @@ bool MainComponent::finishProject()
 
 bool MainComponent::exportDDP(juce::File folder)
 {
+    // An opened set's own CD-TEXT goes out as it came while its texts are unedited.
+    cdItem.originalCDText = state.getOpenedCDText().streamFor(cdItem);
     return DDPExportWindow::exportSet(cdItem, folder, CDTextCodec::hasCDText(cdItem), cipher.get(),
                                       Prompter::get());
 }
@@ -525,6 +537,15 @@ bool MainComponent::importAudioDisc(juce::File folder)
     return dialog.ripSucceeded;
 }
 
+bool MainComponent::openDDPSet()
+{
+    // The open project stays as it is unless a set is read in full.
+    if (! DDPOpenCommand::run(cdItem, state.getOpenedCDText(), [this] { newProject(); }, Prompter::get()))
+        return false;
+    showProject();
+    return true;
+}
+
 void MainComponent::buttonClicked(juce::Button* button)
 {
     if (button == step1Button.get())
@@ -553,6 +574,7 @@ juce::PopupMenu MainComponent::getMenuForIndex(int topLevelMenuIndex, const juce
     {
         case 0:
             menu.addCommandItem(commands, audioSettingsCommand);
+            menu.addCommandItem(commands, exportTracksCommand);
             menu.addCommandItem(commands, pqSheetCommand);
             break;
         case 1:
@@ -572,7 +594,7 @@ juce::PopupMenu MainComponent::getMenuForIndex(int topLevelMenuIndex, const juce
 void MainComponent::getAllCommands(juce::Array<juce::CommandID>& commands)
 {
     commands.addArray({ audioSettingsCommand, instructionsCommand, aboutCommand, undoCommand, redoCommand,
-                        techSupportCommand, pqSheetCommand });
+                        techSupportCommand, exportTracksCommand, pqSheetCommand });
 }
 
 void MainComponent::getCommandInfo(juce::CommandID commandID, juce::ApplicationCommandInfo& info)
@@ -596,6 +618,10 @@ void MainComponent::getCommandInfo(juce::CommandID commandID, juce::ApplicationC
         case techSupportCommand:
             info.setInfo("Tech Support", "Download Tech Support Pdf", "General", 0);
             info.setActive(idle);
+            break;
+        case exportTracksCommand:
+            info.setInfo("Export Tracks as WAV...", "Writes each track as a WAV file into a folder", "General", 0);
+            info.setActive(idle && ! cdItem.items.isEmpty());
             break;
         case undoCommand:
             info.setInfo("Undo", "Undoes the last operation.", "General", 0);
@@ -638,6 +664,10 @@ bool MainComponent::perform(const juce::ApplicationCommandTarget::InvocationInfo
             return true;
         }
         case techSupportCommand: WebPageLauncher::openOrReport(juce::URL(StoredSettings::getSupportPage())); return true;
+        case exportTracksCommand:
+            pausePlayback();
+            TrackExportCommand::run(cdItem, Prompter::get());
+            return true;
         case pqSheetCommand:
         {
             PQSheetFlow flow(cdItem, Prompter::get());

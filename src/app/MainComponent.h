@@ -63,6 +63,7 @@ public:
         techSupportCommand = 0x2003,
         undoCommand = 0x2004,
         redoCommand = 0x2005,
+        exportTracksCommand = 0x2006,
         pqSheetCommand = 0x2010
     };
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return findFirstTargetParentComponent(); }
@@ -101,6 +102,7 @@ public:
     bool importDDP(juce::File folder) override;
     bool exportAudioDisc() override;
     bool importAudioDisc(juce::File folder) override;
+    bool openDDPSet() override;
     void saveCDText();
     // Shows the project's rows and disc fields again and rebuilds the playlist.
     void showProject() override;

@@ -65,7 +65,8 @@ juce::String ProjectFinisher::makeFolderName()
 
 juce::String ProjectFinisher::fileTypeText(MasterType masterType)
 {
-    return juce::String("Mastertype: ") + (masterType == MasterType::audioCD ? "Audio CD" : "Individual Files");
+    // An opened DDP set is a whole disc, as a copied CD is.
+    return juce::String("Mastertype: ") + (isWholeDisc(masterType) ? "Audio CD" : "Individual Files");
 }
 
 bool ProjectFinisher::finishProject()

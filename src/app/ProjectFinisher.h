@@ -25,7 +25,8 @@ public:
     // A new working-folder name: eight lower-case hexadecimal digits.
     static juce::String makeFolderName();
 
-    // "Mastertype: Audio CD" or "Mastertype: Individual Files".
+    // "Mastertype: Audio CD" (a copied CD or an opened DDP set) or
+    // "Mastertype: Individual Files".
     static juce::String fileTypeText(MasterType masterType);
 
 private:

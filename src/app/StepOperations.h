@@ -13,6 +13,7 @@ public:
     virtual void pausePlayback() = 0;                        // stops the transport, keeping its position
     virtual void newProject() = 0;
     virtual bool importAudioDisc(juce::File folder) = 0;     // copies an audio CD into the project
+    virtual bool openDDPSet() = 0;                           // asks for a DDP image set, verifies and opens it
     virtual int getSelectedRow() const = 0;                  // the table's selected row, -1 when none
     virtual bool importTrack(int selectedRow) = 0;           // asks for files and adds them at the row
     virtual bool finishProject() = 0;

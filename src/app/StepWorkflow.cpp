@@ -129,8 +129,9 @@ void StepWorkflow::step1()
     {
         if (! askClientInformation())
             return;
-        // A copied CD replaces the project only when the copy is handed over.
-        if (state.getMasterType() != MasterType::audioCD)
+        // A copied CD or an opened set replaces the project only once it
+        // has been read in full.
+        if (! isWholeDisc(state.getMasterType()))
             operations.newProject();
     }
 
@@ -138,6 +139,10 @@ void StepWorkflow::step1()
     if (state.getMasterType() == MasterType::audioCD)
     {
         loaded = operations.importAudioDisc(temporaryFolder());
+    }
+    else if (state.getMasterType() == MasterType::ddpImageSet)
+    {
+        loaded = operations.openDDPSet();
     }
     else
     {
@@ -219,6 +224,12 @@ void StepWorkflow::step3()
     view.showMakeChanges(true);
     view.enableStep(Step::upload, false);
     view.refresh();
+
+    // An opened set whose CD-TEXT was edited loses the blocks the program does not write.
+    const juce::String dropped = state.getOpenedCDText().dropMessage(project);
+    if (dropped.isNotEmpty()
+        && ! Prompter::get().askOkCancel(Prompter::Icon::warning, "CD-TEXT", dropped + "\r\n\r\nUpload all the same?"))
+        return;
 
     if (state.uploadsAsSet())
     {

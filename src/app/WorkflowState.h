@@ -4,6 +4,7 @@
 
 #include "model/CDItem.h"
 #include "model/MasterType.h"
+#include "model/OpenedCDText.h"
 
 // The state of the run's delivery, in one place: what is mastered, who the
 // customer is, which disc of a set goes up next, whether the project is
@@ -72,6 +73,11 @@ public:
     // A new project has not been uploaded.
     void startNewProject() { uploaded = false; }
 
+    // ---- The CD-TEXT stream of the opened DDP set (a DDP Image Set master),
+    // delivered as it is while the project's texts are the opened ones.
+    OpenedCDText& getOpenedCDText() { return openedCDText; }
+    const OpenedCDText& getOpenedCDText() const { return openedCDText; }
+
     // ---- The folder that holds the finished set (none before the first finish).
     const juce::File& getWorkingFolder() const { return workingFolder; }
     void setWorkingFolder(const juce::File& folder) { workingFolder = folder; }
@@ -86,6 +92,7 @@ private:
     bool uploaded = false;
     IndexItemList snapshot;
     juce::File workingFolder;
+    OpenedCDText openedCDText;
 
     JUCE_DECLARE_NON_COPYABLE(WorkflowState)
 };

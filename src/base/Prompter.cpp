@@ -92,3 +92,8 @@ bool Prompter::askOkCancel(Icon icon, const juce::String& title, const juce::Str
     r.escapeKeyButton = 1;
     return show(r).button == 0;
 }
+
+juce::File Prompter::chooseFolder(const juce::String&)
+{
+    return {};
+}

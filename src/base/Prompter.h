@@ -63,6 +63,9 @@ public:
         return chooseFileToSave(title, patterns);
     }
 
+    // Asks for a folder; File() when the user cancels (or no chooser can be shown).
+    virtual juce::File chooseFolder(const juce::String& title);
+
     // Shorthands.
     void inform(Icon icon, const juce::String& title, const juce::String& message,
                 const juce::String& button = "OK");

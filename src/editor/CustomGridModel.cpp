@@ -161,7 +161,7 @@ juce::String CustomGridModel::cellTooltip(const CellInfo& info, bool lockedOrPla
 
 juce::MouseCursor::StandardCursorType CustomGridModel::cellCursor(bool editable, bool lockedOrPlaying, MasterType masterType)
 {
-    if (lockedOrPlaying || masterType == MasterType::audioCD)
+    if (lockedOrPlaying || isWholeDisc(masterType))
         return juce::MouseCursor::NormalCursor;
     return editable ? juce::MouseCursor::IBeamCursor : juce::MouseCursor::DraggingHandCursor;
 }

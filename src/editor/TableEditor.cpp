@@ -53,7 +53,7 @@ juce::SparseSet<int> TableEditor::rowsOfTrack(const CDItem& project, int row)
 
 bool TableEditor::menuOffered(bool lockedOrPlaying, MasterType type)
 {
-    return ! lockedOrPlaying && type != MasterType::audioCD;
+    return ! lockedOrPlaying && ! isWholeDisc(type);
 }
 
 bool TableEditor::canAddSpacing(const CDItem& project, int sel)

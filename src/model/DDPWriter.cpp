@@ -246,7 +246,12 @@ void DDPWriter::writeSet()
     // Every record is built and checked before any audio is written: a value
     // that does not fit its field refuses the project up front.
     auto pq = buildPQ();
-    if (withCDText)
+    // An opened set's CD-TEXT stream, while its texts are unedited, goes out
+    // byte for byte: every block and language it holds.
+    const bool passThrough = ! project.originalCDText.isEmpty();
+    if (passThrough)
+        withCDText = true;
+    else if (withCDText)
     {
         const int packs = TextRules::cdTextPackCount(project);
         if (packs > TextRules::maxCDTextPacks)
@@ -273,7 +278,12 @@ void DDPWriter::writeSet()
         progress(bar, "Writing CDTEXT.BIN...");
         const auto file = folder.getChildFile(DDPRecords::cdTextFileName);
         juce::String error;
-        if (! CDTextFile::write(project, file, error))
+        if (passThrough)
+        {
+            if (! file.replaceWithData(project.originalCDText.getData(), project.originalCDText.getSize()))
+                fail("Error writing " + juce::String(DDPRecords::cdTextFileName) + ".");
+        }
+        else if (! CDTextFile::write(project, file, error))
             fail(error.isNotEmpty() ? error : "Error writing " + juce::String(DDPRecords::cdTextFileName) + ".");
         cdTextSize = file.getSize();
         cdTextDigest = DDPDigest::ofFile(file);

@@ -12,7 +12,9 @@ class CDItem;
 class DDPOutputFile;
 
 // Writes a project as a DDP 2.00 image set into a folder: the audio image,
-// the data image of a data session, PQDESCR, CDTEXT.BIN, DDPMS, DDPID (the
+// the data image of a data session, PQDESCR, CDTEXT.BIN (the project's
+// originalCDText byte for byte when it holds one, else the program's own
+// encoding of its texts), DDPMS, DDPID (the
 // three control files enciphered with the lent cipher) and the MD5 list.
 // Audio is streamed in small blocks: the sources are read on the calling
 // thread, converted to 16 bits on a second one, and digested and stored by

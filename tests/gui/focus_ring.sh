@@ -18,13 +18,14 @@ gui_click_until_gone "$splash" 244 305
 question=$(gui_wait_window "^Master Type$")
 eval "$(xdotool getwindowgeometry --shell "$question")"
 QW=$WIDTH; QH=$HEIGHT
-# The strip along the box's bottom, cut between its two buttons (the first
-# ends before 44 % of the width, the second starts after 45 %). A ringed
-# button shows a whole 2-pixel outline round its 172 x 28 (first) or
-# 225 x 28 (second) pixels; the other half none of the colour.
+# The strip along the box's bottom round its first two buttons, cut between
+# them (the first ends before 35 % of the width, the second runs from after
+# 35 % to before 75 %, where the third starts). A ringed button shows a whole
+# 2-pixel outline round its 172 x 28 (first) or 225 x 28 (second) pixels;
+# the other part none of the colour.
 halves() {  # name
-  gui_crop "$question" 0 $((QH - 48)) $((QW * 44 / 100)) 40 "$OUT/$1-left.png"
-  gui_crop "$question" $((QW * 45 / 100)) $((QH - 48)) $((QW - QW * 45 / 100)) 40 "$OUT/$1-right.png"
+  gui_crop "$question" 0 $((QH - 48)) $((QW * 35 / 100)) 40 "$OUT/$1-left.png"
+  gui_crop "$question" $((QW * 35 / 100)) $((QH - 48)) $((QW * 75 / 100 - QW * 35 / 100)) 40 "$OUT/$1-right.png"
   LEFT=$(gui_colour_pixels "$OUT/$1-left.png" "$FOCUS")
   RIGHT=$(gui_colour_pixels "$OUT/$1-right.png" "$FOCUS")
 }

@@ -184,8 +184,10 @@ gui_click_button() {  # window label
   local id="$1" label="$2"
   eval "$(xdotool getwindowgeometry --shell "$id")"
   case "$label" in
-    "Individual Files") gui_click_until_gone "$id" $((WIDTH * 70 / 100)) $((HEIGHT - 30)) ;;
-    "Audio CD") gui_click_until_gone "$id" $((WIDTH * 24 / 100)) $((HEIGHT - 30)) ;;
+    # The "Master Type" question's three answers.
+    "Audio CD") gui_click_until_gone "$id" $((WIDTH * 19 / 100)) $((HEIGHT - 30)) ;;
+    "Individual Files") gui_click_until_gone "$id" $((WIDTH * 54 / 100)) $((HEIGHT - 30)) ;;
+    "DDP Image Set") gui_click_until_gone "$id" $((WIDTH * 85 / 100)) $((HEIGHT - 30)) ;;
     # The first of two centred buttons ("Ok" beside "Cancel").
     "Ok") gui_click_until_gone "$id" $((WIDTH / 2 - 52)) $((HEIGHT - 32)) ;;
     *) gui_fail "unknown button $label" ;;
@@ -483,7 +485,7 @@ gui_click_until_window() {  # window x y pattern
     gui_click_in "$1" "$2" "$3"
     for _ in $(seq 1 20); do
       kill -0 "$GUI_PID" 2>/dev/null || gui_fail "the program ended while waiting for '$4'"
-      id=$(xdotool search --all --onlyvisible --pid "$GUI_PID" --name "$4" 2>/dev/null | head -n 1)
+      id=$(xdotool search --all --onlyvisible --pid "$GUI_PID" --name "$4" 2>/dev/null | head -n 1 || true)
       if [ -n "$id" ]; then echo "$id"; return 0; fi
       sleep 0.1
     done

@@ -68,7 +68,7 @@ open_menu 125 140 60 help
 about=$(gui_wait_window "^About$")
 gui_key_until_gone "$about" Escape
 
-# Tools holds Audio Settings, then PQ Sheet...
+# Tools holds Audio Settings first, then Export Tracks as WAV... and PQ Sheet...
 open_menu 20 60 36 tools
 settings=$(gui_wait_window "^Audio Settings$")
 gui_key_until_gone "$settings" Escape

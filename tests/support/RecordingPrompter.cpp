@@ -31,6 +31,9 @@ void RecordingPrompter::expectScriptUsed()
         ADD_FAILURE() << "scripted file choice never asked for (" << files.size() << " files)";
     for (const auto& file : saveAnswers)
         ADD_FAILURE() << "scripted save file never asked for: " << file.getFullPathName();
+    for (const auto& folder : folderAnswers)
+        ADD_FAILURE() << "scripted folder never asked for: " << folder.getFullPathName();
+    folderAnswers.clear();
     script.clear();
     fileAnswers.clear();
     saveAnswers.clear();
@@ -155,4 +158,23 @@ juce::StringArray RecordingPrompter::titles() const
     for (const auto& r : shown)
         out.add(r.title);
     return out;
+}
+
+void RecordingPrompter::answerFolder(const juce::File& folder)
+{
+    folderAnswers.push_back(folder);
+}
+
+juce::File RecordingPrompter::chooseFolder(const juce::String& title)
+{
+    fileChooserTitles.push_back(title);
+    fileChooserPatterns.push_back({});
+    if (folderAnswers.empty())
+    {
+        ADD_FAILURE() << "unexpected folder chooser \"" << title << "\"";
+        return {};
+    }
+    auto folder = folderAnswers.front();
+    folderAnswers.pop_front();
+    return folder;
 }

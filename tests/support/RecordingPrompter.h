@@ -28,6 +28,8 @@ public:
     // Scripts the next file chooser: the files chosen (none: cancelled).
     void answerFiles(juce::Array<juce::File> files);
     void answerSaveFile(const juce::File& file);
+    // Scripts the next folder chooser: the folder chosen (File(): cancelled).
+    void answerFolder(const juce::File& folder);
 
     Reply show(const Request& request) override;
     juce::Array<juce::File> chooseFilesToOpen(const juce::String& title, const juce::File& initialFolder,
@@ -35,6 +37,7 @@ public:
     juce::File chooseFileToSave(const juce::String& title, const juce::String& patterns) override;
     juce::File chooseFileToSave(const juce::String& title, const juce::String& patterns,
                                 const juce::String& suggestedName) override;
+    juce::File chooseFolder(const juce::String& title) override;
 
     std::vector<Request> shown;
     std::vector<juce::String> fileChooserTitles;
@@ -61,4 +64,5 @@ private:
     std::deque<Scripted> script;
     std::deque<juce::Array<juce::File>> fileAnswers;
     std::deque<juce::File> saveAnswers;
+    std::deque<juce::File> folderAnswers;
 };
