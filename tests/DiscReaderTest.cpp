@@ -245,12 +245,16 @@ TEST_F(DiscReaderTest, NoMediumNoCDTextAndNoDisc)
 TEST_F(DiscReaderTest, ADiscWhoseCDTextFileIsTooShortIsRefused)
 {
     disc.tracks = { { 0, 100 } };
+    disc.albumTitle = "Album";   // the sheet names disc.cdt
     reader();
     folder.getChildFile("disc.cdt").replaceWithData("\x80\x00", 2);
     DiscReader r({ true, folder.getFullPathName().toStdString() });
     unsigned char info[16];
     EXPECT_FALSE(r.ReadSessionInfo(info));
-    EXPECT_EQ(r.GetLastError(), SenseIncompatibleMedium);
+    EXPECT_EQ(r.GetLastError(), SenseBadCueSheet);
+    EXPECT_NE(r.GetLastErrorDetail().find("CDTEXTFILE \"disc.cdt\": 2 bytes, shorter than any CD-TEXT file"),
+              std::string::npos)
+        << r.GetLastErrorDetail();
 }
 
 // The bisection on its own: every change found, with few reads, on a disc

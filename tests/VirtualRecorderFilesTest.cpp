@@ -3,6 +3,7 @@
 // them to libcdio, and a disc whose files disagree is refused whole.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 #include "disckit/KitText.h"
 #include "disckit/KitTypes.h"
 #include "disckit/Library.h"
+#include "disckit/ReadBuffer.h"
 #include "disckit/VirtualDiscFiles.h"
 #include "disckit/VirtualDiscManifest.h"
 #include "disckit/VirtualDriveConfig.h"
@@ -533,6 +535,20 @@ TEST_F(VirtualRecorderFiles, NamesInTheCueSheetLeadOnlyToRegularFilesOfTheFolder
           [](const juce::File& folder) { ASSERT_TRUE(folder.getChildFile("sub").createDirectory()); }, "" },
         { "a link inside the folder", "CDTEXTFILE \"text.cdt\"\nFILE \"disc.bin\" BINARY\n",
           [](const juce::File& folder) { makeLink(folder.getChildFile("text.cdt"), "disc.cdt"); }, "" },
+        // libcdio refuses a CD-TEXT file under 5 bytes, leaking its stream,
+        // whatever its name.
+        { "a CD-TEXT file of 4 bytes", "CDTEXTFILE \"tiny.cdt\"\nFILE \"disc.bin\" BINARY\n",
+          [](const juce::File& folder) { ASSERT_TRUE(folder.getChildFile("tiny.cdt").replaceWithData("\x80\x00\x00\x00", 4)); },
+          "line 1: CDTEXTFILE \"tiny.cdt\": 4 bytes, shorter than any CD-TEXT file" },
+        { "an empty disc.cdt", head,
+          [](const juce::File& folder) {
+              ASSERT_TRUE(folder.getChildFile("disc.cdt").deleteFile());
+              ASSERT_TRUE(folder.getChildFile("disc.cdt").create().wasOk());
+          },
+          "line 1: CDTEXTFILE \"disc.cdt\": 0 bytes, shorter than any CD-TEXT file" },
+        // A name outside ASCII reaches the message as written.
+        { "a name outside ASCII", "CDTEXTFILE \"Caf\xC3\xA9.cdt\"\nFILE \"disc.bin\" BINARY\n", none,
+          "line 1: CDTEXTFILE \"Caf\xC3\xA9.cdt\": missing" },
     };
     ScriptedDisc disc;
     disc.tracks = { { 0, 100 } };
@@ -743,4 +759,340 @@ TEST_F(VirtualRecorderFiles, ShortWritesLeaveADamagedMediumAndNothingToCopy)
         // The copy refuses it with the text of a disc that cannot be read whole.
         EXPECT_EQ(sessionInfoError(drive), SenseBadToc);
     }
+}
+
+// libcdio reads a disc's audio from the sheet's own name with ".bin"
+// (disc.bin), whatever its FILE line names: a pipe there blocked the copy
+// for good behind FILE "other.bin". That file is held to the rules of the
+// folder's other files before libcdio is called, and the message names it.
+TEST_F(VirtualRecorderFiles, TheDataLibcdioReadsIsARegularFileOfTheFolderWhateverFILENames)
+{
+    const auto outsideOf = [](const juce::File& folder, const char* name) {
+        return folder.getSiblingFile(juce::String("outside-") + name);
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(const juce::File& folder)> make;   // disc.bin in its place
+        const char* reason;                                   // empty: the disc reads
+    } cases[] = {
+        { "a pipe", [](const juce::File& folder) { folder.getChildFile("disc.bin").deleteFile(); makePipe(folder.getChildFile("disc.bin")); },
+          "not a regular file (a pipe or a device)" },
+        { "a link to a pipe of the folder",
+          [](const juce::File& folder) { makePipe(folder.getChildFile("pipe")); makeLink(folder.getChildFile("disc.bin"), "pipe"); },
+          "not a regular file (a pipe or a device)" },
+        { "a link to a pipe outside the folder",
+          [&](const juce::File& folder) {
+              const auto pipe = outsideOf(folder, "pipe");
+              pipe.deleteFile();
+              makePipe(pipe);
+              makeLink(folder.getChildFile("disc.bin"), pipe.getFullPathName().toStdString());
+          },
+          "outside the disc's folder" },
+        { "a link out of the folder to a copy of the data",
+          [&](const juce::File& folder) {
+              const auto copy = outsideOf(folder, "disc.bin");
+              ASSERT_TRUE(folder.getChildFile("other.bin").copyFileTo(copy));
+              makeLink(folder.getChildFile("disc.bin"), copy.getFullPathName().toStdString());
+          },
+          "outside the disc's folder" },
+        { "a link to /dev/zero", [](const juce::File& folder) { makeLink(folder.getChildFile("disc.bin"), "/dev/zero"); },
+          "outside the disc's folder" },
+        { "missing", [](const juce::File& folder) { ASSERT_TRUE(folder.getChildFile("disc.bin").deleteFile()); }, "missing" },
+        { "a link to the file FILE names", [](const juce::File& folder) { makeLink(folder.getChildFile("disc.bin"), "other.bin"); },
+          "" },
+    };
+    ScriptedDisc disc;
+    disc.tracks = { { 0, 100 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto folder = TestEnvironment::freshFolder("vrec-data-name");
+        ASSERT_TRUE(disc.write(folder));
+        const auto cue = folder.getChildFile("disc.cue");
+        const auto sheet = cue.loadFileAsString();
+        ASSERT_TRUE(sheet.contains("FILE \"disc.bin\" BINARY"));
+        ASSERT_TRUE(cue.replaceWithText(sheet.replace("FILE \"disc.bin\" BINARY", "FILE \"other.bin\" BINARY")));
+        ASSERT_TRUE(folder.getChildFile("disc.bin").copyFileTo(folder.getChildFile("other.bin")));
+        c.make(folder);
+        const std::string reason = c.reason;
+        EXPECT_EQ(CueSheetCheck::checkFile(cue),
+                  reason.empty() ? "" : "\"disc.bin\", the data libcdio reads for the sheet: " + reason);
+        expectCopyErrorInTime(folder, reason.empty() ? 0 : SenseBadDiscData,
+                              reason.empty() ? ""
+                                             : "The disc's data is not a regular file of the recorder's folder; it "
+                                               "cannot be copied.\ndisc.bin: " + reason);
+    }
+
+    // The name is libcdio's own: it opens the sheet's name with "cue" (or
+    // "CUE") changed into "bin" and takes no other name for a cue sheet.
+    const auto folder = TestEnvironment::freshFolder("vrec-data-names");
+    cdio_log_set_handler(quietLog);
+    for (const char* name : { "disc.cue", "DISC.CUE", "Disc.Cue", "a.b.cue", "disc.cuesheet", "x.CUe" })
+    {
+        SCOPED_TRACE(name);
+        const auto sheet = folder.getChildFile(name);
+        ASSERT_TRUE(sheet.replaceWithText("FILE \"other.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"));
+        char* theirs = cdio_is_cuefile(sheet.getFullPathName().toRawUTF8());
+        const std::string expected = theirs != nullptr ? juce::File(theirs).getFileName().toStdString() : "";
+        std::free(theirs);
+        EXPECT_EQ(CueSheetCheck::dataFileName(name), expected);
+    }
+}
+
+// Error details are UTF-8: a name outside ASCII shows as written ("Café",
+// not "CafÃ©"), and bytes that are no UTF-8 show as U+FFFD, one per byte.
+TEST(KitTextTest, DetailsAreDecodedAsUtf8)
+{
+    const struct
+    {
+        std::string bytes;
+        std::u16string text;
+    } cases[] = {
+        { "Caf\xC3\xA9.bin", u"Caf\u00E9.bin" },
+        { "\xE6\x9B\xB2.cdt", u"\u66F2.cdt" },
+        { "\xF0\x9F\x8E\xB5", u"\U0001F3B5" },
+        { "a\xFFz", u"a\uFFFDz" },
+        { "Caf\xE9.bin", u"Caf\uFFFD.bin" },           // ISO 8859-1
+        { "\xC0\xAF", u"\uFFFD\uFFFD" },               // an overlong "/"
+        { "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD" },     // a surrogate
+        { "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD" },  // past U+10FFFF
+        { "x\xE2\x82", u"x\uFFFD\uFFFD" },             // cut at the end
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_TRUE(KitText::fromUtf8(c.bytes) == c.text);
+    }
+    EXPECT_TRUE(ErrorText::forDevice(SenseBadCueSheet, "disc.cue, line 1: CDTEXTFILE \"Caf\xC3\xA9.cdt\": missing")
+                == u"The disc's cue sheet is not valid.\ndisc.cue, line 1: CDTEXTFILE \"Caf\u00E9.cdt\": missing");
+}
+
+namespace
+{
+// What stands in the place of a file a burn writes.
+struct Obstacle
+{
+    const char* name;
+    // Makes `file` (in `folder`); `outside` is a file outside the folder
+    // that a write through a link would change.
+    std::function<void(const juce::File& file, const juce::File& outside)> make;
+    const char* reason;   // the refusal's reason; empty: the burn writes the file
+};
+
+// `body` in a process of its own (a death test's) under a deadline of 15 s
+// and a cap on its memory: it returns what went wrong (empty: nothing), and
+// a write that blocks on a pipe fails the test instead of hanging it.
+[[noreturn]] void runInTime(const std::function<std::string()>& body)
+{
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::seconds(15));
+        std::fputs("still writing after 15 s\n", stderr);
+        TestEnvironment::removeUserFolders();
+        std::_Exit(2);
+    }).detach();
+    const rlimit memory { 1 << 30, 1 << 30 };
+    ::setrlimit(RLIMIT_DATA, &memory);
+    const auto problems = body();
+    std::fputs(problems.c_str(), stderr);
+    TestEnvironment::removeUserFolders();
+    std::_Exit(problems.empty() ? 0 : 1);
+}
+
+std::string stateOf(const juce::File& drive)
+{
+    return juce::JSON::parse(drive.getChildFile("drive.json"))["medium"]["state"].toString().toStdString();
+}
+} // namespace
+
+// A burn writes disc.bin and session<N>.iso itself; only as regular files
+// of the folder. A link there (out of the folder or inside it, symbolic or
+// hard) overwrote the file it leads to and reported success, a pipe blocked
+// the burn before Stop could be asked. Each is refused before a byte is
+// written, with the file and the reason; the file a link leads to stays as
+// it was, and so does the medium.
+TEST_F(VirtualRecorderFiles, BurnsWriteOnlyRegularFilesOfTheFolder)
+{
+    const auto makeOutside = [](const juce::File&, const juce::File& outside) {
+        ASSERT_TRUE(outside.replaceWithText("a file outside the recorder\n"));
+    };
+    const Obstacle obstacles[] = {
+        { "a link out of the folder",
+          [&](const juce::File& file, const juce::File& outside) {
+              makeOutside(file, outside);
+              makeLink(file, outside.getFullPathName().toStdString());
+          },
+          "a link" },
+        { "a link to a file of the folder",
+          [](const juce::File& file, const juce::File&) {
+              ASSERT_TRUE(file.getSiblingFile("mine").replaceWithText("a file of the recorder\n"));
+              makeLink(file, "mine");
+          },
+          "a link" },
+        { "a dangling link out of the folder",
+          [](const juce::File& file, const juce::File& outside) {
+              outside.deleteFile();
+              makeLink(file, outside.getFullPathName().toStdString());
+          },
+          "a link" },
+        { "a hard link to a file outside",
+          [&](const juce::File& file, const juce::File& outside) {
+              makeOutside(file, outside);
+              ASSERT_EQ(::link(outside.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()), 0);
+          },
+          "a file with other names (a hard link)" },
+        { "a pipe", [](const juce::File& file, const juce::File&) { makePipe(file); },
+          "not a regular file (a pipe or a device)" },
+        { "a folder", [](const juce::File& file, const juce::File&) { ASSERT_TRUE(file.createDirectory()); }, "a folder" },
+        { "a regular file left there",
+          [](const juce::File& file, const juce::File&) { ASSERT_TRUE(file.replaceWithText("left over\n")); }, "" },
+    };
+    const auto src = TestEnvironment::freshFolder("vrec-links-src");
+    const auto wav = vrec::makeWav(src.getChildFile("_tempaudio.wav"), 300);
+    const auto image = src.getChildFile("image.iso");
+    {
+        std::vector<char> blocks(2048 * 300, 7);
+        ASSERT_TRUE(image.replaceWithData(blocks.data(), blocks.size()));
+    }
+    const int dataStart = 4060 + 11400;
+    for (const bool audio : { true, false })
+        for (const auto& o : obstacles)
+        {
+            const std::string name = audio ? "disc.bin" : "session2.iso";
+            SCOPED_TRACE(name + " as " + o.name);
+            // A blank CD-R for the audio; one with an audio session left
+            // open for the data, which becomes session 2.
+            const auto drive = vrec::makeDrive("vrec-links", audio ? "{}" : R"({"medium":{"state":"open"}})");
+            if (! audio)
+                ASSERT_TRUE(drive.getChildFile("manifest.json").replaceWithText(
+                    R"({"sessions": [{"number": 1, "type": "audio", "start": 0, "leadout": 4060, "closed": false}]})"));
+            const auto file = drive.getChildFile(name);
+            const auto outside = drive.getSiblingFile("outside-" + juce::String(name));
+            o.make(file, outside);
+            const auto outsideBefore = outside.loadFileAsString();
+            const auto stateBefore = stateOf(drive);
+            const std::string reason = o.reason;
+
+            const auto burn = [&]() -> std::string {
+                Library::SetVirtualDriveFolders({ drive.getFullPathName().toStdString() });
+                vrec::Opened opened;
+                vrec::open(opened, 0, true);
+                if (opened.device == nullptr)
+                    return "no device";
+                vrec::Recorder rec;
+                bool written = false;
+                int error = 0;
+                std::string message;
+                if (audio)
+                {
+                    auto* cd = audioJob(opened.device, wav, { { 0, 0, 299, {}, "" } }, &rec);
+                    written = cd->WriteDisc();
+                    error = cd->GetLastError();
+                    message = vrec::utf8(cd->GetErrorMessage(error));
+                    cd->Release();
+                }
+                else
+                {
+                    auto* d = Library::CreateDataDisc();
+                    d->SetDevice(opened.device);
+                    d->SetCallback14(&rec);
+                    d->SetCloseDisc(true);
+                    d->SetSessionStartAddress(dataStart);
+                    d->SetWriteMethod(2);
+                    const auto path = KitText::fromUtf8(image.getFullPathName().toStdString());
+                    written = d->WriteImageToDisc(path.c_str(), false);
+                    error = d->GetLastError();
+                    message = vrec::utf8(d->GetErrorMessage(error));
+                    d->Release();
+                }
+                if (reason.empty())
+                {
+                    std::string problems = written ? "" : "the burn failed: " + message + "\n";
+                    if (stateOf(drive) == stateBefore)
+                        problems += "the medium is still " + stateBefore + "\n";
+                    if (! file.existsAsFile() || file.isSymbolicLink()
+                        || file.getSize() != (audio ? 300 * 2352 : 300 * 2048))
+                        problems += name + " not written\n";
+                    return problems;
+                }
+                const auto expected = "The recorder refused the job. (" + name + ": " + reason
+                                      + "; the recorder writes only regular files of its own folder)";
+                std::string problems;
+                if (written || error != ErrorDriveRefused || message != expected)
+                    problems += "burn " + std::string(written ? "written" : "failed") + ", error "
+                                + std::to_string(error) + ": " + message + "\nexpected: " + expected + "\n";
+                // Nothing was written: not through the link, not in its place.
+                if (outside.loadFileAsString() != outsideBefore)
+                    problems += "the file outside changed\n";
+                if (stateOf(drive) != stateBefore)
+                    problems += "the medium became " + stateOf(drive) + "\n";
+                if (drive.getChildFile("disc.cue").exists())
+                    problems += "disc.cue written\n";
+                struct stat info;
+                if (::lstat(file.getFullPathName().toRawUTF8(), &info) != 0
+                    || (reason == "a link" && ! S_ISLNK(info.st_mode)))
+                    problems += name + " is no longer what it was\n";
+                if (! audio && juce::JSON::parse(drive.getChildFile("manifest.json"))["sessions"].size() != 1)
+                    problems += "a session was added to the manifest\n";
+                return problems;
+            };
+            // The burn and its checks run in a process of their own, which
+            // makes its own folders.
+            GTEST_FLAG_SET(death_test_style, "threadsafe");
+            EXPECT_EXIT(runInTime(burn), ::testing::ExitedWithCode(0), "");
+            outside.deleteFile();
+        }
+}
+
+// "readHold": a read reaching the block read.hold names waits while the file
+// names it, so a test can hold a copy where it wants and let it go on; what
+// lies before that block reads at once, and anything but a block number
+// holds nothing.
+TEST_F(VirtualRecorderFiles, AReaderHeldAtABlockWaitsUntilTheHoldMoves)
+{
+    ScriptedDisc disc;
+    disc.tracks = { { 0, 300 } };
+    auto* extras = new juce::DynamicObject();
+    extras->setProperty("readHold", true);
+    disc.driveExtras = juce::var(extras);
+    const auto folder = TestEnvironment::freshFolder("vrec-hold");
+    ASSERT_TRUE(disc.write(folder));
+    const auto hold = folder.getChildFile("read.hold");
+    ASSERT_TRUE(hold.replaceWithText("100\n"));
+
+    auto reader = readerOf(folder);
+    std::vector<unsigned char> mem(sizeof(ReadBuffer) + 26 * 2352);
+    auto* record = reinterpret_cast<ReadBuffer*>(mem.data());
+    const auto read = [&](int first) {
+        *record = {};
+        record->dataSize = 26 * 2352;
+        record->blockSize = 2352;
+        record->firstAddress = first;
+        record->blocks = 26;
+        return reader->ReadAudioBlocks(record);
+    };
+    EXPECT_TRUE(read(74));   // blocks 74 to 99
+
+    std::atomic<bool> done { false };
+    std::thread held([&] {
+        EXPECT_TRUE(read(90));   // reaches block 100
+        done = true;
+    });
+    // A held read stays held; moving the hold past it lets it go on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(done);
+    ASSERT_TRUE(hold.replaceWithText("200"));
+    for (int i = 0; i < 500 && ! done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(done);
+    held.join();
+
+    for (const char* text : { "", "x", "-1", "1e9", "99999999999" })
+    {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(hold.replaceWithText(text));
+        EXPECT_TRUE(read(250));
+    }
+    hold.deleteFile();
+    EXPECT_TRUE(read(274));
 }

@@ -276,6 +276,19 @@ std::string CueSheetCheck::check(const std::string& text, int* tracks, std::vect
     return {};
 }
 
+std::string CueSheetCheck::dataFileName(const std::string& cueName)
+{
+    if (cueName.size() <= 3)
+        return {};
+    const auto stem = cueName.substr(0, cueName.size() - 3);
+    const auto end = cueName.substr(cueName.size() - 3);
+    if (end == "cue")
+        return stem + "bin";
+    if (end == "CUE")
+        return stem + "BIN";
+    return {};
+}
+
 std::string CueSheetCheck::checkFile(const juce::File& cue, int* tracks)
 {
     const auto folder = cue.getParentDirectory();
@@ -291,10 +304,14 @@ std::string CueSheetCheck::checkFile(const juce::File& cue, int* tracks)
     if (! reason.empty())
         return reason;
 
-    // libcdio opens what the sheet names itself, relative to the sheet's
+    // libcdio opens what CDTEXTFILE names itself, relative to the sheet's
     // folder: a pipe or a terminal (CDTEXTFILE "/dev/ptmx") blocks its read
-    // for good, and a CD-TEXT file it cannot open leaks the FILE line's name.
+    // for good, and a CD-TEXT file it cannot open, or one under 5 bytes,
+    // leaks its stream and the FILE line's name. FILE's name it only keeps;
+    // the data comes from dataFileName's file, checked below. All of them
+    // are held to the same rules.
     const juce::int64 maxDataBytes = (juce::int64) VirtualDiscManifest::maxBlocks * blockBytes;
+    const auto tooLong = "more than " + std::to_string(VirtualDiscManifest::maxBlocks) + " blocks, longer than any CD";
     for (const auto& f : files)
     {
         const std::string where = "line " + std::to_string(f.line) + ": " + f.keyword + " \"" + f.name + "\": ";
@@ -303,8 +320,20 @@ std::string CueSheetCheck::checkFile(const juce::File& cue, int* tracks)
         if (found != FolderFile::Status::ok)
             return where + FolderFile::describe(found);
         if (f.keyword == "FILE" && bytes > maxDataBytes)
-            return where + "more than " + std::to_string(VirtualDiscManifest::maxBlocks)
-                   + " blocks, longer than any CD";
+            return where + tooLong;
+        if (f.keyword == "CDTEXTFILE" && bytes < minCDTextBytes)
+            return where + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") + ", shorter than any CD-TEXT file";
+    }
+    const auto dataName = dataFileName(cue.getFileName().toStdString());
+    if (! dataName.empty())
+    {
+        const std::string where = "\"" + dataName + "\", the data libcdio reads for the sheet: ";
+        juce::int64 bytes = 0;
+        const auto found = FolderFile::size(folder, dataName, bytes);
+        if (found != FolderFile::Status::ok)
+            return where + FolderFile::describe(found);
+        if (bytes > maxDataBytes)
+            return where + tooLong;
     }
     if (tracks != nullptr)
         *tracks = counted;

@@ -67,7 +67,20 @@ public:
     // CDTEXTFILE, reading it), and FILE's data at most
     // VirtualDiscManifest::maxBlocks blocks (libcdio's lead-out overflows an
     // int near 2^31 blocks); else the reason names the line
-    // (line 2: CDTEXTFILE "/dev/ptmx": outside the disc's folder).
+    // (line 2: CDTEXTFILE "/dev/ptmx": outside the disc's folder). A
+    // CD-TEXT file under minCDTextBytes is refused (libcdio refuses it too,
+    // and then loses its open stream and the FILE line's name). So is the
+    // data libcdio really reads (dataFileName) when it is no regular file
+    // of the folder or longer than any CD; that reason names no line
+    // ("disc.bin", the data libcdio reads for the sheet: ...).
     static std::string checkFile(const juce::File& cue, int* tracks = nullptr);
+
+    // libcdio's cue driver reads a disc's data from the sheet's own name
+    // with "cue" (or "CUE") changed into "bin" ("BIN"), whatever FILE names:
+    // "disc.cue" gives "disc.bin". Empty for a name that ends otherwise,
+    // which libcdio does not take for a cue sheet.
+    static std::string dataFileName(const std::string& cueName);
+
+    static constexpr int minCDTextBytes = 5;
 };
 } // namespace disckit

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "KitText.h"
 #include "KitTypes.h"
 #include "VirtualDiscManifest.h"
 
@@ -9,6 +10,8 @@ namespace disckit
 {
 namespace
 {
+// The layer's own texts, all ASCII; details from outside go through
+// KitText::fromUtf8.
 std::u16string widen(const std::string& s)
 {
     std::u16string out;
@@ -66,7 +69,7 @@ std::u16string ErrorText::forDevice(int code, const std::string& detail)
 {
     auto text = forDevice(code);
     if (! detail.empty())
-        text += u"\n" + widen(detail);
+        text += u"\n" + KitText::fromUtf8(detail);   // names of files may be any UTF-8
     return text;
 }
 
@@ -92,6 +95,8 @@ std::u16string ErrorText::forDevice(int code)
             return widen("The disc's data (disc.bin) is longer than any CD ("
                          + std::to_string(VirtualDiscManifest::maxBlocks / (60 * blocksPerSecond))
                          + " minutes); it cannot be copied.");
+        case SenseBadDiscData:
+            return widen("The disc's data is not a regular file of the recorder's folder; it cannot be copied.");
         default: break;
     }
     return widen("Sense " + hex6(code) + ".");

@@ -121,6 +121,75 @@ FolderFile::Status FolderFile::read(const juce::File& folder, const std::string&
     return Status::ok;
 }
 
+FolderFile::Status FolderFile::create(const juce::File& folder, const std::string& name, int& fd, int& error)
+{
+    fd = -1;
+    error = 0;
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return Status::outside;
+    const auto fail = [&error](Status status) {
+        error = errno;
+        return status;
+    };
+    Descriptor dir;
+    dir.fd = ::open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir.fd < 0)
+        return fail(errno == ENOENT || errno == ENOTDIR ? Status::missing : Status::unwritable);
+
+    // What stands there now, its links not followed: nothing, or a regular
+    // file of one name.
+    struct stat before;
+    const bool existed = ::fstatat(dir.fd, name.c_str(), &before, AT_SYMLINK_NOFOLLOW) == 0;
+    if (! existed && errno != ENOENT)
+        return fail(Status::unwritable);
+    if (existed)
+    {
+        if (S_ISLNK(before.st_mode))
+            return Status::link;
+        if (S_ISDIR(before.st_mode))
+            return Status::folder;
+        if (! S_ISREG(before.st_mode))
+            return Status::notRegular;
+        if (before.st_nlink > 1)
+            return Status::hardLink;
+    }
+
+    // Something put in its place since is caught on the open itself:
+    // O_NOFOLLOW refuses a link, O_NONBLOCK opens a pipe without a reader
+    // not at all (ENXIO) and one with a reader at once, and what was opened
+    // is looked at before a byte of it is cut.
+    Descriptor file;
+    file.fd = ::openat(dir.fd, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (file.fd < 0)
+    {
+        if (errno == ELOOP)
+            return Status::link;
+        if (errno == EISDIR)
+            return Status::folder;
+        if (errno == ENXIO || errno == ENODEV)
+            return Status::notRegular;
+        return fail(Status::unwritable);
+    }
+    struct stat info;
+    if (::fstat(file.fd, &info) != 0)
+        return fail(Status::unwritable);
+    if (! S_ISREG(info.st_mode))
+        return Status::notRegular;
+    if (info.st_nlink > 1)
+        return Status::hardLink;
+    if (existed && (info.st_dev != before.st_dev || info.st_ino != before.st_ino))
+    {
+        error = EAGAIN;   // replaced while it was opened
+        return Status::unwritable;
+    }
+    const int flags = ::fcntl(file.fd, F_GETFL);
+    if (::ftruncate(file.fd, 0) != 0 || flags < 0 || ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return fail(Status::unwritable);
+    fd = file.fd;
+    file.fd = -1;
+    return Status::ok;
+}
+
 std::string FolderFile::describe(Status status)
 {
     switch (status)
@@ -131,6 +200,10 @@ std::string FolderFile::describe(Status status)
         case Status::notRegular: return "not a regular file (a pipe or a device)";
         case Status::unreadable: return "cannot be read";
         case Status::tooLarge: return "too large";
+        case Status::link: return "a link";
+        case Status::hardLink: return "a file with other names (a hard link)";
+        case Status::folder: return "a folder";
+        case Status::unwritable: return "cannot be written";
     }
     return {};
 }

@@ -24,6 +24,10 @@ public:
         notRegular,   // a pipe, a device, a socket or a folder
         unreadable,   // it cannot be opened or read
         tooLarge,     // more bytes than the cap
+        link,         // (writing) a symbolic link
+        hardLink,     // (writing) a file with other names
+        folder,       // (writing) a folder stands in its place
+        unwritable,   // (writing) it cannot be created or opened
     };
 
     // The size of the regular file `name` leads to from `folder`. A relative
@@ -35,6 +39,16 @@ public:
     // maxBytes + 1 bytes are ever read.
     static Status read(const juce::File& folder, const std::string& name, juce::int64 maxBytes,
                        juce::MemoryBlock& data);
+
+    // The regular file `name` of the folder (a plain name, no "/"), created
+    // or emptied, opened for writing into `fd` (to be closed by the caller).
+    // Only a regular file of the folder itself is written: a link is never
+    // followed (in the folder or out of it; a hard link's other names would
+    // change too), and a pipe or a device is never opened (O_NONBLOCK,
+    // checked on what was opened before a byte is cut or written). A refused
+    // file is left as it is.
+    // `error` receives the operating system's error of an unwritable file.
+    static Status create(const juce::File& folder, const std::string& name, int& fd, int& error);
 
     // What a refusal means, for a reason ("not a regular file (a pipe or a
     // device)").

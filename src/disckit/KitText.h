@@ -8,6 +8,7 @@ namespace disckit
 class KitText
 {
 public:
+    // Any bytes: a malformed sequence gives U+FFFD, one per byte.
     static std::u16string fromUtf8(const std::string& utf8);
     static std::string toUtf8(const char16_t* utf16);
     // Copies `text` into a zero-terminated buffer of `size` units.

@@ -59,6 +59,7 @@ enum DeviceSense : int
     SenseBadManifest = 0x058001,       // the disc's manifest.json makes no disc
     SenseBadCueSheet = 0x058002,       // the disc's cue sheet is refused before libcdio reads it
     SenseDiscTooLong = 0x058003,       // the disc's data (disc.bin) is longer than any CD
+    SenseBadDiscData = 0x058004,       // the disc's data (disc.bin) is no regular file of the folder
 };
 
 enum WriteMethod : int

@@ -43,6 +43,7 @@ void VirtualDiscMedium::loadDriveSettings()
     noMedium = c.kind == "none";
     damaged = c.state == "damaged";
     readKBps = c.readKBps;
+    readHold = c.readHold;
     failReadAtBlock = c.failReadAtBlock;
     if (c.readSense != 0)
         readSense = c.readSense;
@@ -88,12 +89,20 @@ bool VirtualDiscMedium::openDisc()
         return false;
     }
 
-    // libcdio takes the lead-out from the bin's size in an int, which
-    // overflows near 2^31 blocks: a bin longer than any CD is refused, with
-    // a text of its own, before it gets there.
+    // libcdio reads the audio from the sheet's own name with ".bin"
+    // (disc.bin), whatever its FILE line names, and would block for good on
+    // a pipe there: the data must be a regular file of the folder before
+    // libcdio is called. It takes the lead-out from the file's size in an
+    // int, which overflows near 2^31 blocks: a bin longer than any CD is
+    // refused too, with a text of its own.
+    const auto dataName = CueSheetCheck::dataFileName(cue.getFileName().toStdString());
     juce::int64 binBytes = 0;
-    if (FolderFile::size(folder, "disc.bin", binBytes) != FolderFile::Status::ok)
-        binBytes = -1;
+    const auto data = FolderFile::size(folder, dataName, binBytes);
+    if (data != FolderFile::Status::ok)
+    {
+        failSense(SenseBadDiscData, -1, dataName + ": " + FolderFile::describe(data));
+        return false;
+    }
     if (binBytes > (juce::int64) VirtualDiscManifest::maxBlocks * blockBytes)
     {
         failSense(SenseDiscTooLong);
@@ -101,20 +110,12 @@ bool VirtualDiscMedium::openDisc()
     }
 
     // libcdio's cue parser reads and writes outside its tables on track
-    // numbers it does not expect, and blocks on a pipe the sheet names: the
-    // sheet and what it names pass our own check first.
+    // numbers it does not expect, blocks on a pipe the sheet names and
+    // leaks on a CD-TEXT file it refuses: the sheet and what it names pass
+    // our own check first.
     if (const auto refusal = CueSheetCheck::checkFile(cue); ! refusal.empty())
     {
         failSense(SenseBadCueSheet, -1, "disc.cue, " + refusal);
-        return false;
-    }
-
-    // libcdio's cue reader refuses a CD-TEXT file of under 5 bytes but loses
-    // its open stream when it does: refuse such a disc before it gets there.
-    const auto packs = folder.getChildFile("disc.cdt");
-    if (packs.existsAsFile() && packs.getSize() < 5)
-    {
-        failSense(senseIncompatible);
         return false;
     }
 
@@ -245,6 +246,22 @@ bool VirtualDiscMedium::lengthsAgree(juce::int64 bytes) const
     return true;
 }
 
+void VirtualDiscMedium::waitWhileHeld(int end) const
+{
+    const double until = juce::Time::getMillisecondCounterHiRes() + VirtualDriveConfig::maxReadHoldMs;
+    while (juce::Time::getMillisecondCounterHiRes() < until)
+    {
+        // A block number in decimal digits; anything else holds nothing.
+        juce::MemoryBlock data;
+        if (FolderFile::read(folder, "read.hold", 32, data) != FolderFile::Status::ok)
+            return;
+        const auto text = juce::String::fromUTF8((const char*) data.getData(), (int) data.getSize()).trim();
+        if (text.isEmpty() || text.length() > 9 || ! text.containsOnly("0123456789") || end <= text.getIntValue())
+            return;
+        juce::Thread::sleep(20);
+    }
+}
+
 bool VirtualDiscMedium::readToc(DiscToc& out)
 {
     if (! open())
@@ -340,6 +357,8 @@ bool VirtualDiscMedium::readAudio(int lba, int count, uint8_t* out)
         failSense(senseBadAddress, juce::jmax(lba, leadout));
         return false;
     }
+    if (readHold)
+        waitWhileHeld(lba + count);
     int good = count;
     if (failReadAtBlock >= lba && failReadAtBlock < lba + count)
         good = (int) (failReadAtBlock - lba);

@@ -17,7 +17,8 @@ namespace disckit
 // (index 0 and 1) and manifest.json (index 2 and up, sessions).
 //
 // drive.json may add, for reading: "readKBps" (simulated read speed, 0 or
-// absent = as fast as possible) and under "faults" "failReadAtBlock" (an LBA
+// absent = as fast as possible), "readHold" (true: a read waits before the
+// block the folder's file read.hold names while it names it) and under "faults" "failReadAtBlock" (an LBA
 // that cannot be read) with "readSense" (0xKKAAQQ, default 0x031100) or
 // "readErrno" (0 = not given).
 //
@@ -26,7 +27,9 @@ namespace disckit
 // parser is not safe on every sheet), a bin longer than any CD, or a cue
 // sheet, bin and manifest that do not end session 1 at the same block. Only
 // regular files inside the folder are read (FolderFile): never a pipe, a
-// device or a link leading out of it.
+// device or a link leading out of it; libcdio is not called before disc.bin
+// (which it reads whatever the sheet's FILE line names) and the files the
+// sheet names have passed that test.
 class VirtualDiscMedium : public DiscMedium
 {
 public:
@@ -47,9 +50,11 @@ private:
     bool open();
     bool openDisc();
     void loadDriveSettings();
-    // `binBytes`: the size of disc.bin, -1 when it is no regular file of the
-    // folder.
+    // `binBytes`: the size of disc.bin.
     bool lengthsAgree(juce::int64 binBytes) const;
+    // With "readHold": waits while the folder's read.hold names a block
+    // before `end` (the first block after a read).
+    void waitWhileHeld(int end) const;
 
     juce::File folder;
     CdIo_t* cdio = nullptr;
@@ -65,6 +70,7 @@ private:
     bool noMedium = false;
     bool damaged = false;
     int readKBps = 0;
+    bool readHold = false;
     int64_t failReadAtBlock = -1;
     int readSense = 0x031100;
     int readErrno = 0;

@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "FolderFile.h"
 #include "KitTypes.h"
 #include "SessionPlan.h"
 #include "VirtualDiscFiles.h"
@@ -62,6 +63,37 @@ private:
     std::chrono::steady_clock::time_point begin;
     uint64_t total = 0;
 };
+
+// A file the write makes, opened as a regular file of the folder itself
+// (FolderFile::create). Anything else in its place refuses the job before a
+// byte is written, naming the file: a link is not followed (a file it leads
+// to, in the folder or out of it, stays as it is), a pipe or a device is not
+// opened.
+Outcome createInFolder(const juce::File& folder, const std::string& name, int& fd)
+{
+    int error = 0;
+    const auto status = FolderFile::create(folder, name, fd, error);
+    if (status == FolderFile::Status::ok)
+        return Outcome::fine();
+    if (status == FolderFile::Status::unwritable)
+        return Outcome::os(error != 0 ? error : EIO, name);
+    return Outcome::code(ErrorDriveRefused, name + ": " + FolderFile::describe(status)
+                                                + "; the recorder writes only regular files of its own folder");
+}
+
+// The files a write replaces through a temporary file and a rename (a link
+// or a pipe in their place is replaced, not followed or opened): a folder
+// there would stop the rename after the disc was written, so it refuses the
+// job before.
+Outcome replaceableInFolder(const juce::File& folder, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        if (folder.getChildFile(name).isDirectory() && ! folder.getChildFile(name).isSymbolicLink())
+            return Outcome::code(ErrorDriveRefused, std::string(name) + ": "
+                                                        + FolderFile::describe(FolderFile::Status::folder)
+                                                        + "; the recorder writes only regular files of its own folder");
+    return Outcome::fine();
+}
 
 bool writeAll(int fd, const unsigned char* p, size_t n)
 {
@@ -245,10 +277,13 @@ Outcome VirtualDrive::writeAudio(const SessionPlan& plan, WriteMonitor& monitor)
         return wav.error() == ErrorSystem ? Outcome { ErrorSystem, 0, wav.systemError(), plan.inputPath }
                                           : Outcome::code(wav.error());
 
+    if (auto refused = replaceableInFolder(folder, { "disc.cue", "disc.cdt", "disc.toc", "manifest.json" });
+        ! refused.ok())
+        return refused;
     const auto bin = folder.getChildFile("disc.bin");
-    const int fd = ::open(bin.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return Outcome::os(errno, "disc.bin");
+    int fd = -1;
+    if (auto refused = createInFolder(folder, "disc.bin", fd); ! refused.ok())
+        return refused;
 
     // From here on the blank is spent: a failure leaves it damaged.
     writing = true;
@@ -376,12 +411,16 @@ Outcome VirtualDrive::writeData(const std::string& imagePath, int startLba, bool
     monitor.phase(WriteMonitor::preparing);
     const int number = VirtualDiscFiles::sessionCount(manifest) + 1;
     const auto iso = folder.getChildFile("session" + juce::String(number) + ".iso");
-    const int fd = ::open(iso.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
+    if (auto refused = replaceableInFolder(folder, { "manifest.json" }); ! refused.ok())
     {
-        const int e = errno;
         ::close(in);
-        return Outcome::os(e, "session image");
+        return refused;
+    }
+    int fd = -1;
+    if (auto refused = createInFolder(folder, iso.getFileName().toStdString(), fd); ! refused.ok())
+    {
+        ::close(in);
+        return refused;
     }
     writing = true;
     auto fail = [&](Outcome o) {

@@ -127,6 +127,7 @@ VirtualDriveConfig VirtualDriveConfig::load(const juce::File& dir)
     numbers.read(r, "bufferBytes", c.bufferBytes, 0, maxBufferBytes);
     numbers.read(r, "writeKBps", c.writeKBps, 0, maxSpeedKB);
     numbers.read(r, "readKBps", c.readKBps, 0, maxSpeedKB);
+    c.readHold = boolOf(r, "readHold", false);
     if (const auto* f = find(r, "faults"))
     {
         numbers.read(*f, "failAtBlock", c.failAtBlock, -1, maxMediumBlocks, "faults.failAtBlock");

@@ -29,6 +29,11 @@ public:
     int bufferBytes = 2 * 1024 * 1024;
     int writeKBps = 0;                // simulated write speed, 0 = as fast as possible
     int readKBps = 0;                 // simulated read speed, 0 = as fast as possible
+    // Reads wait before the block the folder's file "read.hold" names, as
+    // long as it names it (at most maxReadHoldMs a read): a test holds a
+    // copy at a point of its choosing and lets it go on by its own step.
+    bool readHold = false;
+    static constexpr int maxReadHoldMs = 120 * 1000;
 
     // faults
     int64_t failAtBlock = -1;         // absolute LBA that cannot be written

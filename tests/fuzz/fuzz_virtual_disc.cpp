@@ -60,12 +60,9 @@ void compareWithLibcdio(const juce::File& folder)
     if (bin == nullptr)
         readsApart("libcdio refuses the sheet", 1, 0);
     std::free(bin);
-    // As the program does, no CD-TEXT file under 5 bytes goes to libcdio
-    // (VirtualDiscMedium). It may still refuse the disc for a file the sheet
-    // names; the sheet itself has passed its parser above.
-    const auto packs = folder.getChildFile("disc.cdt");
-    if (packs.existsAsFile() && packs.getSize() < 5)
-        return;
+    // The check has refused a CD-TEXT file under 5 bytes, whatever its name
+    // (libcdio leaks on one). libcdio may still refuse the disc for a file
+    // the sheet names; the sheet itself has passed its parser above.
     if (CdIo_t* cdio = cdio_open_cue(path.c_str()))
     {
         const int first = cdio_get_first_track_num(cdio);

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # The "Copy CD" window while a copy runs, and a project that outlives a copy
 # dialog left without a copy, in the real program.
-# 1. A slow reader (150 KB/s): Escape and the window's close button at the
-#    start, in the middle and near the end of the copy leave the window open
-#    and the copy going on; it ends by itself and its rows arrive.
+# 1. Escape and the window's close button at the start, in the middle and
+#    near the end of the copy leave the window open and the copy going on; it
+#    ends by itself and its rows arrive. The reader holds at each of those
+#    points ("readHold": it reads no block from the one read.hold names
+#    while the file names it) until the test lets it go on, so the copy can
+#    never end, and the dialog close by itself, while an Escape is on its
+#    way, however slow the machine.
 # 2. The album title is edited; a second "Copy CD" is left with Exit: the
 #    rows, the disc fields and the step buttons stay as they were, and Ctrl+Z
 #    still takes back the edit.
@@ -19,13 +23,21 @@ gui_prepare "$OUT"
 DRIVE="$OUT/reader"
 step() { echo "copy_cd_stays: $*"; }
 
-# ---- the disc: 2000 blocks read at 150 KB/s take about 30 seconds ---------------
+# ---- the disc: 2000 blocks, held where the test says ----------------------------------
 cat >"$OUT/disc.json" <<'JSON'
-{"mcn": "4006381333931", "title": "Copied Album", "performer": "The Band", "drive": {"readKBps": 150},
+{"mcn": "4006381333931", "title": "Copied Album", "performer": "The Band", "drive": {"readHold": true},
  "tracks": [{"length": 900, "isrc": "USABC2400001", "title": "First Song", "performer": "Ann"},
             {"pregap": 150, "length": 950, "isrc": "USABC2400002", "title": "Second Song", "performer": "Bob"}]}
 JSON
 python3 "$HERE/../support/make_disc.py" "$DRIVE" "$OUT/disc.json" || gui_fail "the disc could not be made"
+# The reader reads no block from `block` on until told otherwise; the file is
+# replaced whole, never seen half written.
+hold_reader_at() {  # block
+  echo "$1" >"$DRIVE/read.hold.new"
+  mv -f "$DRIVE/read.hold.new" "$DRIVE/read.hold"
+}
+release_reader() { rm -f "$DRIVE/read.hold"; }
+hold_reader_at 0
 
 gui_start_web_service u p r ok 150
 gui_write_settings \
@@ -127,17 +139,23 @@ for _ in 1 2 3 4 5; do
 done
 [ -n "$started" ] || gui_fail "Start did not begin the copy"
 
+# Held before its first block of audio, at block 1000 of 2000 and at block
+# 1800, the copy cannot end before release_reader. (The bar also shows the
+# index scan before the audio; a share seen there only means the copy is
+# further from its end.)
 step "Escape and close at the start"
 escape_and_close "$dialog" start
-gui_retry 200 0.1 progress_at_least "$dialog" 35 || gui_fail "the copy did not go on after the start (${PROGRESS}%)"
-progress_at_least "$dialog" 70 && gui_fail "the copy ran ahead of the test (${PROGRESS}%): no middle to test"
+hold_reader_at 1000
+gui_retry 300 0.1 progress_at_least "$dialog" 45 || gui_fail "the copy did not go on after the start (${PROGRESS}%)"
 
 step "Escape and close in the middle (${PROGRESS}%)"
 escape_and_close "$dialog" middle
-gui_retry 200 0.1 progress_at_least "$dialog" 80 || gui_fail "the copy did not go on after the middle (${PROGRESS}%)"
+hold_reader_at 1800
+gui_retry 300 0.1 progress_at_least "$dialog" 85 || gui_fail "the copy did not go on after the middle (${PROGRESS}%)"
 
 step "Escape and close near the end (${PROGRESS}%)"
 escape_and_close "$dialog" end
+release_reader
 gui_wait_gone "$dialog" 60   # the copy ends and the dialog closes by itself
 # The copied rows cover the empty table; no box came with them, checked once
 # the main window answers the pointer.

@@ -10,7 +10,9 @@ SPEC: {"mcn": "...", "title": "...", "performer": "...",
        "tracks": [{"pregap": 0, "length": 300, "indexes": [..], "isrc": "...",
                    "title": "...", "performer": "..."}],
        "drive": {...}}   (optional: values that replace the reader's own
-                          in drive.json, e.g. "readKBps": 150)
+                          in drive.json, e.g. "readKBps": 150, or
+                          "readHold": true for a reader that a test holds
+                          at a block through the folder's read.hold)
 Texts are written into the sheet as ISO 8859-1.
 """
 import ctypes
