@@ -127,8 +127,8 @@ MENU_TOOLS=20; MENU_EDIT=62; MENU_HELP=110
 QUEUE=()
 next_main() {
   local x y
-  choose cell:14 dclick:7 rclick:5 drag:6 key:22 type:7 field:5 header:2 edit:5 tools:1 about:2 \
-         play:7 prevnext:2 slider:2 step1:3 step2:3 step3:2 background:2
+  choose cell:14 dclick:7 rclick:5 drag:6 key:20 type:6 field:5 header:2 edit:5 tools:2 about:2 \
+         play:7 prevnext:2 slider:2 step1:4 step2:4 step3:4 background:2
   case "$C" in
     cell) rnd 640; x=$((10 + R)); rnd $((ROWH * 8)); A=(click main "$x" $((ROW0 + R))) ;;
     dclick)
@@ -170,6 +170,8 @@ next_box() {
     "Please wait...") choose pause:70 centre:30 ;;
     "Transfer Progress") choose pause:50 esc:50 ;;
     "Audio Settings"|"About") choose esc:60 close:30 click:10 ;;
+    # The question before an upload: mostly on to the upload.
+    "Please read before uploading!") choose return:50 first:15 esc:15 second:10 click:5 close:5 ;;
     *) choose esc:30 return:20 first:10 second:10 centre:10 tab:5 type:5 click:5 close:5 ;;
   esac
   case "$C" in
@@ -344,7 +346,8 @@ close_program() {
     look
     if [ "$TOP" != "$main" ] && [ -n "$TOP" ]; then
       if [ "$TOP_NAME" = "Warning!" ] && [ "$asked" = 0 ]; then
-        gui_wait_ready "$TOP"
+        # Clicked once drawn: a click needs no keyboard focus.
+        gui_wait_still "$TOP"
         gui_answer "$TOP" second   # Exit
         asked=1
         continue
