@@ -97,7 +97,7 @@ PY
 # ---- the seeded choices ---------------------------------------------------------------
 # Bash's own generator, seeded: R and C are set in this shell (never in a
 # subshell, which would not move it on).
-rnd() { R=$((RANDOM % $1)); }
+rnd() { if [ "$1" -gt 0 ]; then R=$((RANDOM % $1)); else R=0; fi; }
 # One name of "name:weight ...", by weight.
 choose() {
   local total=0 spec at
@@ -255,7 +255,8 @@ look() {
   [ -n "$TOP" ] || TOP="$main"
   if [ "$TOP" = "$main" ]; then TOP_NAME="main"; return 0; fi
   TOP_NAME=$(xdotool getwindowname "$TOP" 2>/dev/null) || TOP_NAME=""
-  if [ -z "${SEEN[$TOP_NAME]:-}" ]; then
+  # (A window that has just gone has no name.)
+  if [ -n "$TOP_NAME" ] && [ -z "${SEEN[$TOP_NAME]:-}" ]; then
     SEEN[$TOP_NAME]=1
     import -window "$TOP" "$GUI_ART/box-${TOP_NAME//[^A-Za-z0-9]/_}.png" 2>/dev/null || true
   fi
@@ -441,6 +442,7 @@ run_seed() {
     if [ "$wait_us" -gt 0 ]; then sleep "$(printf '0.%06d' "$wait_us")"; fi
   done
   [ -z "$REPLAY" ] || exec 3<&-
+  [ -n "$REPLAY" ] || [ "$n" = "$COUNT" ] || gui_fail "seed $SEED: the run stopped after $n of $COUNT actions"
   local took=$((SECONDS - actions_start))
   say "seed $SEED: $n actions in $took s; closing"
 
@@ -454,9 +456,14 @@ run_seed() {
   say "seed $SEED passed: $n actions, $((SECONDS - started)) s in all; windows met: $(printf '"%s" ' "${met[@]}")"
   ACTIONS=""
   trap gui_cleanup EXIT
+  PASSED="$PASSED $SEED"
 }
 
+# A seed counts only once its run has come to its end: an error of the
+# script itself that ended the loop early must not look like a pass.
+PASSED=""
 for seed in $SEEDS; do
   run_seed "$seed"
 done
+[ "$(echo $PASSED)" = "$(echo $SEEDS)" ] || { echo "random_run: FAILED: only seeds '$PASSED' of '$SEEDS' ran to their end" >&2; exit 1; }
 say "passed (seeds: $SEEDS)"
