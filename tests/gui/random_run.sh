@@ -258,7 +258,11 @@ look() {
   # (A window that has just gone has no name.)
   if [ -n "$TOP_NAME" ] && [ -z "${SEEN[$TOP_NAME]:-}" ]; then
     SEEN[$TOP_NAME]=1
-    import -window "$TOP" "$GUI_ART/box-${TOP_NAME//[^A-Za-z0-9]/_}.png" 2>/dev/null || true
+    # From the screen (a capture of the window itself can wait for good
+    # on a window that goes meanwhile).
+    eval "$(xdotool getwindowgeometry --shell "$TOP" 2>/dev/null)" || true
+    timeout 10 import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage \
+      "$GUI_ART/box-${TOP_NAME//[^A-Za-z0-9]/_}.png" 2>/dev/null || true
   fi
 }
 # The size of the window on top: TW x TH.
