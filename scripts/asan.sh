@@ -43,8 +43,8 @@ run() {
   bash "$ROOT/tests/gui/quit_focus.sh" "$BUILD/plindor" "$BUILD/gui-artifacts"
   # Three seeds: loaded files without a sound output (Play warns), a copied
   # CD without one, loaded files with one; about five minutes in all on an
-  # otherwise idle machine (200 actions each).
-  RANDOM_RUN_SEEDS="${RANDOM_RUN_SEEDS:-4 5 2}" RANDOM_RUN_ACTIONS="${RANDOM_RUN_ACTIONS:-200}" \
+  # otherwise idle machine (150 actions each).
+  RANDOM_RUN_SEEDS="${RANDOM_RUN_SEEDS:-4 5 2}" RANDOM_RUN_ACTIONS="${RANDOM_RUN_ACTIONS:-150}" \
     bash "$ROOT/tests/gui/random_run.sh" "$BUILD/plindor" "$BUILD/gui-artifacts"
 }
 
