@@ -3,7 +3,7 @@
 # would use it: for each seed a fresh start (the master type and whether a
 # sound output opens follow from the seed), a project loaded (two WAV files
 # through Step 1, or a CD copied from a virtual reader), then a seeded
-# sequence of actions at two to three a second, without waiting for the
+# sequence of actions, a new one every fifth to half a second, without waiting for the
 # program between them: clicks, double and right clicks and drags in the
 # table, keys (Tab, arrows, Delete, Return, Escape, Ctrl+Z/Y/A/C/V/X, space),
 # words typed into cells and fields, the Edit, Tools and Help menus, Play,
