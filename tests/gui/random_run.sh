@@ -227,10 +227,31 @@ act() {
     bclick) top_at "$2" "$3"; xdotool mousemove "$PX" "$PY" click 1 ;;
     bstart) gui_client_origin "$TOP"; xdotool mousemove $((CX + $2)) $((CY + $3)) click 1 ;;
     bclose) gui_close "$TOP" 2>/dev/null || true ;;
-    choose) if [ "$TOP_NAME" = "Open one or more files..." ]; then gui_choose_all_files "$AUDIO"; fi ;;
+    choose) if [ "$TOP_NAME" = "Open one or more files..." ]; then choose_files; fi ;;
     pause) sleep 0.3 ;;
     *) gui_fail "unknown action: $*" ;;
   esac
+}
+
+# In the file chooser on top: every file of the audio folder, as
+# gui_choose_all_files picks them, except that the list may show that folder
+# already (the chooser opens where the last files came from), so its picture
+# need not change; one the chooser does not take is left to later actions.
+choose_files() {
+  local chooser="$TOP"
+  eval "$(xdotool getwindowgeometry --shell "$chooser" 2>/dev/null)" || return 0
+  gui_click_in "$chooser" 266 61
+  xdotool key ctrl+a
+  gui_type "$AUDIO"
+  xdotool key Return
+  gui_wait_still "$chooser" 10 80 $((WIDTH - 20)) 200
+  for _ in 1 2 3; do
+    gui_click_in "$chooser" 94 93
+    xdotool key shift+End
+    gui_click_in "$chooser" $((WIDTH - 57)) $((HEIGHT - 24))   # Open
+    gui_retry 20 0.1 eval '! gui_is_visible "$chooser"' && return 0
+  done
+  return 0
 }
 
 # The keyboard to the window on top: asked of the window manager and waited
