@@ -170,6 +170,9 @@ next_box() {
     "Please wait...") choose pause:70 centre:30 ;;
     "Transfer Progress") choose pause:50 esc:50 ;;
     "Audio Settings"|"About") choose esc:60 close:30 click:10 ;;
+    # The identifiers (filled in from before): mostly on to the Copy CD
+    # dialog or the file chooser.
+    "Client Information") choose return:50 esc:15 first:10 type:10 second:5 click:5 close:5 ;;
     # The question before an upload: mostly on to the upload.
     "Please read before uploading!") choose return:50 first:15 esc:15 second:10 click:5 close:5 ;;
     *) choose esc:30 return:20 first:10 second:10 centre:10 tab:5 type:5 click:5 close:5 ;;
@@ -346,9 +349,12 @@ close_boxes() {
       "Open one or more files...")
         act bkey Escape ;;
       *)
-        case $((tries % 6)) in
+        # The window manager's close last: it needs no keyboard focus,
+        # which a box does not always get.
+        case $((tries % 7)) in
           0|1) act bkey Escape ;;
           2) act bkey Return ;;
+          6) act bclose ;;
           3) act bclick $((TW / 2)) $((TH - 32)) ;;
           4) act bclick $((TW / 2 - 52)) $((TH - 32)) ;;
           5) act bclick $((TW / 2 + 52)) $((TH - 32)) ;;
