@@ -4,8 +4,9 @@
 # executable of the tests that work in a real window (tests/asan), then runs
 # those tests and the GUI tests of quitting while a dialog runs
 # (tests/gui/quit_dialogs.sh) and from every place of the keyboard focus in
-# the main window (tests/gui/quit_focus.sh) against the instrumented program. Any report
-# of the sanitizer fails the run.
+# the main window (tests/gui/quit_focus.sh) against the instrumented program,
+# then the random GUI run (tests/gui/random_run.sh) for a few fixed seeds
+# (RANDOM_RUN_SEEDS replaces them). Any report of the sanitizer fails the run.
 #
 #   bash scripts/asan.sh            build and run
 #   bash scripts/asan.sh build      build only
@@ -40,6 +41,11 @@ run() {
   ctest --test-dir "$BUILD/tests/asan" --output-on-failure "$@"
   bash "$ROOT/tests/gui/quit_dialogs.sh" "$BUILD/plindor" "$BUILD/gui-artifacts"
   bash "$ROOT/tests/gui/quit_focus.sh" "$BUILD/plindor" "$BUILD/gui-artifacts"
+  # Three seeds: loaded files without a sound output (Play warns), a copied
+  # CD without one, loaded files with one; about five minutes in all on an
+  # otherwise idle machine (150 actions each).
+  RANDOM_RUN_SEEDS="${RANDOM_RUN_SEEDS:-4 5 2}" RANDOM_RUN_ACTIONS="${RANDOM_RUN_ACTIONS:-150}" \
+    bash "$ROOT/tests/gui/random_run.sh" "$BUILD/plindor" "$BUILD/gui-artifacts"
 }
 
 case "${1:-all}" in

@@ -652,6 +652,28 @@ gui_hover_sync() {  # window x y width height
   gui_fail "window $1 ($(xdotool getwindowname "$1" 2>/dev/null)) does not answer: the button at $crop does not light up under the pointer"
 }
 
+# ---- the program's windows in the window manager's stacking order ------------
+# The program's visible windows, the lowest first, as the window manager
+# stacks them (_NET_CLIENT_LIST_STACKING): the last is the one on top, the box
+# a modal loop shows over the window it came from. Menus and tooltips are not
+# in the list. Decimal ids, one a line.
+gui_windows_stacked() {
+  local visible id
+  visible=$(xdotool search --all --onlyvisible --pid "$GUI_PID" --name "." 2>/dev/null) || true
+  [ -n "$visible" ] || return 0
+  visible=$'\n'"$visible"$'\n'
+  for id in $(xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | sed -n 's/.*# *//; s/,/ /gp'); do
+    id=$((id))
+    if [[ "$visible" == *$'\n'"$id"$'\n'* ]]; then echo "$id"; fi
+  done
+  return 0
+}
+# The program's visible window on top of the others (nothing when it shows
+# none).
+gui_top_window() {
+  gui_windows_stacked | tail -n 1
+}
+
 # ---- pointer out of the way ---------------------------------------------------
 # Moves the pointer to the screen's bottom right-hand corner, off the
 # program's windows, so that no part is drawn hovered and no tooltip shows
