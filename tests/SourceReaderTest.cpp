@@ -62,6 +62,25 @@ TEST(SourceReader, DdpImageOpensAsRawAudio)
     const auto lower = folder.getChildFile("image01.dat");
     ASSERT_TRUE(image.copyFileTo(lower));
     EXPECT_NE(SourceReader::open(lower, error), nullptr);
+
+    // A set may give its image any name: beside a DDPMS any file but a known
+    // audio file is the raw image; elsewhere such a name is refused.
+    const auto odd = folder.getChildFile("AUDIO.IMG");
+    ASSERT_TRUE(image.copyFileTo(odd));
+    EXPECT_EQ(SourceReader::kindOf(odd), SourceReader::Kind::none);
+    EXPECT_EQ(SourceReader::open(odd, error), nullptr);
+    for (const char* control : { "DDPMS", "ddpms" })
+    {
+        SCOPED_TRACE(control);
+        const auto ms = folder.getChildFile(control);
+        ASSERT_TRUE(ms.replaceWithText("x"));
+        EXPECT_EQ(SourceReader::kindOf(odd), SourceReader::Kind::ddpImage);
+        auto reader = SourceReader::open(odd, error);
+        ASSERT_NE(reader, nullptr) << error;
+        EXPECT_EQ(reader->getFormatName(), "Raw data file");
+        EXPECT_EQ(SourceReader::kindOf(folder.getChildFile("a.wav")), SourceReader::Kind::wav);
+        ASSERT_TRUE(ms.deleteFile());
+    }
 }
 
 TEST(SourceReader, RefusesWhatItsOwnFormatRefuses)

@@ -24,6 +24,9 @@ SourceReader::Kind SourceReader::kindOf(const juce::File& file)
         return Kind::flac;
     if (name.endsWith(".dat"))
         return Kind::ddpImage;
+    const auto folder = file.getParentDirectory();
+    if (folder.getChildFile("DDPMS").existsAsFile() || folder.getChildFile("ddpms").existsAsFile())
+        return Kind::ddpImage;
     return Kind::none;
 }
 

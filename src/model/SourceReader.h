@@ -31,7 +31,9 @@ public:
     // "File <name> is damaged or incomplete: <detail>."
     static juce::String damagedText(const juce::String& name, const juce::String& detail);
 
-    // The kind a file name stands for, by its ending alone.
+    // The kind a file stands for, by its ending; besides "*.dat", any other
+    // file of a DDP image set's folder (one holding DDPMS) is its raw audio
+    // image, since a set may give its image any name.
     static Kind kindOf(const juce::File& file);
 
     // A fresh format object for a kind; null for Kind::none. (open reads FLAC
