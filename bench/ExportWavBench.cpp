@@ -94,7 +94,7 @@ double exportTime(const CDItem& cd, const juce::File& folder, juce::int64 expect
     juce::int64 bytes = 0;
     for (const auto& f : folder.findChildFiles(juce::File::findFiles, false, "*.wav"))
         bytes += f.getSize() - 4096;  // the samples start on the first page boundary
-    const bool ok = result == TrackWavExport::Result::done && bytes == expectedBytes;
+    const bool ok = result == JobOutcome::done && bytes == expectedBytes;
     if (! ok)
         std::printf("export failed: %s (%lld bytes)\n", exporter.errorText.toRawUTF8(), (long long) bytes);
     folder.deleteRecursively();

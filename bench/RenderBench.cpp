@@ -133,7 +133,7 @@ double renderTime(const IndexItemList& cd, const juce::File& wav, juce::int64 ex
     const double t0 = bench::now();
     const auto result = renderer.render(wav);
     const double t = bench::now() - t0;
-    const bool ok = result == BurnRenderer::Result::done && wav.getSize() == expectedBytes + BurnRenderer::headerBytes;
+    const bool ok = result == JobOutcome::done && wav.getSize() == expectedBytes + BurnRenderer::headerBytes;
     if (! ok)
         std::printf("render failed: %s\n", renderer.errorText.toRawUTF8());
     wav.deleteFile();

@@ -810,7 +810,7 @@ TEST(BurnRendererTest, PadsTheLastFrameAndDithersOtherWordLengths)
     Dither dither;
     BurnRenderer renderer(rows, dither);
     const auto wav = folder.getChildFile("_tempaudio.wav");
-    ASSERT_EQ(renderer.render(wav), BurnRenderer::Result::done) << renderer.errorText;
+    ASSERT_EQ(renderer.render(wav), JobOutcome::done) << renderer.errorText;
     EXPECT_EQ(wav.getSize(), 44 + 11 * 2352);
     EXPECT_EQ(BurnRenderer::audioBytes(rows), 11 * 2352);
 

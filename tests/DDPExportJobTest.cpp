@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/DDPExportCommand.h"
 #include "app/DDPExportJob.h"
-#include "app/DDPExportWindow.h"
 #include "app/RunKey.h"
 #include "editor/CustomGridModel.h"
 #include "model/CDItem.h"
@@ -142,19 +142,17 @@ TEST_F(DDPExportJobTest, AStoppedOrDestroyedJobLeavesNoSetBehind)
     }
 }
 
-// The window that is dismissed while the job writes (here as a quit would
-// dismiss every modal window) stops the job, waits for it to clear away what
-// it wrote and tells "User abort." under "Ready".
-TEST_F(DDPExportJobTest, ADismissedWindowStopsTheJobAsUserAbort)
+// The "Please wait..." window cannot be stopped: Escape and its close
+// button are ignored (JobProgressWindowTest). A quit dismisses it while the
+// job writes: the job is stopped and clears away what it wrote, and no box
+// comes, the program is quitting.
+TEST_F(DDPExportJobTest, AQuitsDismissalStopsTheJobAndShowsNothing)
 {
     twoTracks(300);
     RecordingPrompter prompter;
-    prompter.answer("OK");
     juce::Timer::callAfterDelay(1, [] { juce::ModalComponentManager::getInstance()->cancelAllModalComponents(); });
-    EXPECT_FALSE(DDPExportWindow::exportSet(cd, set, false, cipher.get(), prompter));
-    ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].title, "Ready");
-    EXPECT_EQ(prompter.shown[0].message, "User abort.");
+    EXPECT_FALSE(DDPExportCommand::run(cd, set, false, cipher.get(), prompter));
+    EXPECT_TRUE(prompter.shown.empty());
     EXPECT_FALSE(set.exists());
 }
 
@@ -175,7 +173,7 @@ TEST_F(DDPExportJobTest, AQuitEndsTheWaitAndLeavesNoSetBehind)
             }).detach();
             RecordingPrompter prompter;
             juce::Timer::callAfterDelay(1, [] { juce::JUCEApplicationBase::quit(); });
-            const bool exported = DDPExportWindow::exportSet(cd, set, false, cipher.get(), prompter);
+            const bool exported = DDPExportCommand::run(cd, set, false, cipher.get(), prompter);
             std::_Exit(exported ? 1 : ! prompter.shown.empty() ? 2 : set.exists() ? 4 : 0);
         },
         ::testing::ExitedWithCode(0), "");

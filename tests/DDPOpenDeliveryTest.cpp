@@ -66,14 +66,14 @@ TEST(DDPOpenDelivery, OpenedSetIsDeliveredAsItCame)
     for (int i = 0; i < 6000 && ! job.isFinished(); ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     ASSERT_TRUE(job.isFinished());
-    ASSERT_TRUE(job.getOutcome().ok) << job.getOutcome().error;
+    ASSERT_TRUE(job.getLoadOutcome().ok) << job.getLoadOutcome().error;
 
     RecordingPrompter prompts;
     prompts.acknowledge();  // what was found
     CDItem project;
     project.reset();
     OpenedCDText opened;
-    ASSERT_TRUE(DDPOpenCommand::handOver(set.folder, job.getOutcome(), job.getProject(), project, opened,
+    ASSERT_TRUE(DDPOpenCommand::handOver(set.folder, job.getLoadOutcome(), job.getProject(), project, opened,
                                          [&] { project.reset(); }, prompts));
     EXPECT_EQ(prompts.titles(), juce::StringArray({ "DDP Image Set" }));
     EXPECT_TRUE(prompts.shown[0].message.contains("Checksums: OK, 5 files")) << prompts.shown[0].message;

@@ -3,7 +3,7 @@
 #include <sys/resource.h>
 #include <csignal>
 
-#include "app/DDPExportWindow.h"
+#include "app/DDPExportCommand.h"
 #include "app/RunKey.h"
 #include "editor/CustomGridModel.h"
 #include "model/CDItem.h"
@@ -82,7 +82,7 @@ struct DDPSet : ::testing::Test
     bool exportSet(bool cdText = false)
     {
         timeRows(cd);
-        return DDPExportWindow::exportSet(cd, set, cdText, cipher.get(), prompter);
+        return DDPExportCommand::run(cd, set, cdText, cipher.get(), prompter);
     }
 
     juce::StringArray setNames() const
@@ -322,7 +322,7 @@ TEST_F(DDPSet, RefusalsBeforeAnythingIsWritten)
         if (juce::String(c.name) != "stale disc times")
             timeRows(cd);
         prompter.answer("OK");
-        ASSERT_FALSE(DDPExportWindow::exportSet(cd, set, juce::String(c.name).startsWith("CD-TEXT"), cipher.get(), prompter));
+        ASSERT_FALSE(DDPExportCommand::run(cd, set, juce::String(c.name).startsWith("CD-TEXT"), cipher.get(), prompter));
         ASSERT_EQ(prompter.shown.size(), 1u);
         EXPECT_EQ(prompter.shown[0].title, "Error");
         if (juce::String(c.message).isNotEmpty())
@@ -389,7 +389,7 @@ TEST_F(DDPSet, FlacSourcesAreCopiedExactlyAndDamagedOnesRefused)
         c.damage(sources.getChildFile(c.file));
         prompter.clear();
         prompter.answer("OK");
-        ASSERT_FALSE(DDPExportWindow::exportSet(cd, set, false, cipher.get(), prompter));
+        ASSERT_FALSE(DDPExportCommand::run(cd, set, false, cipher.get(), prompter));
         ASSERT_EQ(prompter.shown.size(), 1u);
         EXPECT_EQ(prompter.shown[0].title, "Error");
         const auto message = prompter.shown[0].message;

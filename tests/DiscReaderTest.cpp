@@ -296,7 +296,7 @@ TEST(SubchannelScanTest, FindsEveryPregapAndIndexPoint)
         return false;
     };
     std::vector<SubchannelScan::Track> out;
-    ASSERT_EQ(scan.scan(toc, at, out), SubchannelScan::Result::done);
+    ASSERT_EQ(scan.scan(toc, at, out), JobOutcome::done);
     ASSERT_EQ(out.size(), 20u);
     for (size_t i = 0; i < 20; ++i)
     {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/DDPExportWindow.h"
+#include "app/DDPExportCommand.h"
 #include "app/RunKey.h"
 #include "editor/CustomGridModel.h"
 #include "model/CDItem.h"
@@ -89,7 +89,7 @@ struct Master : ::testing::Test
     juce::String imageDigest()
     {
         CustomGridModel::renumberItems(cd);
-        if (! DDPExportWindow::exportSet(cd, set, false, cipher.get(), prompter))
+        if (! DDPExportCommand::run(cd, set, false, cipher.get(), prompter))
             return "export failed: " + prompter.messages().joinIntoString("\n");
         const auto image = set.getChildFile("IMAGE.DAT");
         const auto independent = juce::MD5(image).toHexString();

@@ -2,7 +2,6 @@
 
 #include "app/PQSheetFlow.h"
 #include "app/PQSheetJob.h"
-#include "app/PQSheetWindow.h"
 #include "app/StepWorkflow.h"
 #include "support/MessagePump.h"
 
@@ -28,7 +27,7 @@ struct PQSheetFlowTest : MainComponentFixture
                 job.requestStop();  // Stop pressed as the bar appears
             job.start();
             EXPECT_TRUE(MessagePump::until([&] { return job.isFinished(); }, 60000));
-            return job.getResult();
+            return job.getLevels();
         };
         f->openFile = [this](const juce::File&) { return ++opened > 0; };
         f->program = "Zelvo Plindor test";
@@ -157,8 +156,8 @@ TEST_F(PQSheetFlowTest, AJobDestroyedWhileMeasuringEndsCleanly)
     job.start();
     ASSERT_TRUE(MessagePump::until([&] { return job.isFinished(); }, 60000));
     EXPECT_TRUE(told);
-    ASSERT_TRUE(job.getResult().measured());
-    EXPECT_EQ(job.getResult().tracks.size(), 2u);
+    ASSERT_TRUE(job.getLevels().measured());
+    EXPECT_EQ(job.getLevels().tracks.size(), 2u);
     EXPECT_DOUBLE_EQ(job.getProgress(), 1.0);
 }
 
@@ -173,7 +172,7 @@ TEST_F(PQSheetFlowTest, TheWindowMeasuresAndItsStopButtonStops)
     juce::String error;
     ASSERT_TRUE(LevelMeter::rangesOfProject(cd(), ranges, error)) << error;
 
-    const auto measured = PQSheetWindow::measure(ranges);
+    const auto measured = PQSheetFlow::measureInWindow(ranges);
     ASSERT_TRUE(measured.measured()) << measured.errorText;
     EXPECT_EQ(measured.tracks.size(), 2u);
 
@@ -197,7 +196,7 @@ TEST_F(PQSheetFlowTest, TheWindowMeasuresAndItsStopButtonStops)
                         clicked = true;
                     }
     });
-    const auto stopped = PQSheetWindow::measure(hours);
+    const auto stopped = PQSheetFlow::measureInWindow(hours);
     EXPECT_TRUE(clicked);
     EXPECT_EQ(stopped.outcome, LevelMeter::Result::Outcome::stopped);
 }

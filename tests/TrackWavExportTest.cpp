@@ -137,7 +137,7 @@ TEST_F(TrackWavExportTest, WritesEachTrackFromItsIndexOneToTheNextTracksFirstInd
         ordered = ordered && p >= last && p <= 1.0;
         last = p;
     };
-    ASSERT_EQ(exporter.run(), TrackWavExport::Result::done) << exporter.errorText;
+    ASSERT_EQ(exporter.run(), JobOutcome::done) << exporter.errorText;
     EXPECT_TRUE(ordered);
     EXPECT_DOUBLE_EQ(last, 1.0);
     EXPECT_EQ(exporter.written.joinIntoString("|"), "01 Intro the Start End.wav|02.wav|03 Hidden.wav");
@@ -165,7 +165,7 @@ TEST_F(TrackWavExportTest, StopLeavesNoHalfWrittenFileAndReplacesNothing)
     TrackWavExport exporter(cd, out);
     int polls = 0;
     exporter.shouldStop = [&] { return exporter.written.size() == 1 && ++polls > 0; };
-    EXPECT_EQ(exporter.run(), TrackWavExport::Result::stopped);
+    EXPECT_EQ(exporter.run(), JobOutcome::stopped);
     EXPECT_EQ(exporter.written.joinIntoString("|"), "01 Intro the Start End.wav");
     EXPECT_TRUE(wavSamples(out.getChildFile("01 Intro the Start End.wav")) == imageFrames(0, 375));
     EXPECT_EQ(out.getChildFile("02.wav").loadFileAsString(), "older");
@@ -180,7 +180,7 @@ TEST_F(TrackWavExportTest, AnUnreadableSourceFailsWithoutAFile)
     openedSet();
     cd.items[3]->fileName = "GONE.DAT";
     TrackWavExport exporter(cd, out);
-    EXPECT_EQ(exporter.run(), TrackWavExport::Result::failed);
+    EXPECT_EQ(exporter.run(), JobOutcome::failed);
     EXPECT_TRUE(exporter.errorText.contains("GONE.DAT")) << exporter.errorText;
     EXPECT_FALSE(exporter.errorText.contains("test CD")) << exporter.errorText;
     EXPECT_EQ(exporter.written.size(), 1);
@@ -199,7 +199,7 @@ TEST_F(TrackWavExportTest, JobWritesFromItsCopyAndStops)
         for (int i = 0; i < 6000 && ! job.isFinished(); ++i)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
         ASSERT_TRUE(job.isFinished());
-        EXPECT_EQ(job.getResult(), TrackWavExportJob::Result::done) << job.getErrorText();
+        EXPECT_EQ(job.getOutcome(), JobOutcome::done) << job.getErrorText();
         EXPECT_EQ(job.getWritten().size(), 3);
         EXPECT_DOUBLE_EQ(job.getProgress(), 1.0);
     }
@@ -213,7 +213,7 @@ TEST_F(TrackWavExportTest, JobWritesFromItsCopyAndStops)
         for (int i = 0; i < 6000 && ! job.isFinished(); ++i)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
         ASSERT_TRUE(job.isFinished());
-        EXPECT_EQ(job.getResult(), TrackWavExportJob::Result::stopped);
+        EXPECT_EQ(job.getOutcome(), JobOutcome::stopped);
     }
     EXPECT_EQ(again.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 0);
     {
@@ -239,7 +239,7 @@ TEST_F(TrackWavExportTest, FileSourcesKeepTheirSamples)
     CustomGridModel::renumberItems(cd);
 
     TrackWavExport exporter(cd, out);
-    ASSERT_EQ(exporter.run(), TrackWavExport::Result::done) << exporter.errorText;
+    ASSERT_EQ(exporter.run(), JobOutcome::done) << exporter.errorText;
     const auto samplesOf = [](const juce::File& wav) {
         WavDataChunk chunk;
         EXPECT_TRUE(WavDataChunk::locate(wav, chunk));

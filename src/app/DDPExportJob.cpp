@@ -3,80 +3,34 @@
 #include "model/CDItem.h"
 #include "model/DDPWriter.h"
 
+namespace
+{
+std::shared_ptr<CDItem> copyOf(const CDItem& source)
+{
+    auto copy = std::make_shared<CDItem>();
+    copy->copyFrom(source);
+    return copy;
+}
+}
+
 DDPExportJob::DDPExportJob(const CDItem& source, const juce::File& f, bool cdText, const juce::BlowFish& c)
-    : project(std::make_unique<CDItem>()), folder(f), writeCDText(cdText), cipher(c)
+    : WorkerJob("DDP export", "Preparing to write...", -1.0), project(copyOf(source)), folder(f),
+      writeCDText(cdText), cipher(c)
 {
-    project->copyFrom(source);
-    shared->owner = this;
 }
 
-DDPExportJob::~DDPExportJob()
+WorkerJob::Work DDPExportJob::makeWork()
 {
-    shared->owner = nullptr;
-    shared->stop = true;
-    if (worker.joinable())
-        worker.join();
-}
-
-void DDPExportJob::start()
-{
-    if (worker.joinable() || finished)
-        return;
-    shared->progress = -1.0;
-    statusArrived("Preparing to write...");
-    worker = std::thread([this] { run(); });
-}
-
-void DDPExportJob::requestStop()
-{
-    shared->stop = true;
-}
-
-void DDPExportJob::run()
-{
-    // Only the copies made for this job are read here; `shared` outlives the
-    // job for the messages still on their way.
-    const auto state = shared;
-    juce::String posted = status;
-    bool written = false;
-    juce::String error;
-    {
-        DDPWriter writer(*project, folder, writeCDText, cipher);
-        writer.onProgress = [&](double value, const juce::String& text) {
-            state->progress = value;
-            if (text.isEmpty() || text == posted)
-                return;
-            posted = text;
-            juce::MessageManager::callAsync([state, text] {
-                if (state->owner != nullptr)
-                    state->owner->statusArrived(text);
-            });
+    return [project = project, folder = folder, cdText = writeCDText, cipher = cipher](Worker& worker) {
+        DDPWriter writer(*project, folder, cdText, cipher);
+        writer.onProgress = [&worker](double value, const juce::String& text) {
+            worker.setProgress(value);
+            worker.setStatus(text);
         };
-        writer.shouldStop = [&] { return state->stop.load(); };
-        written = writer.write();
-        error = writer.errorText;
-    }
-    juce::MessageManager::callAsync([state, written, error] {
-        if (state->owner != nullptr)
-            state->owner->resultArrived(written, error);
-    });
-}
-
-void DDPExportJob::statusArrived(const juce::String& text)
-{
-    status = text;
-    if (onStatus)
-        onStatus(text);
-}
-
-void DDPExportJob::resultArrived(bool succeeded, const juce::String& error)
-{
-    // Posting this was the worker's last act: it has ended or is ending.
-    if (worker.joinable())
-        worker.join();
-    ok = succeeded;
-    errorText = error;
-    finished = true;
-    if (onFinished)
-        onFinished();
+        writer.shouldStop = [&worker] { return worker.shouldStop(); };
+        if (writer.write())
+            return Result::done();
+        // "Process interrupted." after a stop.
+        return Result { worker.shouldStop() ? JobOutcome::stopped : JobOutcome::failed, writer.errorText };
+    };
 }

@@ -151,14 +151,8 @@ bool DDPOpenCommand::run(CDItem& project, OpenedCDText& openedText, const std::f
         return false;
 
     DDPOpenJob job(folder);
-    JobProgressWindow::Job view;
-    view.start = [&] { job.start(); };
-    view.progress = [&] { return job.getProgress(); };
-    view.status = [&] { return juce::String("Verifying ") + folder.getFileName() + "..."; };
-    view.finished = [&] { return job.isFinished(); };
-    view.requestStop = [&] { job.requestStop(); };
-    if (! JobProgressWindow::run(title, view))
+    if (! JobProgressWindow::run(title, job, JobProgressWindow::Stop::allowed))
         return false;  // the program is quitting
 
-    return handOver(folder, job.getOutcome(), job.getProject(), project, openedText, emptyProject, prompter);
+    return handOver(folder, job.getLoadOutcome(), job.getProject(), project, openedText, emptyProject, prompter);
 }

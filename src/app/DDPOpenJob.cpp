@@ -2,48 +2,29 @@
 
 #include "model/CDItem.h"
 
-DDPOpenJob::DDPOpenJob(const juce::File& f) : folder(f), project(std::make_unique<CDItem>())
+DDPOpenJob::DDPOpenJob(const juce::File& f)
+    : WorkerJob("DDP open", "Verifying " + f.getFileName() + "...", -1.0), folder(f), load(std::make_shared<Load>())
 {
-    shared->owner = this;
-}
-
-DDPOpenJob::~DDPOpenJob()
-{
-    shared->owner = nullptr;
-    shared->progress.stopRequested = true;
-    if (worker.joinable())
-        worker.join();
+    load->project = std::make_unique<CDItem>();
+    // The loader polls its own flag.
+    forwardStop = [load = load] { load->progress.stopRequested = true; };
 }
 
 double DDPOpenJob::getProgress() const
 {
-    if (shared->progress.bytesTotal.load() <= 0)
+    if (load->progress.bytesTotal.load() <= 0)
         return -1.0;
-    return shared->progress.fraction();
+    return load->progress.fraction();
 }
 
-void DDPOpenJob::start()
+WorkerJob::Work DDPOpenJob::makeWork()
 {
-    if (worker.joinable() || finished)
-        return;
-    worker = std::thread([this] { run(); });
-}
-
-void DDPOpenJob::run()
-{
-    const auto state = shared;
-    outcome = DDPSetLoader::load(folder, *project, &state->progress);
-    juce::MessageManager::callAsync([state] {
-        if (state->owner != nullptr)
-            state->owner->arrived();
-    });
-}
-
-void DDPOpenJob::arrived()
-{
-    if (worker.joinable())
-        worker.join();
-    finished = true;
-    if (onFinished)
-        onFinished();
+    return [folder = folder, load = load](Worker&) {
+        load->outcome = DDPSetLoader::load(folder, *load->project, &load->progress);
+        if (load->outcome.stopped)
+            return Result::stopped();
+        if (load->outcome.ok)
+            return Result::done();
+        return Result::failed(load->outcome.error);
+    };
 }

@@ -1,41 +1,59 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The window of a job that a person may stop (opening a DDP set, exporting
-// tracks): a progress bar, the job's status line and a "Stop" button
-// (Escape too). It runs a modal loop while the job works on its own thread,
-// polls the bar and the status ten times a second and closes once the job's
-// result has arrived. Stop (or the window dismissed any other way) asks the
-// job to stop and keeps the loop running until the job has ended, so the
-// job's result is always the one shown.
+class WorkerJob;
+
+// The window of every long job that shows a bar (the finish's "Please
+// wait...", opening a DDP set, exporting tracks, measuring a PQ sheet's
+// levels): a title, the job's status line, its bar and, where the job can
+// stop, "Stop". It starts the job, runs a modal loop that polls the bar and
+// the status ten times a second, and closes once the job's result has
+// arrived.
+//
+// One rule for every way out of it:
+// - Stop, Escape and the window's close button ask a job that can stop to
+//   stop: the window says "Stopping..." and stays until the job has ended,
+//   so the caller always gets the job's own result. Where the job cannot
+//   stop, Escape and the close button are ignored.
+// - A quit request (QuitRequest dismisses every modal loop) asks any job to
+//   stop and ends the window as soon as the job has ended or the message
+//   loop stops; the caller is told that the program is quitting, hands
+//   nothing on and leaves, and the job's destruction waits for its worker.
 class JobProgressWindow : private juce::Timer
 {
 public:
-    struct Job
-    {
-        std::function<void()> start;
-        std::function<double()> progress;       // 0..1, or -1 for a busy bar
-        std::function<juce::String()> status;
-        std::function<bool()> finished;         // the result has arrived
-        std::function<void()> requestStop;
-    };
+    enum class Stop { allowed, never };
 
-    // False when the loop ended before the job's result arrived (the program
-    // is quitting); the job has been asked to stop then.
-    static bool run(const juce::String& title, const Job& job);
+    // Runs the job behind the window. True when its result has arrived and
+    // the program goes on; false when the program is quitting.
+    static bool run(const juce::String& title, WorkerJob& job, Stop stop);
+
+    // Texts of the window.
+    static constexpr const char* stopText = "Stop";
+    static constexpr const char* stoppingText = "Stopping...";
 
 private:
-    JobProgressWindow(const juce::String& title, const Job& job);
+    class Box;
+
+    JobProgressWindow(const juce::String& title, WorkerJob& job, Stop stop);
     ~JobProgressWindow() override;
+
     bool loop();
     void timerCallback() override;
+    void refresh();
+    // Stop, Escape or the close button.
+    void stopAsked();
+    // The modal loop was dismissed, or the quit has begun.
+    void quitAsked();
+    bool quitRequested() const;
 
-    const Job& job;
+    WorkerJob& job;
+    const bool canStop;
     double progress = 0.0;
-    bool stopAsked = false;
-    std::unique_ptr<juce::AlertWindow> window;
+    bool stopping = false;
+    bool quitting = false;
+    std::unique_ptr<Box> window;
 };

@@ -1,7 +1,7 @@
 #include "MainComponent.h"
 
 #include "AudioOutput.h"
-#include "DDPExportWindow.h"
+#include "DDPExportCommand.h"
 #include "DDPOpenCommand.h"
 #include "DiscValidator.h"
 #include "MainWindow.h"
@@ -473,8 +473,7 @@ bool MainComponent::exportDDP(juce::File folder)
 {
     // An opened set's own CD-TEXT goes out as it came while its texts are unedited.
     cdItem.originalCDText = state.getOpenedCDText().streamFor(cdItem);
-    return DDPExportWindow::exportSet(cdItem, folder, CDTextCodec::hasCDText(cdItem), cipher.get(),
-                                      Prompter::get());
+    return DDPExportCommand::run(cdItem, folder, CDTextCodec::hasCDText(cdItem), cipher.get(), Prompter::get());
 }
 
 bool MainComponent::importDDP(juce::File folder)

@@ -1,7 +1,8 @@
 #include "PQSheetFlow.h"
 
 #include "JucesApplication.h"
-#include "PQSheetWindow.h"
+#include "JobProgressWindow.h"
+#include "PQSheetJob.h"
 #include "base/Prompter.h"
 #include "model/CDItem.h"
 #include "report/PQSheet.h"
@@ -9,7 +10,7 @@
 
 PQSheetFlow::PQSheetFlow(CDItem& p, Prompter& pr) : project(p), prompter(pr)
 {
-    measureLevels = [](const std::vector<LevelMeter::TrackRange>& ranges) { return PQSheetWindow::measure(ranges); };
+    measureLevels = [](const std::vector<LevelMeter::TrackRange>& ranges) { return measureInWindow(ranges); };
     openFile = [](const juce::File& f) { return openWithDesktopViewer(f); };
     program = programName();
 }
@@ -17,6 +18,17 @@ PQSheetFlow::PQSheetFlow(CDItem& p, Prompter& pr) : project(p), prompter(pr)
 juce::String PQSheetFlow::programName()
 {
     return juce::String(JucesApplication::name) + " " + JucesApplication::version;
+}
+
+LevelMeter::Result PQSheetFlow::measureInWindow(const std::vector<LevelMeter::TrackRange>& ranges)
+{
+    PQSheetJob job(ranges);
+    if (JobProgressWindow::run(title, job, JobProgressWindow::Stop::allowed))
+        return job.getLevels();
+    // The program is quitting: nothing more is written.
+    LevelMeter::Result stopped;
+    stopped.outcome = LevelMeter::Result::Outcome::stopped;
+    return stopped;
 }
 
 bool PQSheetFlow::openWithDesktopViewer(const juce::File& file)
@@ -71,7 +83,7 @@ juce::File PQSheetFlow::run()
         prompter.error(error);
         return {};
     }
-    if (prompter.askYesNo("PQ Sheet", "The PQ sheet was saved as " + file.getFullPathName()
+    if (prompter.askYesNo(title, "The PQ sheet was saved as " + file.getFullPathName()
                                           + ".\r\n\r\nOpen it with the desktop's viewer?"))
         if (! openFile(file))
             prompter.warning("No viewer could be started for " + file.getFullPathName() + ".");

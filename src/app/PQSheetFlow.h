@@ -17,6 +17,8 @@ class Prompter;
 class PQSheetFlow
 {
 public:
+    static constexpr const char* title = "PQ Sheet";
+
     PQSheetFlow(CDItem& project, Prompter& prompter);
 
     // Finishes the project (validation, the set written and read back) with
@@ -24,8 +26,8 @@ public:
     std::function<bool()> finishProject;
     // The folder of the finished set.
     std::function<juce::File()> setFolder;
-    // Measures the ranges behind a progress bar with Stop (PQSheetWindow by
-    // default).
+    // Measures the ranges behind a progress bar with Stop (measureInWindow
+    // by default).
     std::function<LevelMeter::Result(const std::vector<LevelMeter::TrackRange>&)> measureLevels;
     // Opens the written file in the desktop's viewer; false when it cannot.
     std::function<bool(const juce::File&)> openFile;
@@ -39,6 +41,10 @@ public:
 
     // The program's name and version: "Zelvo Plindor 3.0.2.0".
     static juce::String programName();
+
+    // The levels measured by the job (PQSheetJob) behind the window
+    // "Measuring levels..." with Stop; stopped when the program is quitting.
+    static LevelMeter::Result measureInWindow(const std::vector<LevelMeter::TrackRange>& ranges);
 
     // The viewer of the desktop.
     static bool openWithDesktopViewer(const juce::File& file);

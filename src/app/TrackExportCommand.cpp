@@ -28,31 +28,25 @@ bool TrackExportCommand::run(const CDItem& project, Prompter& prompter)
             return false;
     }
 
-    JobProgressWindow::Job view;
-    view.start = [&] { job.start(); };
-    view.progress = [&] { return job.getProgress(); };
-    view.status = [&] { return job.getStatus(); };
-    view.finished = [&] { return job.isFinished(); };
-    view.requestStop = [&] { job.requestStop(); };
-    if (! JobProgressWindow::run(title, view))
+    if (! JobProgressWindow::run(title, job, JobProgressWindow::Stop::allowed))
         return false;  // the program is quitting: the job stops as it goes
 
     const int total = job.getTrackCount();
     const int done = job.getWritten().size();
     const juce::String where = folder.getFullPathName();
-    switch (job.getResult())
+    switch (job.getOutcome())
     {
-        case TrackWavExportJob::Result::done:
+        case JobOutcome::done:
             prompter.inform(Prompter::Icon::info, title,
                             juce::String(done) + (done == 1 ? " track was" : " tracks were") + " written to " + where
                                 + ".");
             return true;
-        case TrackWavExportJob::Result::stopped:
+        case JobOutcome::stopped:
             prompter.inform(Prompter::Icon::warning, title,
                             "The export was stopped: " + juce::String(done) + " of " + juce::String(total)
                                 + " tracks were written to " + where + "; the unfinished file was removed.");
             return false;
-        case TrackWavExportJob::Result::failed:
+        case JobOutcome::failed:
         default:
             prompter.error(job.getErrorText() + "\r\n\r\n" + juce::String(done) + " of " + juce::String(total)
                            + " tracks were written to " + where + "; the unfinished file was removed.");

@@ -194,19 +194,19 @@ TrackWavExport::TrackWavExport(const CDItem& project, const juce::File& f) : tra
 {
 }
 
-TrackWavExport::Result TrackWavExport::run()
+JobOutcome TrackWavExport::run()
 {
     errorText = {};
     written.clear();
     if (tracks.empty())
     {
         errorText = "The project holds no tracks.";
-        return Result::failed;
+        return JobOutcome::failed;
     }
     if (! folder.isDirectory())
     {
         errorText = "The folder " + folder.getFullPathName() + " does not exist.";
-        return Result::failed;
+        return JobOutcome::failed;
     }
 
     juce::int64 total = 0;
@@ -233,9 +233,9 @@ TrackWavExport::Result TrackWavExport::run()
             if (! copyFromImage(t, part, report, stopped))
             {
                 if (stopped)
-                    return Result::stopped;
+                    return JobOutcome::stopped;
                 errorText = errorText.isNotEmpty() ? errorText : "The track " + t.fileName + " cannot be written.";
-                return Result::failed;
+                return JobOutcome::failed;
             }
         }
         else
@@ -246,16 +246,16 @@ TrackWavExport::Result TrackWavExport::run()
                 return shouldStop && shouldStop();
             };
             const auto result = renderer.render(part);
-            if (result == BurnRenderer::Result::stopped)
-                return Result::stopped;
-            if (result == BurnRenderer::Result::failed)
+            if (result == JobOutcome::stopped)
+                return JobOutcome::stopped;
+            if (result == JobOutcome::failed)
             {
                 errorText = renderer.errorText.replace("The test CD cannot be written.",
                                                        "The track " + t.fileName + " cannot be written.")
                                 .replace("Error writing temporary file", "Error writing file");
                 if (renderer.errorText.isEmpty())
                     errorText = "The track " + t.fileName + " cannot be written.";
-                return Result::failed;
+                return JobOutcome::failed;
             }
         }
         // The complete file takes its name in one step, replacing any file of that name.
@@ -263,11 +263,11 @@ TrackWavExport::Result TrackWavExport::run()
         {
             part.deleteFile();
             errorText = "The file " + target.getFullPathName() + " could not be written.";
-            return Result::failed;
+            return JobOutcome::failed;
         }
         written.add(t.fileName);
         before += t.audioBytes;
         report(0);
     }
-    return Result::done;
+    return JobOutcome::done;
 }

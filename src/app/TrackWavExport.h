@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "base/JobOutcome.h"
 #include "model/IndexItem.h"
 
 class CDItem;
@@ -56,8 +57,7 @@ public:
     // Polled between blocks of about a megabyte; true stops the export.
     std::function<bool()> shouldStop;
 
-    enum class Result { done, stopped, failed };
-    Result run();
+    JobOutcome run();
 
     const std::vector<Track>& getTracks() const { return tracks; }
     juce::String errorText;       // why it failed

@@ -3,17 +3,8 @@
 #include "TrackWavExport.h"
 
 TrackWavExportJob::TrackWavExportJob(const CDItem& project, const juce::File& folder)
-    : exporter(std::make_unique<TrackWavExport>(project, folder))
+    : WorkerJob("WAV export", "Preparing to write..."), exporter(std::make_shared<TrackWavExport>(project, folder))
 {
-    shared->owner = this;
-}
-
-TrackWavExportJob::~TrackWavExportJob()
-{
-    shared->owner = nullptr;
-    shared->stop = true;
-    if (worker.joinable())
-        worker.join();
 }
 
 int TrackWavExportJob::getTrackCount() const
@@ -21,49 +12,22 @@ int TrackWavExportJob::getTrackCount() const
     return (int) exporter->getTracks().size();
 }
 
-void TrackWavExportJob::start()
+const juce::StringArray& TrackWavExportJob::getWritten() const
 {
-    if (worker.joinable() || finished)
-        return;
-    status = "Preparing to write...";
-    worker = std::thread([this] { run(); });
+    return exporter->written;
 }
 
-void TrackWavExportJob::run()
+WorkerJob::Work TrackWavExportJob::makeWork()
 {
-    const auto state = shared;
-    juce::String posted;
-    exporter->onProgress = [state, &posted](double value, const juce::String& text) {
-        state->progress = value;
-        if (text.isEmpty() || text == posted)
-            return;
-        posted = text;
-        juce::MessageManager::callAsync([state, text] {
-            if (state->owner != nullptr)
-                state->owner->status = text;
-        });
+    return [exporter = exporter](Worker& worker) {
+        exporter->onProgress = [&worker](double value, const juce::String& text) {
+            worker.setProgress(value);
+            worker.setStatus(text);
+        };
+        exporter->shouldStop = [&worker] { return worker.shouldStop(); };
+        const auto outcome = exporter->run();
+        exporter->onProgress = nullptr;
+        exporter->shouldStop = nullptr;
+        return Result { outcome, exporter->errorText };
     };
-    exporter->shouldStop = [state] { return state->stop.load(); };
-    const auto outcome = exporter->run();
-    const Result r = outcome == TrackWavExport::Result::done      ? Result::done
-                   : outcome == TrackWavExport::Result::stopped ? Result::stopped
-                                                                 : Result::failed;
-    const juce::String error = exporter->errorText;
-    const juce::StringArray files = exporter->written;
-    juce::MessageManager::callAsync([state, r, error, files] {
-        if (state->owner != nullptr)
-            state->owner->arrived(r, error, files);
-    });
-}
-
-void TrackWavExportJob::arrived(Result r, const juce::String& error, const juce::StringArray& files)
-{
-    if (worker.joinable())
-        worker.join();
-    result = r;
-    errorText = error;
-    written = files;
-    finished = true;
-    if (onFinished)
-        onFinished();
 }

@@ -148,12 +148,12 @@ ICDSession* DiscReader::ReadCDSessionLayout(int sessionNumber, bool indexScan, b
         }
         medium().clearFailure();
         const auto result = scan.scan(tracks, session->leadout, layout);
-        if (result == SubchannelScan::Result::stopped)
+        if (result == JobOutcome::stopped)
         {
             setError(SenseAborted);
             return nullptr;
         }
-        if (result == SubchannelScan::Result::failed)
+        if (result == JobOutcome::failed)
         {
             takeFailure();
             return nullptr;

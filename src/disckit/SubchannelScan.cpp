@@ -44,7 +44,7 @@ bool SubchannelScan::bisect(int lo, int keyLo, int hi, int keyHi, std::vector<st
     return bisect(lo, keyLo, mid, keyMid, changes) && bisect(mid, keyMid, hi, keyHi, changes);
 }
 
-SubchannelScan::Result SubchannelScan::scan(const std::vector<DiscToc::Track>& tocTracks, int leadout,
+JobOutcome SubchannelScan::scan(const std::vector<DiscToc::Track>& tocTracks, int leadout,
                                             std::vector<Track>& out)
 {
     out.clear();
@@ -70,13 +70,13 @@ SubchannelScan::Result SubchannelScan::scan(const std::vector<DiscToc::Track>& t
             continue;
         int keyLo = 0, keyHi = 0;
         if (! probe(lo, keyLo) || (hi > lo && ! probe(hi, keyHi)))
-            return stopped ? Result::stopped : Result::failed;
+            return stopped ? JobOutcome::stopped : JobOutcome::failed;
         if (hi == lo)
             keyHi = keyLo;
 
         std::vector<std::pair<int, int>> changes;
         if (! bisect(lo, keyLo, hi, keyHi, changes))
-            return stopped ? Result::stopped : Result::failed;
+            return stopped ? JobOutcome::stopped : JobOutcome::failed;
 
         int lastIndex = 1;
         for (const auto& [lba, key] : changes)
@@ -100,6 +100,6 @@ SubchannelScan::Result SubchannelScan::scan(const std::vector<DiscToc::Track>& t
         while (! t.indexes.empty() && t.indexes.back() > t.end)
             t.indexes.pop_back();
     }
-    return Result::done;
+    return JobOutcome::done;
 }
 }

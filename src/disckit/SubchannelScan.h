@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "DiscToc.h"
+#include "base/JobOutcome.h"
 
 namespace disckit
 {
@@ -24,8 +25,6 @@ public:
         int end = 0;                 // last block, inclusive
     };
 
-    enum class Result { done, failed, stopped };
-
     // The Q frame at a block; false when it cannot be read.
     std::function<bool(int lba, SubQ& q)> readQ;
     // Progress (the block just probed) and the question whether to go on;
@@ -35,7 +34,7 @@ public:
 
     // Scans the tracks of one session whose index-1 addresses the TOC gives
     // (ascending), ending at the session's lead-out. Track 1 starts at 0.
-    Result scan(const std::vector<DiscToc::Track>& tocTracks, int leadout, std::vector<Track>& out);
+    JobOutcome scan(const std::vector<DiscToc::Track>& tocTracks, int leadout, std::vector<Track>& out);
 
     int failedLba = -1;
 

@@ -231,7 +231,7 @@ bool BurnJob::prepareAudioCD()
     renderer.wordLength = wordLength;
     const auto result = renderer.render(wav);
 
-    if (result == BurnRenderer::Result::done)
+    if (result == JobOutcome::done)
     {
         KitRef<disckit::IAudioInput> input(disckit::Library::CreateAudioInput());
         input->SetFilePath(toUTF16(wav.getFullPathName()).c_str());
@@ -247,9 +247,9 @@ bool BurnJob::prepareAudioCD()
         report(Prompter::Icon::warning, title, message);
         return false;
     };
-    if (result == BurnRenderer::Result::stopped || threadShouldExit())
+    if (result == JobOutcome::stopped || threadShouldExit())
         return failPreparation("Ready!", "User abort.");
-    if (result == BurnRenderer::Result::failed)
+    if (result == JobOutcome::failed)
         return failPreparation("Error!", renderer.createFailed ? juce::String("Error creating temporary file(s).")
                                                                : renderer.errorText);
 

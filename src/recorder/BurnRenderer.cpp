@@ -96,7 +96,7 @@ bool BurnRenderer::writeHeader(juce::uint32 audioDataBytes)
     return ::pwrite(out, h, headerBytes, 0) == headerBytes;
 }
 
-BurnRenderer::Result BurnRenderer::render(const juce::File& wavFile)
+JobOutcome BurnRenderer::render(const juce::File& wavFile)
 {
     errorText = {};
     createFailed = false;
@@ -105,7 +105,7 @@ BurnRenderer::Result BurnRenderer::render(const juce::File& wavFile)
     outFile = wavFile;
     resetDither(dither);
 
-    Result result = Result::done;
+    JobOutcome result = JobOutcome::done;
     try
     {
         if (items.isEmpty())
@@ -130,16 +130,16 @@ BurnRenderer::Result BurnRenderer::render(const juce::File& wavFile)
             if (closed != 0)
                 fail("Error writing file " + wavFile.getFullPathName() + ".", true);
         }
-        result = stopped ? Result::stopped : Result::done;
+        result = stopped ? JobOutcome::stopped : JobOutcome::done;
     }
     catch (const Failed&)
     {
-        result = Result::failed;
+        result = JobOutcome::failed;
     }
     if (out >= 0)
         ::close(out);
     out = -1;
-    if (result != Result::done)
+    if (result != JobOutcome::done)
         wavFile.deleteFile();
     return result;
 }

@@ -4,6 +4,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "base/JobOutcome.h"
 #include "model/IndexItem.h"
 
 class Dither;
@@ -36,8 +37,7 @@ public:
     // dither, shaping and word-length settings).
     int ditherType = 1, noiseShaping = 0, wordLength = 1;
 
-    enum class Result { done, stopped, failed };
-    Result render(const juce::File& wavFile);
+    JobOutcome render(const juce::File& wavFile);
 
     // Why the render failed; empty after success or a stop. createFailed
     // tells a WAV that could not be written from a source that could not be read.
