@@ -106,8 +106,7 @@ public:
     {
         if (hold == Hold::layout)
         {
-            // The scan asks the job whether to go on, as the real one does.
-            waitUntil([this] { return callback != nullptr && ! callback->OnContinueReading(); });
+            waitUntilStopped();
             *l = nullptr;
             return false;
         }
@@ -121,23 +120,26 @@ public:
     bool ReadAudioBlocks(ReadBuffer* r) override
     {
         if (hold == Hold::audio && r->firstAddress >= holdAtBlock)
-            waitUntil([] { return juce::Thread::currentThreadShouldExit(); });
+            waitUntilStopped();
         return d->ReadAudioBlocks(r);
     }
     bool ReadCDText(ICDText** t) override
     {
         if (hold == Hold::cdText)
-            waitUntil([] { return juce::Thread::currentThreadShouldExit(); });
+            waitUntilStopped();
         return d->ReadCDText(t);
     }
 
 private:
-    // Holds (at most 20 s, so a broken job fails the test instead of hanging it).
-    void waitUntil(const std::function<bool()>& done)
+    // Holds until the job, asked whether to go on as a real drive asks it
+    // between its reads, says no (at most 20 s, so a broken job fails the
+    // test instead of hanging it).
+    void waitUntilStopped()
     {
         holding.signal();
         const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-        while (! done() && juce::Time::getMillisecondCounter() < deadline)
+        while ((callback == nullptr || callback->OnContinueReading())
+               && juce::Time::getMillisecondCounter() < deadline)
             juce::Thread::sleep(5);
     }
 

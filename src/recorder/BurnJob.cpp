@@ -15,8 +15,6 @@
 #include "disckit/Library.h"
 #include "model/ISOfile.h"
 
-#include <juce_events/juce_events.h>
-
 namespace
 {
 std::u16string toUTF16(const juce::String& text)
@@ -26,17 +24,17 @@ std::u16string toUTF16(const juce::String& text)
 }
 
 BurnJob::BurnJob(const juce::File& folder, Listener& l)
-    : juce::Thread("Export in progress"), tempFolder(folder), listener(l), alive(std::make_shared<BurnJob*>(this))
+    : WorkerJob("Export in progress", {}, 0.0, Runs::again), tempFolder(folder), listener(l)
 {
     resetDither(dither);
 }
 
 BurnJob::~BurnJob()
 {
-    *alive = nullptr;
     // The worker never waits for the message thread, and the recording layer
     // asks OnContinueBurn between its blocks: it ends soon after being asked.
-    stopThread(-1);
+    // Messages still queued then find no job.
+    stopWorker();
     audioCD.reset();
     dataDisc.reset();
     cleanTempFiles();
@@ -44,7 +42,7 @@ BurnJob::~BurnJob()
 
 bool BurnJob::startBurn(BurnPlan newPlan, disckit::IDevice* recorder, int speed)
 {
-    if (busy || recorder == nullptr || isThreadRunning())
+    if (isRunning() || recorder == nullptr)
         return false;
     action = Action::burn;
     plan = std::move(newPlan);
@@ -55,7 +53,7 @@ bool BurnJob::startBurn(BurnPlan newPlan, disckit::IDevice* recorder, int speed)
 
 bool BurnJob::startErase(disckit::IDevice* recorder, bool quick)
 {
-    if (busy || recorder == nullptr || isThreadRunning())
+    if (isRunning() || recorder == nullptr)
         return false;
     action = Action::erase;
     device = recorder;
@@ -66,20 +64,14 @@ bool BurnJob::startErase(disckit::IDevice* recorder, bool quick)
 bool BurnJob::begin()
 {
     box.reset();
-    busy = true;
     startMs = juce::Time::currentTimeMillis();
-    if (! startThread())
-    {
-        busy = false;
-        return false;
-    }
-    return true;
+    return start();
 }
 
 void BurnJob::stop()
 {
-    if (isThreadRunning())
-        signalThreadShouldExit();
+    if (isRunning())
+        requestStop();
 }
 
 double BurnJob::getElapsedMilliseconds() const
@@ -88,7 +80,14 @@ double BurnJob::getElapsedMilliseconds() const
 }
 
 //==============================================================================
-void BurnJob::run()
+WorkerJob::Work BurnJob::makeWork()
+{
+    // The recording layer calls the job back on the worker: the destructor
+    // stops the worker before anything of the job goes.
+    return [this](Worker&) { return burnOrErase(); };
+}
+
+WorkerJob::Result BurnJob::burnOrErase()
 {
     progress = 0.0;
     bufferFill = 0.0;
@@ -105,7 +104,7 @@ void BurnJob::run()
         }
         else
         {
-            result.outcome = threadShouldExit() ? Outcome::stopped : Outcome::failed;
+            result.outcome = stopRequested() ? Outcome::stopped : Outcome::failed;
             result.discSpoilt = writingDisc.load();
         }
     }
@@ -118,33 +117,21 @@ void BurnJob::run()
     bufferFill = 0.0;
     writeSpeedKB = 0;
     result.box = box;
-    post([result](BurnJob& job) { job.deliver(result); });
-}
-
-void BurnJob::deliver(const Result& result)
-{
-    // The worker posts the result as its last step; its thread handle goes
-    // a moment later. Come back rather than wait for it.
-    if (isThreadRunning())
+    last = result;
+    switch (result.outcome)
     {
-        auto token = alive;
-        juce::Timer::callAfterDelay(2, [token, result] {
-            if (*token != nullptr)
-                (*token)->deliver(result);
-        });
-        return;
+        case Outcome::written:
+        case Outcome::erased: return WorkerJob::Result::done();
+        case Outcome::stopped: return WorkerJob::Result::stopped();
+        case Outcome::failed:
+        case Outcome::eraseFailed: break;
     }
-    busy = false;
-    listener.burnFinished(result);
+    return WorkerJob::Result::failed(result.box.has_value() ? result.box->message : juce::String());
 }
 
-void BurnJob::post(std::function<void(BurnJob&)> call)
+void BurnJob::resultArrived()
 {
-    auto token = alive;
-    juce::MessageManager::callAsync([token, call = std::move(call)] {
-        if (*token != nullptr)
-            call(**token);
-    });
+    listener.burnFinished(last);
 }
 
 void BurnJob::report(Prompter::Icon icon, const juce::String& title, const juce::String& message)
@@ -155,16 +142,16 @@ void BurnJob::report(Prompter::Icon icon, const juce::String& title, const juce:
 
 void BurnJob::setStatus(const juce::String& text)
 {
-    post([text](BurnJob& job) { job.listener.burnStatusChanged(text); });
+    post([this, text] { listener.burnStatusChanged(text); });
 }
 
 void BurnJob::setProgress(double value)
 {
     progress = value;
     if (! displayPosted.exchange(true))
-        post([](BurnJob& job) {
-            job.displayPosted = false;
-            job.listener.burnProgressChanged();
+        post([this] {
+            displayPosted = false;
+            listener.burnProgressChanged();
         });
 }
 
@@ -185,7 +172,7 @@ bool BurnJob::doBurn()
     // A stop asked for while Exit still saw no write going on must not be
     // met by a write that spoils the disc: checked after the flag is up.
     writingDisc = true;
-    if (threadShouldExit())
+    if (stopRequested())
     {
         writingDisc = false;
         report(Prompter::Icon::warning, "Ready!", "User abort.");
@@ -200,7 +187,7 @@ bool BurnJob::doBurn()
     }
 
     // D. The data session of an Enhanced CD.
-    if (threadShouldExit())
+    if (stopRequested())
     {
         error("User abort.");
         return false;
@@ -225,7 +212,7 @@ bool BurnJob::prepareAudioCD()
     const auto wav = tempWavFile();
     BurnRenderer renderer(plan.rows, dither);
     renderer.onProgress = [this](double value) { setProgress(value); };
-    renderer.shouldStop = [this] { return threadShouldExit(); };
+    renderer.shouldStop = [this] { return stopRequested(); };
     renderer.ditherType = ditherType;
     renderer.noiseShaping = noiseShaping;
     renderer.wordLength = wordLength;
@@ -247,7 +234,7 @@ bool BurnJob::prepareAudioCD()
         report(Prompter::Icon::warning, title, message);
         return false;
     };
-    if (result == JobOutcome::stopped || threadShouldExit())
+    if (result == JobOutcome::stopped || stopRequested())
         return failPreparation("Ready!", "User abort.");
     if (result == JobOutcome::failed)
         return failPreparation("Error!", renderer.createFailed ? juce::String("Error creating temporary file(s).")
@@ -378,7 +365,7 @@ bool BurnJob::doErase()
     device->Refresh();
     if (! done)
         error("Erase failed.");
-    else if (threadShouldExit())
+    else if (stopRequested())
         report(Prompter::Icon::warning, "Ready!", "User abort.");
     return done;
 }
@@ -421,7 +408,7 @@ bool BurnJob::cleanTempFiles()
 // Reports of the recording layer, on the worker thread.
 bool BurnJob::OnContinueBurn()
 {
-    return ! threadShouldExit();
+    return ! stopRequested();
 }
 
 void BurnJob::OnEraseProgress(double percent)

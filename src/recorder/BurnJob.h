@@ -10,6 +10,7 @@
 #include "BurnPlan.h"
 #include "KitRef.h"
 #include "base/Prompter.h"
+#include "base/WorkerJob.h"
 #include "disckit/IAudioCDCallback.h"
 #include "disckit/IDataDiscCallback14.h"
 #include "disckit/IDeviceCallback13.h"
@@ -34,12 +35,12 @@ class IDevice;
 // listener through messages posted to the message thread (status texts, a
 // coalesced "the numbers moved", and the result with at most one box at the
 // end). Nothing ever waits for the message thread, so stopping or destroying
-// a running job cannot deadlock.
+// a running job cannot deadlock (the job's frame, WorkerJob).
 //
 // The rendered WAV and the prepared jobs of the recording layer are kept
 // between runs while they succeed: a second run after a failed write does
 // not render again. Temporary files ("_temp*") live only in the given folder.
-class BurnJob : private juce::Thread,
+class BurnJob : private WorkerJob,
                 private disckit::IDeviceCallback13,
                 private disckit::IAudioCDCallback,
                 private disckit::IDataDiscCallback14
@@ -87,12 +88,12 @@ public:
     void stop();
 
     // From a start until its burnFinished has been told.
-    bool isRunning() const { return busy.load(); }
+    using WorkerJob::isRunning;
     // The recorder's medium is being written: stopping now spoils the disc.
     bool isWritingDisc() const { return writingDisc.load(); }
 
     // The numbers of the displays (any thread).
-    double getProgress() const { return progress.load(); }  // 0..1, or -1 for busy
+    double getProgress() const override { return progress.load(); }  // 0..1, or -1 for busy
     double getBufferFill() const { return bufferFill.load(); }
     int getWriteSpeedKB() const { return writeSpeedKB.load(); }
     bool isDVD() const { return mediumIsDVD.load(); }
@@ -115,7 +116,9 @@ private:
     bool begin();
     enum class Action { burn, erase };
 
-    void run() override;
+    Work makeWork() override;
+    void resultArrived() override;
+    WorkerJob::Result burnOrErase();
     bool doBurn();
     bool prepareAudioCD();
     void attachCDText();
@@ -128,8 +131,6 @@ private:
     void setStatus(const juce::String& text);
     void setProgress(double value);
     void showProgress(double position, double all);
-    void post(std::function<void(BurnJob&)> call);
-    void deliver(const Result& result);
 
     // disckit::IDeviceCallback13
     void OnFormatProgress(double) override {}
@@ -146,8 +147,6 @@ private:
 
     const juce::File tempFolder;
     Listener& listener;
-    // Cleared by the destructor: messages still queued then find no job.
-    std::shared_ptr<BurnJob*> alive;
 
     // Set on the message thread before the worker starts; the worker's own
     // while it runs.
@@ -157,6 +156,7 @@ private:
     int writeSpeed = 0;
     bool quickErase = true;
     std::optional<Box> box;
+    Result last;  // the worker's until it has ended
 
     // Kept between runs.
     KitRef<disckit::IAudioCD> audioCD;
@@ -165,7 +165,6 @@ private:
     int ditherType = 1, noiseShaping = 0, wordLength = 1;
     Dither dither;
 
-    std::atomic<bool> busy { false };
     std::atomic<bool> writingDisc { false };
     std::atomic<bool> displayPosted { false };
     std::atomic<double> progress { 0.0 };

@@ -21,7 +21,7 @@ constexpr int maxTextChars = 160;
 }
 
 CopyJob::CopyJob(disckit::IDevice* device, const juce::File& f, int readSpeedKB)
-    : juce::Thread("Import in progress"), folder(f), readSpeed(readSpeedKB), copied(std::make_unique<CDItem>())
+    : WorkerJob("Import in progress"), folder(f), readSpeed(readSpeedKB), copied(std::make_unique<CDItem>())
 {
     if (device != nullptr)
         device->AddRef();
@@ -31,9 +31,9 @@ CopyJob::CopyJob(disckit::IDevice* device, const juce::File& f, int readSpeedKB)
 
 CopyJob::~CopyJob()
 {
-    signalThreadShouldExit();
-    stopThread(-1);
-    cancelPendingUpdate();
+    // The worker reads into the job's own members: it goes first, and the
+    // messages still queued find no job.
+    stopWorker();
     if (! handedOver)
         copyFile().deleteFile();
     // The rows and texts of a copy not handed over go with the job.
@@ -53,7 +53,7 @@ juce::File CopyJob::copyFile() const
 void CopyJob::start()
 {
     notify = true;
-    startThread();
+    WorkerJob::start();
 }
 
 void CopyJob::runHere()
@@ -64,18 +64,34 @@ void CopyJob::runHere()
 
 void CopyJob::stop()
 {
-    signalThreadShouldExit();
+    requestStop();
 }
 
-void CopyJob::run()
+WorkerJob::Work CopyJob::makeWork()
 {
-    copy();
+    return [this](Worker&) {
+        copy();
+        switch (outcome.load())
+        {
+            case Outcome::succeeded: return Result::done();
+            case Outcome::stopped: return Result::stopped();
+            default: return Result::failed({});
+        }
+    };
 }
 
-void CopyJob::handleAsyncUpdate()
+void CopyJob::resultArrived()
 {
     if (onChange)
         onChange();
+}
+
+void CopyJob::changed()
+{
+    post([this] {
+        if (onChange)
+            onChange();
+    });
 }
 
 void CopyJob::setPhase(Phase p)
@@ -84,7 +100,7 @@ void CopyJob::setPhase(Phase p)
     phaseStartMs = juce::Time::currentTimeMillis();
     phase = p;
     if (notify)
-        triggerAsyncUpdate();
+        changed();
 }
 
 CopyJob::Outcome CopyJob::getOutcome() const
@@ -156,7 +172,7 @@ void CopyJob::OnRead(int first, int last, int current, unsigned)
 
 bool CopyJob::OnContinueReading()
 {
-    return ! threadShouldExit();
+    return ! stopRequested();
 }
 
 void CopyJob::box(Prompter::Icon icon, const juce::String& title, const juce::String& message)
@@ -191,8 +207,6 @@ void CopyJob::end(Outcome o, int framesWritten)
     outcome = o;
     progress = 0.0;
     phase = Phase::ended;  // last: the message thread reads the rest after it
-    if (notify)
-        triggerAsyncUpdate();
 }
 
 void CopyJob::copy()
@@ -233,7 +247,7 @@ void CopyJob::copy()
 
     KitRef<ICDSession> layout;
     const bool haveLayout = reader->ReadCDSessionLayout(layout.out(), info[2], true, false, 600);
-    if (threadShouldExit())
+    if (stopRequested())
     {
         end(Outcome::stopped, 0);
         return;
@@ -259,7 +273,7 @@ void CopyJob::copy()
     const int leadOut = layout->GetLeadOut();
     auto* list = layout->GetTracks();
     const int count = list != nullptr ? list->GetCount() : 0;
-    for (int j = 0; j < count && ! threadShouldExit(); ++j)
+    for (int j = 0; j < count && ! stopRequested(); ++j)
     {
         KitRef<ICDTrack> track(list->GetItem(j));
         if (! track)
@@ -299,7 +313,7 @@ void CopyJob::copy()
 
     CopyLayout::addRows(tracks, folder.getFullPathName(), fileName, *copied);
 
-    if (threadShouldExit())
+    if (stopRequested())
     {
         end(Outcome::stopped, 0);
         return;
@@ -341,7 +355,7 @@ void CopyJob::copy()
                 ok = false;
                 break;
             }
-            if (threadShouldExit())
+            if (stopRequested())
                 break;
             const int got = record->blockSize > 0 ? record->bytesRead / record->blockSize : 0;
             if (got <= 0 || got > blocks)
@@ -365,12 +379,12 @@ void CopyJob::copy()
     }
 
     // CD-TEXT: disc and track titles and performers.
-    if (ok && ! threadShouldExit() && reader->GetCDTextSupport())
+    if (ok && ! stopRequested() && reader->GetCDTextSupport())
     {
         setPhase(Phase::readingCDText);
         KitRef<ICDText> text;
         const bool haveText = reader->ReadCDText(text.out()) && text;
-        if (threadShouldExit())
+        if (stopRequested())
         {
             // Stopped while the texts were read: the copy ends without them.
         }
@@ -419,7 +433,7 @@ void CopyJob::copy()
 
     if (! ok)
         end(Outcome::failed, 0);
-    else if (threadShouldExit())
+    else if (stopRequested())
         end(Outcome::stopped, first);
     else
         end(Outcome::succeeded, first);

@@ -5,10 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include <juce_events/juce_events.h>
-
 #include "KitRef.h"
 #include "base/Prompter.h"
+#include "base/WorkerJob.h"
 #include "disckit/IDevice.h"
 #include "disckit/IDeviceCallback.h"
 
@@ -24,12 +23,12 @@ class CDItem;
 // tells the message thread through a posted message when the phase changes
 // or the job ends, and leaves its boxes for the message thread to show after
 // the end. Nothing ever waits for the message thread, so stopping or
-// destroying a running job cannot deadlock.
+// destroying a running job cannot deadlock (the job's frame, WorkerJob).
 //
 // The audio goes into a file of its own beside "audio.wav"; the open
 // project and the audio it plays stay untouched until the message thread
 // hands the copy over.
-class CopyJob : private juce::Thread, private disckit::IDeviceCallback, private juce::AsyncUpdater
+class CopyJob : private WorkerJob, private disckit::IDeviceCallback
 {
 public:
     enum class Phase { waiting, readingTOC, readingAudio, readingCDText, ended };
@@ -66,7 +65,7 @@ public:
     Phase getPhase() const { return phase.load(); }
     bool hasEnded() const { return getPhase() == Phase::ended; }
     bool readsAudioSession() const { return sessions.load() == 2; }  // an Enhanced CD
-    double getProgress() const { return progress.load(); }          // 0..1 within the phase
+    double getProgress() const override { return progress.load(); }  // 0..1 within the phase
     juce::int64 getPhaseStartMs() const { return phaseStartMs.load(); }
 
     // After the end, on the message thread.
@@ -90,8 +89,9 @@ public:
     static juce::String replaceInvalidChars(const juce::String& text, bool& replaced);
 
 private:
-    void run() override;
-    void handleAsyncUpdate() override;
+    Work makeWork() override;
+    void resultArrived() override;
+    void changed();
     void OnRead(int first, int last, int current, unsigned blocks) override;
     bool OnContinueReading() override;
 
