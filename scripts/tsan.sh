@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The recorder's tests under ThreadSanitizer: burning and copying on virtual
-# recorders, stopping jobs and failing drives (tests/tsan). Configures a build
-# folder of its own (build-tsan), builds only the one test executable with
-# the JUCE modules and the program's library, and runs its tests under the
-# suppressions of tests/tsan.supp; any race reported fails the run.
+# The tests of the worker threads under ThreadSanitizer (tests/tsan): burning
+# and copying on virtual recorders, stopping jobs and failing drives, the job
+# frame and its window, the DDP export, the level meter's workers.
+# Configures a build folder of its own (build-tsan), builds only the one test
+# executable with the JUCE modules and the program's library, and runs its
+# tests under the suppressions of tests/tsan.supp; any race reported fails
+# the run.
 #
 #   bash scripts/tsan.sh            build and run
 #   bash scripts/tsan.sh build      build only

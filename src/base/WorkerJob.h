@@ -40,7 +40,7 @@
 //         Files files;
 //     };
 //
-// The rules the frame keeps for every job:
+// The rules of every job:
 // - The work is made on the message thread when the job starts, from what
 //   the job copied when it was made, and owns what it reads: it never
 //   touches the job, a component or the open project. It reports through
