@@ -257,18 +257,27 @@ choose_files() {
   return 0
 }
 
-# The keyboard to the window on top: asked of the window manager and waited
-# for a moment (a box that has just opened may not take it yet; the key goes
-# where the focus is either way, as a hurried person's would).
+# The keyboard goes to the window on top by itself: a box or dialog takes
+# the focus when it opens, and takes it back when a click on the window
+# behind it took it away. Nothing here asks the window manager for it; a
+# box still on top without the focus 10 s after a key was meant for it
+# fails the seed (the key would go to the window behind it, or nowhere).
 focus_top() {
   local i
-  for i in $(seq 1 20); do
-    [ "$(xdotool getactivewindow 2>/dev/null)" = "$TOP" ] && return 0
+  for i in $(seq 1 100); do
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$TOP" ] && return 0
     gui_is_visible "$TOP" || return 0
-    [ $((i % 10)) = 1 ] && { xdotool windowactivate "$TOP" 2>/dev/null || true; }
+    [ "$(gui_top_window)" = "$TOP" ] || return 0
     sleep 0.1
   done
-  return 0
+  no_focus "'$TOP_NAME' is on top without the keyboard focus"
+}
+no_focus() {
+  local f
+  f=$(xdotool getwindowfocus 2>/dev/null) || f="none"
+  echo "random_run: the focus is on $f ('$(xdotool getwindowname "$f" 2>/dev/null)'), the active window $(xdotool getactivewindow 2>/dev/null)" >&2
+  gui_report_state
+  gui_fail "seed $SEED: $*"
 }
 
 # The window on top now, TOP, and its name, TOP_NAME. The first picture of
@@ -349,12 +358,9 @@ close_boxes() {
       "Open one or more files...")
         act bkey Escape ;;
       *)
-        # The window manager's close last: it needs no keyboard focus,
-        # which a box does not always get.
-        case $((tries % 7)) in
+        case $((tries % 6)) in
           0|1) act bkey Escape ;;
           2) act bkey Return ;;
-          6) act bclose ;;
           3) act bclick $((TW / 2)) $((TH - 32)) ;;
           4) act bclick $((TW / 2 - 52)) $((TH - 32)) ;;
           5) act bclick $((TW / 2 + 52)) $((TH - 32)) ;;
