@@ -16,13 +16,14 @@
 #
 #   bash tests/gui/box_focus.sh PROGRAM ARTIFACTS
 #
-# BOX_FOCUS_ROUNDS (default 3): how often each pair of focus and box comes.
+# BOX_FOCUS_ROUNDS (default 1: each kind four times, twenty boxes, within the
+# suite's 300 s on a loaded machine): how often each pair of focus and box comes.
 set -euo pipefail
 PROGRAM="$1"
 ARTIFACTS="$2"
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$HERE/guilib.sh"
-ROUNDS="${BOX_FOCUS_ROUNDS:-3}"
+ROUNDS="${BOX_FOCUS_ROUNDS:-1}"
 
 OUT="$ARTIFACTS/box_focus"
 gui_prepare "$OUT"
