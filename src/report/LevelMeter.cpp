@@ -6,10 +6,9 @@
 #include <mutex>
 #include <thread>
 
-#include <ebur128.h>
-
 #include "model/CDItem.h"
 #include "model/SourceReader.h"
+#include "ReportModule.h"
 #include "TruePeakMeter.h"
 
 namespace
@@ -48,15 +47,10 @@ double decibels(double linear)
     return linear > 0.0 ? 20.0 * std::log10(linear) : -HUGE_VAL;
 }
 
-// As libebur128 converts: energy to LUFS and back.
+// As libebur128 converts: energy to LUFS.
 double loudnessOf(double energy)
 {
     return 10 * (std::log(energy) / std::log(10.0)) - 0.691;
-}
-
-double energyOf(double loudness)
-{
-    return std::isfinite(loudness) ? std::pow(10.0, (loudness + 0.691) / 10.0) : 0.0;
 }
 
 // Blocks quieter than -70 LUFS are left out of both measures.
@@ -65,16 +59,6 @@ double absoluteGate()
     static const double gate = std::pow(10.0, (-70.0 + 0.691) / 10.0);
     return gate;
 }
-
-struct StateDeleter
-{
-    void operator()(ebur128_state* s) const
-    {
-        if (s != nullptr)
-            ebur128_destroy(&s);
-    }
-};
-using StatePtr = std::unique_ptr<ebur128_state, StateDeleter>;
 
 // A run of a track's samples that one worker measures, and what it found:
 // the energies of the blocks that end inside it (above the absolute gate),
@@ -200,10 +184,11 @@ bool measurePiece(Shared& shared, Piece& piece, std::vector<char>& buffer)
     const auto& range = shared.ranges[piece.range];
     // libebur128 filters and keeps the last 3 s for the block sums; the
     // blocks are read from it at their ends, so it keeps no list of its own.
-    StatePtr state(ebur128_init(2, sampleRate, EBUR128_MODE_S));
-    if (state == nullptr)
+    juce::String error;
+    const auto windows = ReportModule::createLoudnessWindows(error);
+    if (windows == nullptr)
     {
-        shared.fail("Not enough memory to measure the levels.");
+        shared.fail(error);
         return false;
     }
 
@@ -220,20 +205,18 @@ bool measurePiece(Shared& shared, Piece& piece, std::vector<char>& buffer)
     auto blockEnds = [&](juce::int64 at) {
         if (at <= piece.first)
             return true;
-        double loudness = 0.0;
+        double e = 0.0;
         if (at >= gatingBlock)
         {
-            if (ebur128_loudness_momentary(state.get(), &loudness) != EBUR128_SUCCESS)
+            if (! windows->momentaryEnergy(e))
                 return false;
-            const double e = energyOf(loudness);
             if (e >= absoluteGate())
                 piece.blocks.push_back(e);
         }
         if (at >= shortTermBlock && at % shortTermStep == 0)
         {
-            if (ebur128_loudness_shortterm(state.get(), &loudness) != EBUR128_SUCCESS)
+            if (! windows->shortTermEnergy(e))
                 return false;
-            const double e = energyOf(loudness);
             if (e >= absoluteGate())
                 piece.shortTerm.push_back(e);
         }
@@ -281,7 +264,7 @@ bool measurePiece(Shared& shared, Piece& piece, std::vector<char>& buffer)
         for (juce::int64 done = 0; done < frames;)
         {
             const auto step = std::min(frames - done, hop - (at + done) % hop);
-            if (ebur128_add_frames_short(state.get(), samples + 2 * done, (size_t) step) != EBUR128_SUCCESS)
+            if (! windows->add(samples + 2 * done, (size_t) step))
             {
                 shared.fail("Not enough memory to measure the levels.");
                 return false;

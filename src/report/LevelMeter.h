@@ -15,9 +15,9 @@ class CDItem;
 // IMAGE.DAT holds it): per track and for the whole disc, see TrackLevels.
 // Loudness and loudness range follow ITU-R BS.1770-4 and EBU Tech 3342 as
 // libebur128 computes them: libebur128 filters the audio and sums its
-// windows; the 400 ms gating blocks (every 100 ms) and the 3 s short-term
-// blocks (every second) are gated here exactly as its _multiple calls gate
-// them. The true peak comes from TruePeakMeter (4x oversampling); sample
+// windows (LoudnessWindows, from the report module); the 400 ms gating
+// blocks (every 100 ms) and the 3 s short-term blocks (every second) are
+// gated here exactly as its _multiple calls gate them. The true peak comes from TruePeakMeter (4x oversampling); sample
 // peaks and full-scale samples are counted here. The disc's loudness and
 // range are gated over the blocks of all its tracks together, so no audio is
 // measured twice; a block never spans two tracks.
