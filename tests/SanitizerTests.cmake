@@ -16,7 +16,9 @@ function(plindor_sanitizer_tests target)
   list(TRANSFORM ARG_TESTS PREPEND ${TESTS}/)
   add_executable(${target} ${TESTS}/TestMain.cpp ${ARG_TESTS} ${support})
   target_include_directories(${target} PRIVATE ${TESTS})
-  target_link_libraries(${target} PRIVATE plindor_core GTest::gtest GTest::gmock PkgConfig::CDIO PkgConfig::X11LIB)
+  # libebur128: the level meter's tests check against one pass of it over a whole track.
+  target_link_libraries(${target} PRIVATE plindor_core GTest::gtest GTest::gmock PkgConfig::CDIO PkgConfig::X11LIB
+    PkgConfig::REPORTLIBS)
   target_compile_definitions(${target} PRIVATE
     PLINDOR_TEST_SOURCE_DIR="${TESTS}"
     PLINDOR_BINARY_DIR="${CMAKE_BINARY_DIR}")
