@@ -2,6 +2,7 @@
 
 #include "CDItem.h"
 #include "CDTextCodec.h"
+#include "NewFile.h"
 #include "TextRules.h"
 #include "base/Prompter.h"
 
@@ -36,19 +37,19 @@ bool CDTextFile::write(const CDItem& cd, const juce::File& file, juce::String& e
     }
     packs.push_back(0);
 
-    // Written beside the target and moved over it only when complete.
+    // Written beside the target (made anew, never through a link) and moved
+    // over it only when complete.
     juce::TemporaryFile temp(file);
     {
-        juce::FileOutputStream out(temp.getFile(), 32768);
-        if (out.failedToOpen() || ! out.write(packs.data(), packs.size()))
+        NewFile out(temp.getFile());
+        if (! out.openedOk() || ! out.write(packs.data(), packs.size()))
         {
             error = "Cannot write " + file.getFullPathName() + ".";
             return false;
         }
-        out.flush();
-        if (out.getStatus().failed())
+        if (! out.close())
         {
-            error = "Cannot write " + file.getFullPathName() + ": " + out.getStatus().getErrorMessage();
+            error = "Cannot write " + file.getFullPathName() + ": " + out.getError();
             return false;
         }
     }

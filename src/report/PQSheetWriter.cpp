@@ -5,6 +5,7 @@
 #include <pango/pangocairo.h>
 
 #include "PQSheet.h"
+#include "model/NewFile.h"
 
 namespace
 {
@@ -519,10 +520,11 @@ bool PQSheetWriter::write(const PQSheet& sheet, const juce::File& pdf, juce::Str
     juce::TemporaryFile temporary(pdf, juce::TemporaryFile::useHiddenFile);
     int pages = 0;
     {
-        juce::FileOutputStream out(temporary.getFile());
-        if (out.failedToOpen())
+        // Made anew, never through a link or into a FIFO left under its name.
+        NewFile out(temporary.getFile());
+        if (! out.openedOk())
         {
-            const auto status = out.getStatus().getErrorMessage();
+            const auto status = out.getError();
             return failed((status.isNotEmpty() ? status : juce::String("the file cannot be created")) + ".");
         }
         Sink sink { &out };
@@ -545,10 +547,9 @@ bool PQSheetWriter::write(const PQSheet& sheet, const juce::File& pdf, juce::Str
         cairo_surface_finish(surface);
         const auto status = cairo_surface_status(surface);
         cairo_surface_destroy(surface);
-        out.flush();
-        if (sink.failed || ! out.getStatus().wasOk())
+        if (! out.close() || sink.failed)
         {
-            const auto reason = out.getStatus().getErrorMessage();
+            const auto reason = out.getError();
             return failed((reason.isNotEmpty() ? reason : juce::String("the disk may be full")) + ".");
         }
         if (status != CAIRO_STATUS_SUCCESS)
