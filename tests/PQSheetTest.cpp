@@ -15,7 +15,7 @@
 
 namespace
 {
-const juce::String program = "Zelvo Plindor 3.0.2.0";
+const juce::String program = "Zelvo Plindor " PLINDOR_VERSION;
 
 // Runs a reading tool and returns its standard output.
 juce::String run(const juce::StringArray& command)
