@@ -156,6 +156,7 @@ ChecksumList::Result ChecksumList::parse(const juce::String& listName, const voi
             }
             else
             {
+                result.entries.clear();
                 result.error = lineError(listName, lineNumber, "is neither an MD5 nor a CRC32 checksum line.");
                 return result;
             }

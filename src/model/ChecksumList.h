@@ -39,7 +39,7 @@ public:
     {
         bool ok = false;
         juce::String error;           // why the list cannot be used (names the list and the line)
-        std::vector<Entry> entries;   // in list order
+        std::vector<Entry> entries;   // in list order; none when the list is refused
     };
 
     // A set's list is a few hundred bytes; a list of a thousand files is far
