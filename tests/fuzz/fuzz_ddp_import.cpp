@@ -56,19 +56,19 @@ void makeImages(const juce::File& folder, const std::string& ms, const std::stri
         const juce::int64 bytes = juce::jlimit((juce::int64) 0, largest, frames * block);
         const auto path = folder.getChildFile(name).getFullPathName();
         // "@<blocks>\n": where the part goes; before it a hole of zeros.
-        juce::int64 at = 0;
+        juce::int64 where = 0;
         size_t skip = 0;
         if (data && dataHead.size() > 1 && dataHead[0] == '@')
         {
             const auto end = dataHead.find('\n');
             if (end != std::string::npos && end <= 8)
             {
-                at = juce::jlimit((juce::int64) 0, largest, (juce::int64) std::atoll(dataHead.c_str() + 1) * 2048);
+                where = juce::jlimit((juce::int64) 0, largest, (juce::int64) std::atoll(dataHead.c_str() + 1) * 2048);
                 skip = end + 1;
             }
         }
         const size_t part = data ? dataHead.size() - skip : 0;
-        const auto head = (size_t) juce::jlimit((juce::int64) 0, (juce::int64) part, bytes - at);
+        const auto head = (size_t) juce::jlimit((juce::int64) 0, (juce::int64) part, bytes - where);
         FuzzSupport::writeFile(folder.getChildFile(name), nullptr, 0);
         if (truncate(path.toRawUTF8(), bytes) != 0)
             continue;
@@ -77,7 +77,7 @@ void makeImages(const juce::File& folder, const std::string& ms, const std::stri
             const int fd = ::open(path.toRawUTF8(), O_WRONLY | O_CLOEXEC);
             if (fd >= 0)
             {
-                const auto written = ::pwrite(fd, dataHead.data() + skip, head, (off_t) at);
+                const auto written = ::pwrite(fd, dataHead.data() + skip, head, (off_t) where);
                 juce::ignoreUnused(written);
                 ::close(fd);
             }
