@@ -265,7 +265,11 @@ void CDItem::copyFrom(const CDItem& other)
     genre = other.genre;
     language = other.language;
     mcn = other.mcn;
-    originalCDText = other.originalCDText;
+    // The framework's copy of an empty block passes a null pointer to memcpy.
+    if (other.originalCDText.isEmpty())
+        originalCDText.reset();
+    else
+        originalCDText = other.originalCDText;
     pregapItem = copyIndexItem(*other.pregapItem);
     leadInItem = copyIndexItem(*other.leadInItem);
     leadOutItem = copyIndexItem(*other.leadOutItem);
