@@ -19,6 +19,7 @@ const char16_t* CDText::GetItem(int packType, int track) const
     auto it = itemMap.find({ packType, track });
     return it != itemMap.end() ? it->second.c_str() : empty;
 }
+
 bool CDText::SetPacks(const unsigned char* packs, int bytes)
 {
     if (packs == nullptr || bytes <= 0)

@@ -154,7 +154,7 @@ bool VirtualDriveConfig::hasDisc() const { return folder.getChildFile("disc.cue"
 void VirtualDriveConfig::waitWhileHeld(const juce::File& folder, const char* name, int64_t end,
                                        const std::function<bool()>& keepWaiting)
 {
-    const double until = juce::Time::getMillisecondCounterHiRes() + maxReadHoldMs;
+    const double until = juce::Time::getMillisecondCounterHiRes() + maxHoldMs;
     while (juce::Time::getMillisecondCounterHiRes() < until)
     {
         if (keepWaiting && ! keepWaiting())
