@@ -1,5 +1,6 @@
 #include "DDPExportJob.h"
 
+#include "base/JobHold.h"
 #include "model/CDItem.h"
 #include "model/DDPWriter.h"
 
@@ -24,6 +25,7 @@ WorkerJob::Work DDPExportJob::makeWork()
     return [project = project, folder = folder, cdText = writeCDText, cipher = cipher](Worker& worker) {
         DDPWriter writer(*project, folder, cdText, cipher);
         writer.onProgress = [&worker](double value, const juce::String& text) {
+            JobHold::at("export", [&worker] { return ! worker.shouldStop(); });
             worker.setProgress(value);
             worker.setStatus(text);
         };
