@@ -920,12 +920,12 @@ TEST_F(BurnDialog, OpenedSetsCDTextGoesOntoTheTestCDAsItCameUntilEdited)
     DDPOpenJob job(set.folder);
     job.start();
     ASSERT_TRUE(pumpUntil([&] { return job.isFinished(); }, 60000));
-    ASSERT_TRUE(job.getOutcome().ok) << job.getOutcome().error;
+    ASSERT_TRUE(job.getLoadOutcome().ok) << job.getLoadOutcome().error;
     prompter.acknowledge();  // what was found
     CDItem project;
     project.reset();
     OpenedCDText opened;
-    ASSERT_TRUE(DDPOpenCommand::handOver(set.folder, job.getOutcome(), job.getProject(), project, opened,
+    ASSERT_TRUE(DDPOpenCommand::handOver(set.folder, job.getLoadOutcome(), job.getProject(), project, opened,
                                          [&] { project.reset(); }, prompter));
     CustomGridModel::renumberItems(project);
     prompter.clear();
