@@ -45,13 +45,10 @@ JSON
 
 # ---- servers and settings ---------------------------------------------------
 REMOTE_DIR="proj-ddp"
-# The servers are stopped when the script ends; their lifetime only has to
-# cover the suite's 300 s for the script (it ran past 170 s on a loaded
-# machine and met a server already gone).
 gui_start_server ftp "$SERVERS/ftp_server.py" --root "$FTP_ROOT" --user u --password p \
-  --log "$OUT/ftp.log" --lifetime 300
+  --log "$OUT/ftp.log" --lifetime 170
 FTP_PORT="$SERVER_PORT"
-gui_start_web_service u p "$REMOTE_DIR" "Files received" 300
+gui_start_web_service u p "$REMOTE_DIR" "Files received" 170
 gui_write_settings \
   "webServiceBase=http://127.0.0.1:$WEB_PORT/zqmutilities/ZQMService.asmx/" \
   "ftpPort=$FTP_PORT" "transferTimeScale=0.2" \
