@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <vector>
 
 #include "ControlFileCipher.h"
 #include "DDPRecords.h"
@@ -47,12 +49,21 @@ juce::String shown(const juce::String& text) { return TextRules::escapeControlCh
 juce::String field(const juce::MemoryBlock& data, size_t offset, int length)
 {
     // Byte for byte (ISO 8859-1), so a NUL or a byte above 127 stays a
-    // character of its own and nothing is read past the field.
-    juce::String text;
+    // character of its own and nothing is read past the field. The text is
+    // made in one piece: a set of thousands of PQ entries reads many fields.
     const auto* bytes = static_cast<const uint8_t*>(data.getData()) + offset;
+    juce::juce_wchar small[64];
+    std::vector<juce::juce_wchar> large;
+    auto* chars = small;
+    if ((size_t) length >= std::size(small))
+    {
+        large.resize((size_t) length + 1);
+        chars = large.data();
+    }
     for (int i = 0; i < length; ++i)
-        text += juce::String::charToString(bytes[i] == 0 ? (juce::juce_wchar) 0xFFFD : (juce::juce_wchar) bytes[i]);
-    return text;
+        chars[i] = bytes[i] == 0 ? (juce::juce_wchar) 0xFFFD : (juce::juce_wchar) bytes[i];
+    chars[juce::jmax(0, length)] = 0;
+    return juce::String(juce::CharPointer_UTF32(chars));
 }
 
 // Refuses a FIFO, a device or anything else that is not a plain file before
@@ -417,6 +428,8 @@ juce::String readRows(const AudioSession& session, const StreamTable& table, con
     CDDuration T = session.leadOutTime;
     const int A = session.audioStreams;
     int p = session.leadOut - 1;
+    std::vector<IndexItemPtr> lastFirst;   // the rows from the last, put in order once at the end
+    lastFirst.reserve((size_t) juce::jmax(0, p + 1));
     for (int k = session.tracks; k >= 1 && p >= 0;)
     {
         if (pq.get(p, 0, 4) != "VVVS" || pq.track(p) != k)
@@ -434,9 +447,12 @@ juce::String readRows(const AudioSession& session, const StreamTable& table, con
         T = pq.time(p);
         if (pq.upc(p).isNotEmpty())
             pqUPC = pq.upc(p);
-        result.items.insert(0, row);
+        lastFirst.push_back(row);
         --p;
     }
+    result.items.ensureStorageAllocated(result.items.size() + (int) lastFirst.size());
+    for (auto row = lastFirst.rbegin(); row != lastFirst.rend(); ++row)
+        result.items.add(*row);
     for (; p >= 0; --p)
         if (pq.upc(p).isNotEmpty())
             pqUPC = pq.upc(p);
@@ -548,6 +564,7 @@ void readAudioEntries(const AudioSession& session, bool strict, DDPReader::Resul
             fail("Track " + juce::String(lastTrack) + " has a pause (index 0) but no index 1" + where
                  + " It holds no audio of its own.");
     };
+    result.audioEntries.reserve((size_t) session.leadOut);
     for (int r = 0; r < session.leadOut; ++r)
     {
         if (pq.isLeadIn(r))
