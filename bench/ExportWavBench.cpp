@@ -8,7 +8,8 @@
 // The project is what opening a set gives: 20 tracks of 4 minutes, each
 // behind a 2-second pause that is part of the image (the export leaves the
 // pauses out, so it writes a little less than the floor). Runs without a
-// display, in the run's own folder.
+// display, in the run's own folder. Then the same with the kernel's copy
+// refused, the way taken where the image lies on another file system.
 //
 //   ExportWavBench       PLINDOR_BENCH_ROUNDS (default 7, at least 5), PLINDOR_BENCH_DIR (see BenchSupport.h).
 
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <vector>
 
+#include <cerrno>
 #include <unistd.h>
 
 #include "BenchSupport.h"
@@ -83,11 +85,20 @@ double catTime(const juce::File& image, const juce::File& out)
     return status == 0 ? t : -1;
 }
 
-double exportTime(const CDItem& cd, const juce::File& folder, juce::int64 expectedBytes)
+// The kernel's copy refused, as on another file system: every byte read and written.
+ssize_t refusedKernelCopy(int, loff_t*, int, loff_t*, size_t, unsigned int)
+{
+    errno = EXDEV;
+    return -1;
+}
+
+double exportTime(const CDItem& cd, const juce::File& folder, juce::int64 expectedBytes, bool kernel = true)
 {
     folder.deleteRecursively();
     folder.createDirectory();
     TrackWavExport exporter(cd, folder);
+    if (! kernel)
+        exporter.kernelCopy = &refusedKernelCopy;
     const double t0 = bench::now();
     const auto result = exporter.run();
     const double t = bench::now() - t0;
@@ -134,7 +145,24 @@ int main()
             ::sync();
             return exportTime(cd, work.getChildFile("tracks"), expected);
         });
-    if (done)
-        bench::printRatios("export WAV / F-cat", pairs);
-    return done ? 0 : 1;
+    if (! done)
+        return 1;
+    bench::printRatios("export WAV / F-cat (goal: median 1.0x)", pairs);
+
+    // The way taken where the kernel cannot copy: read and written in blocks of a megabyte.
+    std::printf("  the kernel's copy refused (EXDEV): read and written\n");
+    bench::Pairs byHand;
+    if (! bench::runPairs(
+            rounds, byHand,
+            [&] {
+                ::sync();
+                return catTime(image, work.getChildFile("floor.bin"));
+            },
+            [&] {
+                ::sync();
+                return exportTime(cd, work.getChildFile("tracks"), expected, false);
+            }))
+        return 1;
+    bench::printRatios("export WAV read and written / F-cat", byHand);
+    return 0;
 }
