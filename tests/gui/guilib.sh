@@ -96,9 +96,20 @@ PY
 
 # Starts a test server of tests/servers (it prints "READY <port>" once it
 # listens) and sets SERVER_PORT. The server is ended when the script ends.
+# Its --lifetime only guards against a script killed before its clean-up:
+# beside other tests on a loaded machine a script may take many times its
+# usual time, so the server is given at least an hour.
 gui_start_server() {  # log-name script args...
-  local out="$GUI_ART/$1.out" script="$2"; shift 2
-  /usr/bin/python3 "$script" "$@" >"$out" 2>&1 &
+  local out="$GUI_ART/$1.out" script="$2" args=() arg lifetime=""; shift 2
+  for arg in "$@"; do
+    if [ "$lifetime" = next ]; then
+      lifetime=set
+      arg=$(( ${arg%.*} > 3600 ? ${arg%.*} : 3600 ))
+    fi
+    [ "$arg" = --lifetime ] && lifetime=next
+    args+=("$arg")
+  done
+  /usr/bin/python3 "$script" "${args[@]}" >"$out" 2>&1 &
   GUI_SERVER_PIDS+=("$!")
   local pid=$!
   SERVER_PORT=""
