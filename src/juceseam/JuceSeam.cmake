@@ -1,9 +1,10 @@
 # The framework, and the one place where this program mends its Linux side
-# (README.md beside this file says what is mended and why): the run loop's
-# dispatch patch, applied here, and the X event queue's waker, compiled with
-# the program's library. Both are written against one version of JUCE, and
-# the build takes that version only: another one stops the configuration
-# with a message saying what to check before the version below is moved.
+# (README.md beside this file says what is mended and why): the patches of
+# the run loop's dispatch and of the keyboard focus behind a box, applied
+# here, and the X event queue's waker, compiled with the program's library.
+# All are written against one version of JUCE, and the build takes that
+# version only: another one stops the configuration with a message saying
+# what to check before the version below is moved.
 set(PLINDOR_JUCE_VERSION 7.0.5)
 
 find_package(JUCE ${PLINDOR_JUCE_VERSION} EXACT CONFIG QUIET)
@@ -13,8 +14,8 @@ if(NOT JUCE_FOUND)
     list(JOIN JUCE_CONSIDERED_CONFIGS ", " found_configs)
     message(FATAL_ERROR
       "JUCE ${found_versions} found (${found_configs}), but this program is built with JUCE "
-      "${PLINDOR_JUCE_VERSION} only: the run loop's dispatch patch and the X event queue's waker in "
-      "${CMAKE_CURRENT_LIST_DIR} were written for it. Check both against the other version as "
+      "${PLINDOR_JUCE_VERSION} only: the patches and the X event queue's waker in "
+      "${CMAKE_CURRENT_LIST_DIR} were written for it. Check each against the other version as "
       "${CMAKE_CURRENT_LIST_DIR}/README.md says, then change PLINDOR_JUCE_VERSION in "
       "${CMAKE_CURRENT_LIST_FILE}.")
   else()
@@ -24,23 +25,31 @@ if(NOT JUCE_FOUND)
   endif()
 endif()
 
-# The run loop's dispatch (juce_events-own-dispatch-list.patch): the module is
-# copied into the build folder and patched there; the system's copy is never
-# touched. A patch that no longer applies stops the configuration.
+# The modules with a patch of ours (<module>-*.patch beside this file): each
+# module is copied into the build folder and patched there, and compiled from
+# that copy; the system's copy is never touched. A patch that no longer
+# applies stops the configuration.
 set(PLINDOR_PATCHED_MODULES ${CMAKE_BINARY_DIR}/juce-patched)
-set(PLINDOR_EVENTS_PATCH ${CMAKE_CURRENT_LIST_DIR}/juce_events-own-dispatch-list.patch)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PLINDOR_EVENTS_PATCH})
 file(REMOVE_RECURSE ${PLINDOR_PATCHED_MODULES})
-file(COPY ${JUCE_MODULES_DIR}/juce_events DESTINATION ${PLINDOR_PATCHED_MODULES})
-execute_process(
-  COMMAND patch --batch --forward --silent -p1 -i ${PLINDOR_EVENTS_PATCH}
-  WORKING_DIRECTORY ${PLINDOR_PATCHED_MODULES}/juce_events
-  RESULT_VARIABLE PLINDOR_PATCH_RESULT
-  OUTPUT_VARIABLE PLINDOR_PATCH_OUTPUT ERROR_VARIABLE PLINDOR_PATCH_OUTPUT)
-if(NOT PLINDOR_PATCH_RESULT EQUAL 0)
-  message(FATAL_ERROR "${PLINDOR_EVENTS_PATCH} does not apply to ${JUCE_MODULES_DIR}/juce_events:\n${PLINDOR_PATCH_OUTPUT}")
-endif()
-get_target_property(PLINDOR_EVENTS_SOURCES juce_events INTERFACE_SOURCES)
-list(TRANSFORM PLINDOR_EVENTS_SOURCES REPLACE "^${JUCE_MODULES_DIR}/juce_events/" "${PLINDOR_PATCHED_MODULES}/juce_events/")
-set_property(TARGET juce_events PROPERTY INTERFACE_SOURCES ${PLINDOR_EVENTS_SOURCES})
-message(STATUS "JUCE ${JUCE_VERSION}; juce_events compiled from ${PLINDOR_EVENTS_SOURCES}")
+function(plindor_patch_module module patch_name)
+  set(patch ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${patch_name})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patch})
+  if(NOT EXISTS ${PLINDOR_PATCHED_MODULES}/${module})
+    file(COPY ${JUCE_MODULES_DIR}/${module} DESTINATION ${PLINDOR_PATCHED_MODULES})
+  endif()
+  execute_process(
+    COMMAND patch --batch --forward --silent -p1 -i ${patch}
+    WORKING_DIRECTORY ${PLINDOR_PATCHED_MODULES}/${module}
+    RESULT_VARIABLE result
+    OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${patch} does not apply to ${JUCE_MODULES_DIR}/${module}:\n${output}")
+  endif()
+  get_target_property(sources ${module} INTERFACE_SOURCES)
+  list(TRANSFORM sources REPLACE "^${JUCE_MODULES_DIR}/${module}/" "${PLINDOR_PATCHED_MODULES}/${module}/")
+  set_property(TARGET ${module} PROPERTY INTERFACE_SOURCES ${sources})
+  message(STATUS "${module} compiled from ${sources}")
+endfunction()
+plindor_patch_module(juce_events juce_events-own-dispatch-list.patch)
+plindor_patch_module(juce_gui_basics juce_gui_basics-modal-box-keeps-focus.patch)
+message(STATUS "JUCE ${JUCE_VERSION}, with the patches of ${CMAKE_CURRENT_LIST_DIR}")
