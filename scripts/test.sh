@@ -51,13 +51,17 @@ rm -rf "$LOGS"
 mkdir -p "$LOGS"
 T0=$(date +%s)
 
-# Runs one step of a stage and notes its times and the load in $LOGS/steps.
+# Runs one step of a stage and notes in $LOGS/steps its times, the processor
+# time it took (user and system, of every process it waited for) and the load.
 step() {  # name command...
-  local name="$1" start status=0
+  local name="$1" start status=0 cpu
   shift
   start=$(date +%s)
-  "$@" || status=$?
-  echo "$name $status $start $(date +%s) $(cut -d' ' -f1 /proc/loadavg)" >>"$LOGS/steps"
+  ( "$@"; status=$?; times >"$LOGS/$name.times"; exit "$status" ) || status=$?
+  # The second line of `times`: the processes waited for.
+  cpu=$(awk 'NR == 2 { split($1, u, "m"); split($2, s, "m"); printf "%.0f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' \
+          "$LOGS/$name.times" 2>/dev/null) || cpu=0
+  echo "$name $status $start $(date +%s) $(cut -d' ' -f1 /proc/loadavg) ${cpu:-0}" >>"$LOGS/steps"
   return "$status"
 }
 
@@ -141,10 +145,11 @@ for s in "${stages[@]}"; do
     $((start - T0)) $((end - T0)) "$(echo "($end - $start) / 60" | bc -l)" "$(cat "$LOGS/$s.load-start")" "$load1" "$load5" "$load15"
 done
 echo
-echo "step         result   from     to   minutes   load at its end"
-while read -r name status start end load; do
-  printf '%-11s  %-6s %5d s %5d s   %5.1f     %s\n' "$name" "$([ "$status" = 0 ] && echo passed || echo FAILED)" \
-    $((start - T0)) $((end - T0)) "$(echo "($end - $start) / 60" | bc -l)" "$load"
+echo "step         result   from     to   minutes   processor minutes   load at its end"
+while read -r name status start end load cpu; do
+  printf '%-11s  %-6s %5d s %5d s   %5.1f     %5.1f               %s\n' "$name" \
+    "$([ "$status" = 0 ] && echo passed || echo FAILED)" $((start - T0)) $((end - T0)) \
+    "$(echo "($end - $start) / 60" | bc -l)" "$(echo "$cpu / 60" | bc -l)" "$load"
 done < <(sort -k3,3n "$LOGS/steps" 2>/dev/null)
 echo "whole run: $(( $(date +%s) - T0 )) s on $CORES processors"
 if [ ${#failed[@]} -gt 0 ]; then
