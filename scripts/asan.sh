@@ -64,14 +64,21 @@ run() {
     part "random_run-seed$seed" env RANDOM_RUN_SEEDS="$seed" RANDOM_RUN_ACTIONS="${RANDOM_RUN_ACTIONS:-150}" \
       bash "$own" bash "$ROOT/tests/gui/random_run.sh" "$BUILD/plindor" "$art/random_run-seed$seed"
   done
+  # The logs of the parts that passed first, those of the failed ones last,
+  # where the end of the output shows them.
+  local failed=()
   for i in "${!pids[@]}"; do
     name=${names[$i]}
     if wait "${pids[$i]}"; then
       echo "---- $name: passed"
+      cat "$logs/$name.log"
     else
-      echo "---- $name: FAILED"
+      failed+=("$name")
       status=1
     fi
+  done
+  for name in "${failed[@]}"; do
+    echo "---- $name: FAILED"
     cat "$logs/$name.log"
   done
   return "$status"

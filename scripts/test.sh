@@ -93,12 +93,16 @@ fuzz_stage() {
   return "$status"
 }
 
+# The sanitizer stages start displays of their own (scripts/tsan.sh,
+# scripts/asan.sh), never the main stage's.
 tsan_stage() {
+  unset DISPLAY
   TSAN_BUILD_JOBS="${TSAN_BUILD_JOBS:-$((CORES / 2))}" step tsan-build bash "$ROOT/scripts/tsan.sh" build
   TSAN_TEST_JOBS="${TSAN_TEST_JOBS:-$((CORES / 2))}" step tsan-run bash "$ROOT/scripts/tsan.sh" run
 }
 
 asan_stage() {
+  unset DISPLAY
   ASAN_BUILD_JOBS="${ASAN_BUILD_JOBS:-$((CORES / 2))}" step asan-build bash "$ROOT/scripts/asan.sh" build
   step asan-run bash "$ROOT/scripts/asan.sh" run
 }
@@ -153,6 +157,17 @@ while read -r name status start end load cpu; do
 done < <(sort -k3,3n "$LOGS/steps" 2>/dev/null)
 echo "whole run: $(( $(date +%s) - T0 )) s on $CORES processors"
 if [ ${#failed[@]} -gt 0 ]; then
+  # Whoever reads only the end of the output sees what failed: each failed
+  # stage's lines that tell a failure, then the end of its log.
+  for s in "${failed[@]}"; do
+    echo
+    echo "=================== stage $s FAILED: what failed ($LOGS/$s.log) ==================="
+    grep -E 'FAILED|Failed|failed|[Ee]rror[: ]|ERROR: |WARNING: ThreadSanitizer|SUMMARY: |Timeout|timed out|Segmentation|Aborted' \
+      "$LOGS/$s.log" | tail -n 40 || true
+    echo "------------------- the end of its log -------------------"
+    tail -n 40 "$LOGS/$s.log"
+  done
+  echo
   echo "FAILED stages: ${failed[*]}"
   exit 1
 fi
