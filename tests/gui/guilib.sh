@@ -123,20 +123,13 @@ PY
 
 # Starts a test server of tests/servers (it prints "READY <port>" once it
 # listens) and sets SERVER_PORT. The server is ended when the script ends.
-# Its --lifetime only guards against a script killed before its clean-up:
-# beside other tests on a loaded machine a script may take many times its
-# usual time, so the server is given at least an hour.
 gui_start_server() {  # log-name script args...
-  local out="$GUI_ART/$1.out" script="$2" args=() arg lifetime=""; shift 2
-  for arg in "$@"; do
-    if [ "$lifetime" = next ]; then
-      lifetime=set
-      arg=$(( ${arg%.*} > 3600 ? ${arg%.*} : 3600 ))
-    fi
-    [ "$arg" = --lifetime ] && lifetime=next
-    args+=("$arg")
-  done
-  /usr/bin/python3 "$script" "${args[@]}" >"$out" 2>&1 &
+  local out="$GUI_ART/$1.out" script="$2"; shift 2
+  # The script ends its servers, and a server ends itself once its script is
+  # gone, so the lifetime a script names is raised to a day: a slow run (a
+  # sanitizer build on a loaded machine) is never cut short by it. The last
+  # --lifetime given is the one the server takes.
+  /usr/bin/python3 "$script" "$@" --lifetime 86400 >"$out" 2>&1 &
   GUI_SERVER_PIDS+=("$!")
   local pid=$!
   SERVER_PORT=""
