@@ -187,10 +187,12 @@ gui_click_in() {  # window x y (relative)
 # Clicks until the window has gone (a click that arrives before the window
 # takes input is lost).
 gui_click_until_gone() {  # window x y
+  # A click is repeated only after 5 s without the window going (40 s in all):
+  # on a loaded machine a window may take seconds to close after the click.
   for _ in $(seq 1 8); do
     gui_is_visible "$1" || return 0
     gui_click_in "$1" "$2" "$3"
-    for _ in $(seq 1 20); do
+    for _ in $(seq 1 50); do
       gui_is_visible "$1" || return 0
       sleep 0.1
     done
