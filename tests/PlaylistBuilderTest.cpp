@@ -156,15 +156,15 @@ TEST_F(PlaylistBuilderTest, DdpAudioImagePlaysAsRawAudio)
     EXPECT_EQ(transport.getEntry(1).length(), 588 * 4);
 }
 
-// A source that is gone, no longer opens with its own format, changed its
-// rate or lost samples stops the rebuild with a message; nothing is ever
+// A source that is gone, no longer opens with its own format, changed to a
+// rate the disc cannot take or lost samples stops the rebuild with a message; nothing is ever
 // played as raw data. The entries before that row stay.
 TEST_F(PlaylistBuilderTest, SourceErrorsStopTheRebuildWithAMessage)
 {
     const auto good = tone("good.wav", 588 * 10);
     const auto garbage = folder.getChildFile("garbage.wav");
     garbage.replaceWithText(juce::String::repeatedString("not audio ", 5000));
-    const auto rate = tone("rate.wav", 588 * 10, 16, 48000.0);
+    const auto rate = tone("rate.wav", 588 * 10, 16, 7999.0);
     const auto shortFile = tone("short.wav", 588 * 5);
     const auto missing = folder.getChildFile("missing.wav");
     const auto mp3 = folder.getChildFile("song.mp3");
@@ -174,7 +174,7 @@ TEST_F(PlaylistBuilderTest, SourceErrorsStopTheRebuildWithAMessage)
     const std::vector<Case> cases {
         { missing, "File " + missing.getFullPathName() + " does not exist." },
         { garbage, "Error opening file: " + garbage.getFullPathName() + "." },
-        { rate, "File " + rate.getFullPathName() + " has a sample rate of 48000 Hz; 44100 Hz is required." },
+        { rate, "File " + rate.getFullPathName() + " has a sample rate of 7999 Hz; rates from 8000 to 384000 Hz are supported." },
         { shortFile, "File " + shortFile.getFullPathName()
                          + " no longer holds the audio of track 2 index 1: it is shorter than when it was added." },
         { mp3, "File " + mp3.getFullPathName() + " is not a WAV, AIFF or FLAC file." },

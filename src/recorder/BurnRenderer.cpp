@@ -228,7 +228,7 @@ void BurnRenderer::writeSource(const IndexItem& row, juce::int64 count)
     }
 
     juce::String error;
-    auto reader = SourceReader::openChecked(file, error);
+    auto reader = SourceReader::openForDisc(file, error);
     if (reader == nullptr)
         fail(error + " The test CD cannot be written.");
     if (first + count > reader->lengthInSamples)
