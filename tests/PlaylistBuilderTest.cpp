@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "model/CDItem.h"
+#include "model/SourceReader.h"
 #include "playback/PlaylistBuilder.h"
 #include "support/FlacFiles.h"
 #include "support/TestEnvironment.h"
@@ -137,6 +138,61 @@ TEST_F(PlaylistBuilderTest, DitherOnlyForSourcesThatAreNot16Bit)
 }
 
 // The program's own audio image plays through the raw format.
+// A source at another rate plays converted, as the finish writes it: the
+// same samples from the start; after a jump into the middle the resampler
+// starts again there and may differ in the lowest bit.
+TEST_F(PlaylistBuilderTest, ConvertedSourcesPlayWhatTheFinishWrites)
+{
+    ToneFiles::Spec spec;
+    spec.sampleRate = 96000;
+    spec.bits = 24;
+    spec.samples = 96000 * 3 + 5;
+    const auto file = ToneFiles::writeSignal(folder.getChildFile("hd.wav"), spec, [](juce::int64 i, int c) {
+        return 0.4 * std::sin(0.0021 * (double) (i * i % 1000003) + c) ;
+    });
+    juce::String error;
+    auto finish = SourceReader::openForDisc(file, error);   // the reader the image writer uses
+    ASSERT_NE(finish, nullptr) << error;
+    const juce::int64 length = finish->lengthInSamples;
+    ASSERT_EQ(length, SourceFormat::convertedLength(spec.samples, 96000));
+    fileRow(file, (int) (length / 588), (int) (length % 588));
+    ASSERT_TRUE(build(error)) << error;
+    ASSERT_EQ(lengths(), (std::vector<juce::int64> { 88200, length }));
+    EXPECT_FALSE(transport.getEntry(1).needsDither);
+
+    std::vector<int> l((size_t) length), r((size_t) length);
+    int* chans[2] = { l.data(), r.data() };
+    ASSERT_TRUE(finish->read(chans, 2, 0, (int) length, true));
+
+    transport.prepareToPlay(4410, 44100.0);
+    const auto play = [&](juce::int64 from, int count, int tolerance, int skip) {
+        juce::AudioBuffer<float> out(2, 4410);
+        for (int done = 0; done < count; done += 4410)
+        {
+            transport.getNextAudioBlock(juce::AudioSourceChannelInfo(&out, 0, 4410));
+            for (int i = 0; i < 4410; ++i)
+            {
+                const juce::int64 at = from + done + i;
+                if (done + i < skip || at >= length)
+                    continue;
+                for (int c = 0; c < 2; ++c)
+                {
+                    const int want = (c == 0 ? l : r)[(size_t) at] >> 16;
+                    const int got = juce::roundToInt(out.getSample(c, i) * 32768.0f);
+                    ASSERT_LE(std::abs(got - want), tolerance) << "sample " << at;
+                }
+            }
+        }
+    };
+    // From the start (behind the pregap and the fade-in).
+    transport.setNextReadPosition(88200);
+    transport.start();
+    play(0, 44100 * 2, 0, 256);
+    // A jump into the middle: after the fade-in, the lowest bit at most.
+    transport.setPosition(2.0 + 1.2345);
+    play((juce::int64) (1.2345 * 44100), 44100, 1, 256);
+}
+
 TEST_F(PlaylistBuilderTest, DdpAudioImagePlaysAsRawAudio)
 {
     const auto image = folder.getChildFile("IMAGE.DAT");

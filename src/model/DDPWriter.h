@@ -7,6 +7,7 @@
 
 #include "DDPRecords.h"
 #include "IndexItem.h"
+#include "TrackSource.h"
 
 class CDItem;
 class DDPOutputFile;
@@ -37,6 +38,15 @@ public:
     bool write();
 
     juce::String errorText;
+
+    // Worker threads of each converted source (ConvertingSourceReader); 0 one
+    // per core.
+    int conversionWorkers = 0;
+
+    // After a write: one entry per track of the audio session, in order, with
+    // its source's format and the samples its conversion clipped or found
+    // not to be numbers.
+    TrackSources sources;
 
     // The names a set can hold, in the order they are written.
     static juce::StringArray setFileNames();

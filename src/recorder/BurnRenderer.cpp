@@ -43,7 +43,8 @@ struct BurnRenderer::Buffers
     juce::HeapBlock<char> zeros { (size_t) blockSamples * bytesPerSample, true };
 };
 
-BurnRenderer::BurnRenderer(const IndexItemList& rows, Dither& d) : items(rows), dither(d), buffers(std::make_unique<Buffers>())
+BurnRenderer::BurnRenderer(const IndexItemList& rows, Dither& d, int c)
+    : items(rows), dither(d), carry(c), buffers(std::make_unique<Buffers>())
 {
 }
 
@@ -64,9 +65,9 @@ bool BurnRenderer::lastRowPadded(const IndexItemList& rows)
     return left >= 1 && left <= 587;
 }
 
-juce::int64 BurnRenderer::audioBytes(const IndexItemList& rows)
+juce::int64 BurnRenderer::audioBytes(const IndexItemList& rows, int carry)
 {
-    juce::int64 samples = 0;
+    juce::int64 samples = -carry;
     for (const auto& row : rows)
         samples += (juce::int64) (row->indexOffset + row->length.getTimeInFrames()) * samplesPerFrame;
     if (! rows.isEmpty())
@@ -110,7 +111,7 @@ BurnRenderer::Result BurnRenderer::render(const juce::File& wavFile)
     {
         if (items.isEmpty())
             fail("The project holds no audio.");
-        if (audioBytes(items) > 0xFFFFFFFFll - 36)
+        if (audioBytes(items, carry) > 0xFFFFFFFFll - 36)
             fail("The project is too long for one WAV file.");
 
         wavFile.deleteFile();
@@ -173,7 +174,7 @@ void BurnRenderer::renderRows()
 {
     const int lastTrack = items.getLast()->track;
     const int n = items.size();
-    int previousLeftover = 0;
+    int previousLeftover = carry;
     for (int t = 1; t <= lastTrack; ++t)
     {
         if (onProgress)
@@ -243,8 +244,10 @@ void BurnRenderer::writeSource(const IndexItem& row, juce::int64 count)
             fail("Error reading file " + file.getFullPathName() + ". The test CD cannot be written.");
     };
 
-    // A plain 16-bit stereo WAV file: its samples are copied as they are.
-    if (SourceReader::kindOf(file) == SourceReader::Kind::wav && reader->numChannels == 2
+    // A plain 16-bit stereo WAV file: its samples are copied as they are (a
+    // converted source reads converted, whatever its file holds).
+    const bool converted = dynamic_cast<ConvertingSourceReader*>(reader.get()) != nullptr;
+    if (! converted && SourceReader::kindOf(file) == SourceReader::Kind::wav && reader->numChannels == 2
         && reader->bitsPerSample == 16 && ! reader->usesFloatingPointData)
     {
         const auto dataStart = wavDataStart(file);

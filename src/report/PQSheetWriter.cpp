@@ -409,7 +409,18 @@ private:
             const bool over = sheet.isTrackOver(e.track);
             r.marked = over;
             r.cells.push_back(juce::String(e.track).paddedLeft('0', 2) + (over ? " " + overMark() : juce::String()));
-            r.cells.push_back(esc(e.title));
+            // The title, and under it the source's rate and format and what
+            // its conversion lost.
+            juce::String title = esc(e.title);
+            const auto& source = sheet.sourceOf(e.track);
+            if (source.fileName.isNotEmpty())
+            {
+                auto line = source.describe();
+                if (source.lostSamples())
+                    line << "; " << source.lossText();
+                title << "\n" << span("size=\"smaller\" foreground=\"#404040\"", esc(line));
+            }
+            r.cells.push_back(title);
             const auto& l = e.track >= 1 && e.track <= (int) sheet.trackLevels.size()
                                 ? sheet.trackLevels[(size_t) e.track - 1] : PQSheet::Levels {};
             cellsOf(l, r);
@@ -498,7 +509,8 @@ cairo_status_t writeToStream(void* closure, const unsigned char* data, unsigned 
 juce::String PQSheetWriter::overNote()
 {
     return "Marked tracks have a true peak above 0 dBTP or samples at full scale. Such inter-sample overs can "
-           "distort on playback, in the converter of a CD player or in a lossy encoder.";
+           "distort on playback, in the converter of a CD player or in a lossy encoder. Tracks whose conversion "
+           "to 44.1 kHz 16 bits clipped samples or met samples that are not numbers are marked too.";
 }
 
 bool PQSheetWriter::write(const PQSheet& sheet, const juce::File& pdf, juce::String& error, int* pageCount)
