@@ -3,7 +3,9 @@
 // the import adds files, then finished (IMAGE.DAT), rendered for the burner
 // and exported as WAV files. The digests were taken before sources at other
 // rates or in floating point could be added; they must never change, and the
-// 16-bit sources must come out sample for sample as they are.
+// 16-bit sources must come out sample for sample as they are. (Track 6's
+// export was added later: before, a track right behind a file without a
+// pause could not be exported at all.)
 #include <gtest/gtest.h>
 
 #include "app/RunKey.h"
@@ -17,6 +19,7 @@
 #include "recorder/BurnRenderer.h"
 #include "support/RecordingPrompter.h"
 #include "support/TestEnvironment.h"
+#include "support/WavData.h"
 
 namespace
 {
@@ -169,11 +172,23 @@ TEST_F(SourceGolden, FinishBurnAndExportKeepTheirBytes)
     const auto out = folder.getChildFile("export");
     out.createDirectory();
     TrackWavExport exporter(cd, out);
-    exporter.run();
+    ASSERT_EQ(exporter.run(), TrackWavExport::Result::done) << exporter.errorText;
     juce::StringArray digests;
     for (const auto& name : exporter.written)
         digests.add(name + "=" + md5Of(out.getChildFile(name)));
+    // Track 6 follows track 5's file without a pause: its export holds its
+    // own file whole (the frame it starts in opens with track 5's last
+    // samples, which track 5's export keeps), then silence to the end of the
+    // frame its last sample lies in on the disc.
+    {
+        const auto exported = WavData::read(out.getChildFile("06.wav"));
+        const auto source = WavData::read(sources.getChildFile("06 stereo16.wav"));
+        ASSERT_EQ(exported.pcm.size(), source.pcm.size() + (588 - 131) * 4);
+        EXPECT_TRUE(std::equal(source.pcm.begin(), source.pcm.end(), exported.pcm.begin()));
+        EXPECT_TRUE(std::all_of(exported.pcm.begin() + (std::ptrdiff_t) source.pcm.size(), exported.pcm.end(),
+                                [](unsigned char b) { return b == 0; }));
+    }
     EXPECT_EQ(digests.joinIntoString(" "), "01.wav=ad8f40a099d0e9d2482fa70ddb5c81fa 02.wav=5b211d0181ab8d2e34d31d8e0bf9d368 "
               "03.wav=29b283320ed3034082e651e3c3b65ce5 04.wav=94e3c0fbefa71c17c1edef6eca9860fa "
-              "05.wav=79a75cd9517ecfc01d85ed767a4f7afa");
+              "05.wav=79a75cd9517ecfc01d85ed767a4f7afa 06.wav=a6a08fcac79e9d8c01b91cebfa5c5141");
 }
