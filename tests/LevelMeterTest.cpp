@@ -4,11 +4,14 @@
 #include <functional>
 #include <thread>
 
+#include <ebur128.h>
+
 #include "app/RunKey.h"
 #include "editor/CustomGridModel.h"
 #include "model/CDItem.h"
 #include "model/DDPWriter.h"
 #include "report/LevelMeter.h"
+#include "report/TruePeakMeter.h"
 #include "support/ProjectRows.h"
 #include "support/RecordingPrompter.h"
 #include "support/TestEnvironment.h"
@@ -639,6 +642,152 @@ TEST_F(LevelMeterTest, RangesOfAProjectReadFromItsDDPSet)
     back.items.getLast()->index = 0;
     EXPECT_FALSE(LevelMeter::rangesOfProject(back, ranges, error));
     EXPECT_TRUE(error.contains("Track 2 has no index 1")) << error;
+}
+
+// One long track is cut into pieces that workers measure apart. The figures
+// are those of one pass whatever the cuts and the number of workers: the
+// same set with 1, 2 and 8 workers gives the same values to the last bit,
+// and cut every second, every 7 s, every minute (the standard) or not at all
+// it gives the loudness and range of libebur128 over each whole track and
+// over both together (well within the 0.01 LU allowed: the pieces hold the
+// same blocks, summed in another order) and the very same peaks as one pass
+// of the true-peak filter. The loudest moment is a burst whose crest lies
+// between samples just after the one-minute cut, so its points are computed
+// from samples on both sides of it.
+TEST_F(LevelMeterTest, PiecesOfALongTrackGiveTheFiguresOfOnePass)
+{
+    const juce::int64 cut = 60 * 44100;
+    auto music = [](int seed, double phraseRate) {
+        auto random = std::make_shared<juce::Random>(seed);
+        auto low = std::make_shared<Sample>();
+        return [=](juce::int64 n) {
+            // Noise with a low-passed body, in phrases of a second whose level wanders.
+            const double gain = gainOf(-8.0 - 7.0 * (1.0 + std::sin((double) (n / 44100) * phraseRate)));
+            const double wl = random->nextDouble() * 2 - 1, wr = random->nextDouble() * 2 - 1;
+            low->left = 0.97 * low->left + 0.03 * wl;
+            low->right = 0.97 * low->right + 0.03 * wr;
+            Sample s { gain * (0.3 * wl + 2.5 * low->left), gain * (0.3 * wr + 2.5 * low->right) };
+            // A burst at fs/4 whose samples miss its crest, centred 6 samples after the cut.
+            const double t = (double) (n - (cut + 6 - 44));
+            if (t >= 0 && t <= 88)
+            {
+                const double x = 1.2 * (0.5 - 0.5 * std::cos(2 * pi * t / 88)) * std::sin(pi * (double) n / 2 + pi / 4);
+                s = { x, -x };
+            }
+            return s;
+        };
+    };
+    ImageWriter image(folder.getChildFile("IMAGE.DAT"));
+    const std::vector<Range> ranges = {
+        image.track(1, 130 * 44100 + 1234, music(21, 0.37)),
+        image.track(2, 25 * 44100, music(22, 1.3)),
+    };
+    image.close();
+
+    // One pass of libebur128 over each track, as the meter measured before it
+    // cut tracks; one pass of the true-peak filter, and the sample peaks.
+    struct OnePass
+    {
+        ebur128_state* state = nullptr;
+        TruePeakMeter truePeak;
+        int maxAbs = 0;
+        juce::int64 fullScale = 0;
+        ~OnePass() { ebur128_destroy(&state); }
+    };
+    std::vector<std::unique_ptr<OnePass>> passes;
+    for (const auto& r : ranges)
+    {
+        auto pass = std::make_unique<OnePass>();
+        pass->state = ebur128_init(2, 44100, EBUR128_MODE_I | EBUR128_MODE_LRA);
+        ASSERT_NE(pass->state, nullptr);
+        juce::FileInputStream in(r.image);
+        ASSERT_TRUE(in.setPosition(r.firstByte));
+        std::vector<short> samples((size_t) (r.frames * spf * 2));
+        ASSERT_EQ(in.read(samples.data(), (int) samples.size() * 2), (int) samples.size() * 2);
+        for (auto& s : samples)
+            s = (short) juce::ByteOrder::swapIfBigEndian((juce::uint16) s);
+        ASSERT_EQ(ebur128_add_frames_short(pass->state, samples.data(), samples.size() / 2), EBUR128_SUCCESS);
+        pass->truePeak.add(samples.data(), (int) samples.size() / 2);
+        pass->truePeak.finish();
+        for (auto s : samples)
+        {
+            pass->maxAbs = std::max(pass->maxAbs, std::abs((int) s));
+            pass->fullScale += (s == 32767 || s == -32768) ? 1 : 0;
+        }
+        passes.push_back(std::move(pass));
+    }
+    struct Expected
+    {
+        double loudness = 0, range = 0, samplePeak = 0, truePeak = 0;
+        juce::int64 fullScale = 0;
+    };
+    std::vector<Expected> expected;
+    std::vector<ebur128_state*> states;
+    for (auto& pass : passes)
+    {
+        Expected e;
+        ASSERT_EQ(ebur128_loudness_global(pass->state, &e.loudness), EBUR128_SUCCESS);
+        ASSERT_EQ(ebur128_loudness_range(pass->state, &e.range), EBUR128_SUCCESS);
+        e.samplePeak = 20.0 * std::log10(pass->maxAbs / 32768.0);
+        e.truePeak = 20.0 * std::log10(std::max(pass->truePeak.peak(), pass->maxAbs / 32768.0));
+        e.fullScale = pass->fullScale;
+        expected.push_back(e);
+        states.push_back(pass->state);
+    }
+    Expected disc;
+    ASSERT_EQ(ebur128_loudness_global_multiple(states.data(), states.size(), &disc.loudness), EBUR128_SUCCESS);
+    ASSERT_EQ(ebur128_loudness_range_multiple(states.data(), states.size(), &disc.range), EBUR128_SUCCESS);
+    disc.truePeak = std::max(expected[0].truePeak, expected[1].truePeak);
+    disc.samplePeak = std::max(expected[0].samplePeak, expected[1].samplePeak);
+    // The burst is the loudest moment and lies above full scale between samples.
+    EXPECT_GT(expected[0].truePeak, 1.0);
+    EXPECT_LT(expected[0].samplePeak, 0.0);
+    EXPECT_GT(expected[0].range, 5.0);
+
+    auto check = [&](const TrackLevels& t, const Expected& e) {
+        EXPECT_NEAR(t.integratedLoudness, e.loudness, 1e-6);
+        EXPECT_NEAR(t.loudnessRange, e.range, 1e-6);
+        EXPECT_EQ(t.samplePeak, e.samplePeak);
+        EXPECT_EQ(t.truePeak, e.truePeak);
+    };
+    auto run = [&](int workers, int pieceSeconds) {
+        LevelMeter::Options options;
+        options.workers = workers;
+        options.pieceSeconds = pieceSeconds;
+        return LevelMeter::measure(ranges, options);
+    };
+    std::vector<LevelMeter::Result> byWorkers;
+    for (const int workers : { 1, 2, 8 })
+    {
+        SCOPED_TRACE(juce::String(workers) + " workers");
+        byWorkers.push_back(run(workers, 0));
+        const auto& r = byWorkers.back();
+        ASSERT_TRUE(r.measured()) << r.errorText;
+        for (size_t i = 0; i < ranges.size(); ++i)
+        {
+            check(r.tracks[i], expected[i]);
+            EXPECT_EQ(r.tracks[i].fullScaleSamples, expected[i].fullScale);
+            EXPECT_EQ(r.tracks[i].integratedLoudness, byWorkers[0].tracks[i].integratedLoudness);
+            EXPECT_EQ(r.tracks[i].loudnessRange, byWorkers[0].tracks[i].loudnessRange);
+        }
+        check(r.disc, disc);
+        EXPECT_EQ(r.disc.integratedLoudness, byWorkers[0].disc.integratedLoudness);
+        EXPECT_EQ(r.disc.loudnessRange, byWorkers[0].disc.loudnessRange);
+        EXPECT_TRUE(r.tracks[0].isOver());
+    }
+    for (const int pieceSeconds : { 1, 7, 100000 })
+    {
+        SCOPED_TRACE(juce::String(pieceSeconds) + " s pieces");
+        const auto r = run(0, pieceSeconds);
+        ASSERT_TRUE(r.measured()) << r.errorText;
+        for (size_t i = 0; i < ranges.size(); ++i)
+            check(r.tracks[i], expected[i]);
+        check(r.disc, disc);
+    }
+    std::cout << "track 1: I " << expected[0].loudness << " LUFS, LRA " << expected[0].range << " LU, true peak "
+              << expected[0].truePeak << " dBTP; measured in pieces I "
+              << byWorkers[2].tracks[0].integratedLoudness - expected[0].loudness << " LU and LRA "
+              << byWorkers[2].tracks[0].loudnessRange - expected[0].range << " LU off one pass\n";
 }
 
 // Pink noise in phrases of changing level, a music-like signal: loudness

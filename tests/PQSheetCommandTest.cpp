@@ -132,3 +132,28 @@ TEST(PQSheetCommand, WritesTheSheetOfASoundSetAndRefusesADamagedOne)
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(damaged.exists());
 }
+
+// The libraries of the reports (libebur128, cairo, Pango and what they pull
+// in) are loaded with the report module when a sheet is made, not when the
+// program starts: a start that makes none does not pay for them. The
+// loader's own list of what the program needs at start shows none of them,
+// and the module beside it names them.
+TEST(PQSheetCommand, TheReportLibrariesAreLoadedOnlyWithTheReportModule)
+{
+    auto loadedBy = [](const juce::File& file) {
+        juce::ChildProcess ldd;
+        EXPECT_TRUE(ldd.start(juce::StringArray { "ldd", file.getFullPathName() }));
+        const auto out = ldd.readAllProcessOutput();
+        ldd.waitForProcessToFinish(10000);
+        return out;
+    };
+    const auto program = juce::File(PLINDOR_BINARY_DIR).getChildFile("plindor");
+    const auto module = juce::File(PLINDOR_BINARY_DIR).getChildFile("plindor-report.so");
+    ASSERT_TRUE(module.existsAsFile());
+    const auto atStart = loadedBy(program), withModule = loadedBy(module);
+    for (auto library : { "libebur128", "libcairo", "libpango" })
+    {
+        EXPECT_FALSE(atStart.contains(library)) << library << "\n" << atStart;
+        EXPECT_TRUE(withModule.contains(library)) << library << "\n" << withModule;
+    }
+}

@@ -6,16 +6,16 @@
 #include <mutex>
 #include <thread>
 
-#include <ebur128.h>
-
 #include "model/CDItem.h"
 #include "model/SourceReader.h"
+#include "ReportModule.h"
 #include "TruePeakMeter.h"
 
 namespace
 {
 constexpr int bytesPerFrame = CDDuration::bytesPerFrame;     // 588 stereo 16-bit sample frames
 constexpr int bytesPerSampleFrame = 4;
+constexpr int sampleRate = 44100;
 
 // Reads go in blocks of 224 CD frames (about half a megabyte, 3 s of
 // audio): large enough to stream, small enough that a stop is seen within
@@ -26,42 +26,122 @@ constexpr int framesPerRead = 224;
 // refused before anything is read.
 constexpr juce::int64 maxFrames = 100 * CDDuration::framesPerMinute * 4;
 
+// The blocks of BS.1770 and Tech 3342, in sample frames counted from a
+// track's start: a gating block of 400 ms ends every 100 ms from 400 ms on,
+// a short-term block of 3 s every second from 3 s on (libebur128's steps).
+constexpr juce::int64 hop = sampleRate / 10;
+constexpr juce::int64 gatingBlock = 4 * hop;
+constexpr juce::int64 shortTermBlock = 30 * hop;
+constexpr juce::int64 shortTermStep = 10 * hop;
+
+// A piece after a track's first is read from this much before its start: 2 s
+// for the short-term blocks that end in its first second, and 1 s more for
+// the loudness filter, whose slowest part (the 38 Hz high-pass) forgets where
+// it started by a factor of e^-239 a second: far below a double's precision.
+constexpr juce::int64 leadIn = 3 * sampleRate;
+
+constexpr int defaultPieceSeconds = 60;
+
 double decibels(double linear)
 {
     return linear > 0.0 ? 20.0 * std::log10(linear) : -HUGE_VAL;
 }
 
-struct StateDeleter
+// As libebur128 converts: energy to LUFS.
+double loudnessOf(double energy)
 {
-    void operator()(ebur128_state* s) const
-    {
-        if (s != nullptr)
-            ebur128_destroy(&s);
-    }
-};
-using StatePtr = std::unique_ptr<ebur128_state, StateDeleter>;
+    return 10 * (std::log(energy) / std::log(10.0)) - 0.691;
+}
 
-// What one worker measured of one range.
-struct TrackMeasure
+// Blocks quieter than -70 LUFS are left out of both measures.
+double absoluteGate()
 {
-    StatePtr state;
-    TruePeakMeter truePeak;
-    int maxAbsSample = 0;           // 0..32768
+    static const double gate = std::pow(10.0, (-70.0 + 0.691) / 10.0);
+    return gate;
+}
+
+// A run of a track's samples that one worker measures, and what it found:
+// the energies of the blocks that end inside it (above the absolute gate),
+// in order, and its peaks.
+struct Piece
+{
+    size_t range = 0;            // which track
+    juce::int64 first = 0;       // its first sample frame, counted from the track's start
+    juce::int64 frames = 0;      // its length in sample frames
+    bool last = false;           // the track's last piece: the true-peak filter runs out after it
+
+    std::vector<double> blocks, shortTerm;
+    float truePeak = 0.0f;
+    int maxAbsSample = 0;        // 0..32768
     juce::int64 fullScale = 0;
 };
 
-// Everything the workers share: the list of ranges, the next one to take,
-// the bytes measured and the first failure.
+// The gated loudness of blocks, as ebur128_loudness_global_multiple gates
+// them: the mean of the blocks above a relative gate 10 LU under the mean of
+// all blocks.
+double integratedLoudness(const std::vector<const std::vector<double>*>& lists)
+{
+    double sum = 0.0;
+    size_t count = 0;
+    for (const auto* list : lists)
+        for (const double e : *list)
+        {
+            sum += e;
+            ++count;
+        }
+    if (count == 0)
+        return -HUGE_VAL;
+    const double relativeGate = sum / (double) count * std::pow(10.0, -10.0 / 10.0);
+    double gated = 0.0;
+    size_t above = 0;
+    for (const auto* list : lists)
+        for (const double e : *list)
+            if (e >= relativeGate)
+            {
+                gated += e;
+                ++above;
+            }
+    if (above == 0)
+        return -HUGE_VAL;
+    return loudnessOf(gated / (double) above);
+}
+
+// The loudness range of short-term blocks, as
+// ebur128_loudness_range_multiple computes it: the spread between the 10th
+// and the 95th percentile of the blocks above a relative gate 20 LU under
+// their mean; 0 where there are none.
+double loudnessRange(const std::vector<const std::vector<double>*>& lists)
+{
+    std::vector<double> all;
+    for (const auto* list : lists)
+        all.insert(all.end(), list->begin(), list->end());
+    if (all.empty())
+        return 0.0;
+    std::sort(all.begin(), all.end());
+    double power = 0.0;
+    for (const double e : all)
+        power += e;
+    power /= (double) all.size();
+    const double gate = std::pow(10.0, -20.0 / 10.0) * power;
+    const auto from = std::lower_bound(all.begin(), all.end(), gate);
+    const size_t n = (size_t) (all.end() - from);
+    if (n == 0)
+        return 0.0;
+    const double high = from[(size_t) ((double) (n - 1) * 0.95 + 0.5)];
+    const double low = from[(size_t) ((double) (n - 1) * 0.1 + 0.5)];
+    const double range = loudnessOf(high) - loudnessOf(low);
+    return std::isfinite(range) ? range : 0.0;
+}
+
+// Everything the workers share: the ranges, the pieces, the next one to
+// take, the bytes measured and the first failure.
 struct Shared
 {
-    Shared(const std::vector<LevelMeter::TrackRange>& r, const LevelMeter::Options& o)
-        : ranges(r), measures(r.size()), options(o)
-    {
-    }
+    Shared(const std::vector<LevelMeter::TrackRange>& r, const LevelMeter::Options& o) : ranges(r), options(o) {}
 
     const std::vector<LevelMeter::TrackRange>& ranges;
+    std::vector<Piece> pieces;
     std::vector<size_t> order;                  // longest first
-    std::vector<TrackMeasure> measures;
     const LevelMeter::Options& options;
     std::atomic<size_t> next { 0 };
     std::atomic<juce::int64> bytesDone { 0 };
@@ -98,35 +178,63 @@ struct Shared
     }
 };
 
-// Measures one range into its TrackMeasure; false when it ended early.
-bool measureRange(Shared& shared, size_t index, std::vector<char>& buffer)
+// Measures one piece; false when it ended early.
+bool measurePiece(Shared& shared, Piece& piece, std::vector<char>& buffer)
 {
-    const auto& range = shared.ranges[index];
-    auto& m = shared.measures[index];
-    m.state.reset(ebur128_init(2, 44100, EBUR128_MODE_I | EBUR128_MODE_LRA));
-    if (m.state == nullptr)
+    const auto& range = shared.ranges[piece.range];
+    // libebur128 filters and keeps the last 3 s for the block sums; the
+    // blocks are read from it at their ends, so it keeps no list of its own.
+    juce::String error;
+    const auto windows = ReportModule::createLoudnessWindows(error);
+    if (windows == nullptr)
     {
-        shared.fail("Not enough memory to measure the levels.");
+        shared.fail(error);
         return false;
     }
 
+    const juce::int64 begin = piece.first - std::min(piece.first, leadIn);
+    const juce::int64 end = piece.first + piece.frames;
     juce::FileInputStream in(range.image);
-    if (in.failedToOpen() || ! in.setPosition(range.firstByte))
+    if (in.failedToOpen() || ! in.setPosition(range.firstByte + begin * bytesPerSampleFrame))
     {
         shared.fail("Error opening file " + range.image.getFullPathName() + " to measure its levels.");
         return false;
     }
 
+    // A block ending at sample frame `at` of the track, when it belongs to this piece.
+    auto blockEnds = [&](juce::int64 at) {
+        if (at <= piece.first)
+            return true;
+        double e = 0.0;
+        if (at >= gatingBlock)
+        {
+            if (! windows->momentaryEnergy(e))
+                return false;
+            if (e >= absoluteGate())
+                piece.blocks.push_back(e);
+        }
+        if (at >= shortTermBlock && at % shortTermStep == 0)
+        {
+            if (! windows->shortTermEnergy(e))
+                return false;
+            if (e >= absoluteGate())
+                piece.shortTerm.push_back(e);
+        }
+        return true;
+    };
+
+    TruePeakMeter truePeak;
     const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
     auto* samples = reinterpret_cast<short*>(buffer.data());
-    juce::int64 left = range.frames * bytesPerFrame;
+    const auto bufferFrames = (juce::int64) buffer.size() / bytesPerSampleFrame;
     int maxAbs = 0;
     juce::int64 fullScale = 0;
-    while (left > 0)
+    for (juce::int64 at = begin; at < end;)
     {
         if (shared.shouldEnd())
             return false;
-        const int want = (int) std::min<juce::int64>(left, (juce::int64) buffer.size());
+        const auto frames = std::min(end - at, bufferFrames);
+        const int want = (int) frames * bytesPerSampleFrame;
         if (in.read(buffer.data(), want) != want)
         {
             shared.fail("Error reading file " + range.image.getFullPathName()
@@ -135,26 +243,47 @@ bool measureRange(Shared& shared, size_t index, std::vector<char>& buffer)
         }
         const int count = want / 2;
         for (int i = 0; i < count; ++i)
-        {
             // Little-endian 16-bit, whatever the machine's order.
-            const auto s = (short) (juce::uint16) (bytes[2 * i] | (bytes[2 * i + 1] << 8));
-            samples[i] = s;
+            samples[i] = (short) (juce::uint16) (bytes[2 * i] | (bytes[2 * i + 1] << 8));
+
+        // The lead-in before the piece only primes the filters.
+        const int lead = (int) std::max<juce::int64>(0, std::min(piece.first - at, frames));
+        if (lead > 0)
+            truePeak.lead(samples, lead);
+        for (int i = 2 * lead; i < count; ++i)
+        {
+            const short s = samples[i];
             const int a = s < 0 ? -(int) s : (int) s;
             maxAbs = std::max(maxAbs, a);
             fullScale += (s == 32767 || s == -32768) ? 1 : 0;
         }
-        if (ebur128_add_frames_short(m.state.get(), samples, (size_t) (want / bytesPerSampleFrame)) != EBUR128_SUCCESS)
+        if (lead < frames)
+            truePeak.add(samples + 2 * lead, (int) frames - lead);
+
+        // Into libebur128 up to each block's end at a time.
+        for (juce::int64 done = 0; done < frames;)
         {
-            shared.fail("Not enough memory to measure the levels.");
-            return false;
+            const auto step = std::min(frames - done, hop - (at + done) % hop);
+            if (! windows->add(samples + 2 * done, (size_t) step))
+            {
+                shared.fail("Not enough memory to measure the levels.");
+                return false;
+            }
+            done += step;
+            if ((at + done) % hop == 0 && ! blockEnds(at + done))
+            {
+                shared.fail("The loudness of track " + juce::String(range.track) + " cannot be measured.");
+                return false;
+            }
         }
-        m.truePeak.add(samples, want / bytesPerSampleFrame);
-        left -= want;
-        shared.addProgress(want);
+        shared.addProgress((frames - lead) * bytesPerSampleFrame);
+        at += frames;
     }
-    m.truePeak.finish();
-    m.maxAbsSample = maxAbs;
-    m.fullScale = fullScale;
+    if (piece.last)
+        truePeak.finish();
+    piece.truePeak = (float) truePeak.peak();
+    piece.maxAbsSample = maxAbs;
+    piece.fullScale = fullScale;
     return true;
 }
 
@@ -164,7 +293,7 @@ void work(Shared& shared)
     for (;;)
     {
         const size_t k = shared.next.fetch_add(1);
-        if (k >= shared.order.size() || ! measureRange(shared, shared.order[k], buffer))
+        if (k >= shared.order.size() || ! measurePiece(shared, shared.pieces[shared.order[k]], buffer))
             return;
     }
 }
@@ -273,15 +402,32 @@ LevelMeter::Result LevelMeter::measure(const std::vector<TrackRange>& ranges, co
 
     Shared shared(ranges, options);
     shared.bytesTotal = total;
-    shared.order.resize(ranges.size());
+    const juce::int64 pieceFrames =
+        (juce::int64) (options.pieceSeconds > 0 ? options.pieceSeconds : defaultPieceSeconds) * sampleRate;
     for (size_t i = 0; i < ranges.size(); ++i)
+    {
+        const juce::int64 frames = ranges[i].frames * CDDuration::samplesPerFrame;
+        juce::int64 first = 0;
+        do
+        {
+            Piece p;
+            p.range = i;
+            p.first = first;
+            p.frames = std::min(pieceFrames, frames - first);
+            first += p.frames;
+            p.last = first == frames;
+            shared.pieces.push_back(std::move(p));
+        } while (first < frames);
+    }
+    shared.order.resize(shared.pieces.size());
+    for (size_t i = 0; i < shared.order.size(); ++i)
         shared.order[i] = i;
-    // The longest tracks first, so the last ones to end are short.
+    // The longest pieces first, so the last ones to end are short.
     std::stable_sort(shared.order.begin(), shared.order.end(),
-                     [&](size_t a, size_t b) { return ranges[a].frames > ranges[b].frames; });
+                     [&](size_t a, size_t b) { return shared.pieces[a].frames > shared.pieces[b].frames; });
 
     int workers = options.workers > 0 ? options.workers : (int) std::thread::hardware_concurrency();
-    workers = std::max(1, std::min(workers, (int) ranges.size()));
+    workers = std::max(1, std::min(workers, (int) shared.pieces.size()));
     if (! ranges.empty())
     {
         std::vector<std::thread> threads;
@@ -312,40 +458,50 @@ LevelMeter::Result LevelMeter::measure(const std::vector<TrackRange>& ranges, co
         return result;
     }
 
-    std::vector<ebur128_state*> states;
+    // Each track's blocks are its pieces' blocks in order; the disc's are all of them.
+    std::vector<const std::vector<double>*> discBlocks, discShortTerm;
     result.disc.track = 0;
     int discMaxAbs = 0;
     double discTruePeak = 0.0;
+    size_t p = 0;
     for (size_t i = 0; i < ranges.size(); ++i)
     {
-        auto& m = shared.measures[i];
-        auto* state = m.state.get();
-        states.push_back(state);
+        std::vector<const std::vector<double>*> blocks, shortTerm;
+        int maxAbs = 0;
+        float interpolated = 0.0f;
+        juce::int64 fullScale = 0;
+        for (; p < shared.pieces.size() && shared.pieces[p].range == i; ++p)
+        {
+            const auto& piece = shared.pieces[p];
+            blocks.push_back(&piece.blocks);
+            shortTerm.push_back(&piece.shortTerm);
+            maxAbs = std::max(maxAbs, piece.maxAbsSample);
+            interpolated = std::max(interpolated, piece.truePeak);
+            fullScale += piece.fullScale;
+        }
+        discBlocks.insert(discBlocks.end(), blocks.begin(), blocks.end());
+        discShortTerm.insert(discShortTerm.end(), shortTerm.begin(), shortTerm.end());
 
         TrackLevels levels;
         levels.track = ranges[i].track;
         levels.sampleFrames = ranges[i].frames * CDDuration::samplesPerFrame;
-        ebur128_loudness_global(state, &levels.integratedLoudness);
-        if (ebur128_loudness_range(state, &levels.loudnessRange) != EBUR128_SUCCESS
-            || ! std::isfinite(levels.loudnessRange))
-            levels.loudnessRange = 0.0;
-        levels.samplePeak = decibels(m.maxAbsSample / 32768.0);
-        const double truePeak = std::max(m.truePeak.peak(), m.maxAbsSample / 32768.0);
+        levels.integratedLoudness = integratedLoudness(blocks);
+        levels.loudnessRange = loudnessRange(shortTerm);
+        levels.samplePeak = decibels(maxAbs / 32768.0);
+        const double truePeak = std::max((double) interpolated, maxAbs / 32768.0);
         levels.truePeak = decibels(truePeak);
-        levels.fullScaleSamples = m.fullScale;
+        levels.fullScaleSamples = fullScale;
         result.tracks.push_back(levels);
 
         result.disc.sampleFrames += levels.sampleFrames;
-        result.disc.fullScaleSamples += m.fullScale;
-        discMaxAbs = std::max(discMaxAbs, m.maxAbsSample);
+        result.disc.fullScaleSamples += fullScale;
+        discMaxAbs = std::max(discMaxAbs, maxAbs);
         discTruePeak = std::max(discTruePeak, truePeak);
     }
-    if (! states.empty())
+    if (! ranges.empty())
     {
-        ebur128_loudness_global_multiple(states.data(), states.size(), &result.disc.integratedLoudness);
-        if (ebur128_loudness_range_multiple(states.data(), states.size(), &result.disc.loudnessRange) != EBUR128_SUCCESS
-            || ! std::isfinite(result.disc.loudnessRange))
-            result.disc.loudnessRange = 0.0;
+        result.disc.integratedLoudness = integratedLoudness(discBlocks);
+        result.disc.loudnessRange = loudnessRange(discShortTerm);
     }
     result.disc.samplePeak = decibels(discMaxAbs / 32768.0);
     result.disc.truePeak = decibels(discTruePeak);

@@ -13,19 +13,30 @@ class CDItem;
 // Measures the levels of a disc's tracks straight from raw audio images
 // (16-bit stereo 44.1 kHz little-endian PCM without a header, as a DDP set's
 // IMAGE.DAT holds it): per track and for the whole disc, see TrackLevels.
-// Loudness and loudness range come from libebur128 (ITU-R BS.1770-4, EBU
-// R 128), the true peak from TruePeakMeter (4x oversampling); sample peaks
-// and full-scale samples are counted here. The disc's loudness and range are
-// gated over the blocks of all its tracks together (libebur128's _multiple
-// calls), so no audio is measured twice; a 400 ms block never spans two
-// tracks.
+// Loudness and loudness range follow ITU-R BS.1770-4 and EBU Tech 3342 as
+// libebur128 computes them: libebur128 filters the audio and sums its
+// windows (LoudnessWindows, from the report module); the 400 ms gating
+// blocks (every 100 ms) and the 3 s short-term blocks (every second) are
+// gated here exactly as its _multiple calls gate them. The true peak comes from TruePeakMeter (4x oversampling); sample
+// peaks and full-scale samples are counted here. The disc's loudness and
+// range are gated over the blocks of all its tracks together, so no audio is
+// measured twice; a block never spans two tracks.
 //
 // measure() runs on its caller's thread (a job's worker) and needs no
 // window, no message thread and no open project: it reads only the files the
-// ranges name. It measures the tracks in parallel on workers of its own, each
-// reading its tracks' byte ranges in large buffered reads, so the image is
-// streamed once and never held in memory. It returns when every worker has
-// ended.
+// ranges name. Every track is cut into pieces of a minute (the last one
+// shorter) that workers of its own measure in parallel, so a disc of one
+// long track uses every core as a disc of many does. A piece after a track's
+// first is read from 3 s before its start: the loudness filter settles and
+// the short-term windows that reach back over the cut fill, the true-peak
+// filter gets the samples before the cut, and the piece records only the
+// blocks that end inside it. The pieces' blocks, taken in order, are those of
+// one pass over the track: the figures do not depend on the cuts or the
+// number of workers (peaks to the last bit, loudness to within 1e-9 LU).
+// Each piece is read in large buffered reads, so the image is streamed once
+// (plus the lead-ins) and never held in memory; what is kept of a track is
+// its block energies, 8 bytes for every 100 ms. measure() returns when every
+// worker has ended.
 class LevelMeter
 {
 public:
@@ -60,6 +71,7 @@ public:
         int workers = 0;                            // 0: one per core
         std::atomic<double>* progress = nullptr;    // when set: 0..1, the share of audio measured so far
         const std::atomic<bool>* stop = nullptr;    // when set and true: measure() ends soon (within ~50 ms)
+        int pieceSeconds = 0;                       // 0: a minute; the length of the pieces a track is cut into
     };
 
     struct Result

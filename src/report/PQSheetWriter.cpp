@@ -1,10 +1,10 @@
 #include "PQSheetWriter.h"
 
-#include <cairo-pdf.h>
-#include <cairo.h>
-#include <pango/pangocairo.h>
+#include <array>
 
 #include "PQSheet.h"
+#include "PdfCanvas.h"
+#include "ReportModule.h"
 
 namespace
 {
@@ -15,13 +15,41 @@ constexpr double footerHeight = 18.0;
 constexpr double bottom = PQSheetWriter::pageHeight - PQSheetWriter::margin - footerHeight;
 constexpr double cellPadX = 3.0, cellPadY = 2.0;
 
-const char* const bodyFont = "DejaVu Sans 7.5";
-const char* const boldFont = "DejaVu Sans Bold 7.5";
-const char* const monoFont = "DejaVu Sans Mono 7";
-const char* const smallFont = "DejaVu Sans 6.5";
-const char* const headingFont = "DejaVu Sans Bold 10";
-const char* const titleFont = "DejaVu Sans Bold 16";
-const char* const albumFont = "DejaVu Sans Bold 12";
+// The fonts, in the order of FontId.
+const juce::StringArray& fontNames()
+{
+    static const juce::StringArray names { "DejaVu Sans 7.5",      "DejaVu Sans Bold 7.5", "DejaVu Sans Mono 7",
+                                           "DejaVu Sans 6.5",      "DejaVu Sans Bold 10",  "DejaVu Sans Bold 16",
+                                           "DejaVu Sans Bold 12" };
+    return names;
+}
+enum FontId { body, bold, mono, small, heading, title, album, fontCount };
+
+// The canvas's text slots: one for single blocks, one for each column of a table.
+constexpr int scratchSlot = 0;
+constexpr int maxColumns = 8;
+
+// A text as it may be shown: nothing a PDF cannot show (control characters
+// become spaces).
+juce::String clean(const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (c < 0x20 || (c >= 0x7f && c < 0xa0))
+        {
+            juce::String out;
+            out.preallocateBytes(text.getNumBytesAsUTF8());
+            for (auto q = text.getCharPointer(); ! q.isEmpty(); ++q)
+            {
+                const auto d = *q;
+                out << ((d < 0x20 || (d >= 0x7f && d < 0xa0)) ? juce::String(" ") : juce::String::charToString(d));
+            }
+            return out;
+        }
+    }
+    return text;
+}
 
 juce::String esc(const juce::String& text)
 {
@@ -61,42 +89,55 @@ struct Column
     bool mono = false;
 };
 
+// A table cell: plain text, or Pango markup.
+struct Cell
+{
+    Cell() = default;
+    Cell(const juce::String& plain) : text(clean(plain)) {}
+    Cell(const char* plain) : text(plain) {}
+    static Cell markup(const juce::String& m)
+    {
+        Cell c;
+        c.text = m;
+        c.isMarkup = m.isNotEmpty();
+        return c;
+    }
+
+    juce::String text;
+    bool isMarkup = false;
+};
+
 struct Row
 {
-    std::vector<juce::String> cells;  // markup
+    std::vector<Cell> cells;
     bool marked = false;              // a track that is over: shaded
     bool strong = false;              // a total: bold rule above
     bool ruleAbove = false;           // a new track starts
 };
 
+// What the layout knows of a font without laying text out in it: the
+// height of a line and the width of each printable ASCII character.
+struct FontMetrics
+{
+    bool known = false;
+    double lineHeight = 0;
+    std::array<double, 95> advances {};
+};
+
 // Lays the sheet out page by page. The same pass runs twice: once to count
-// the pages, once to draw them with "Page n of m".
+// the pages, once to draw them with "Page n of m". A cell of plain ASCII
+// text that is clearly narrower than its column is one line high whatever
+// it says, so the counting pass lays out only the cells that may wrap (the
+// titles and texts) and the drawing pass lays out only the cells it draws:
+// the tables of a disc of 99 x 99 PQ entries are laid out once, not twice.
+// Both passes take every row's height from the same rule, so they break the
+// pages in the same places.
 class Layout
 {
 public:
-    Layout(cairo_t* context, bool drawing, int pageCount, const PQSheet& s)
-        : cr(context), draw(drawing), pages(pageCount), sheet(s)
+    Layout(PdfCanvas& c, bool drawing, int pageCount, const PQSheet& s, std::array<FontMetrics, fontCount>& m)
+        : canvas(c), draw(drawing), pages(pageCount), sheet(s), metrics(m)
     {
-        pango = pango_cairo_create_context(cr);
-        pango_cairo_context_set_resolution(pango, 72.0);
-        auto* options = cairo_font_options_create();
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        pango_cairo_context_set_font_options(pango, options);
-        cairo_font_options_destroy(options);
-        for (auto name : { bodyFont, boldFont, monoFont, smallFont, headingFont, titleFont, albumFont })
-            fonts.push_back(pango_font_description_from_string(name));
-        scratch = pango_layout_new(pango);
-    }
-
-    ~Layout()
-    {
-        for (auto* l : cellLayouts)
-            g_object_unref(l);
-        g_object_unref(scratch);
-        for (auto* f : fonts)
-            pango_font_description_free(f);
-        g_object_unref(pango);
     }
 
     int run()
@@ -113,37 +154,56 @@ public:
     }
 
 private:
-    enum FontId { body, bold, mono, small, heading, title, album };
-
-    // Sets a layout's text (markup) and width; returns its height.
-    double prepare(PangoLayout* l, const juce::String& markup, FontId font, double width, bool right,
-                   bool wrap = true)
+    const FontMetrics& metricsOf(FontId font)
     {
-        pango_layout_set_font_description(l, fonts[(size_t) font]);
-        pango_layout_set_width(l, width > 0 ? (int) (width * PANGO_SCALE) : -1);
-        pango_layout_set_wrap(l, PANGO_WRAP_WORD_CHAR);
-        pango_layout_set_ellipsize(l, wrap ? PANGO_ELLIPSIZE_NONE : PANGO_ELLIPSIZE_END);
-        pango_layout_set_alignment(l, right ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
-        pango_layout_set_markup(l, markup.toRawUTF8(), -1);
-        int w = 0, h = 0;
-        pango_layout_get_size(l, &w, &h);
-        return (double) h / PANGO_SCALE;
+        auto& m = metrics[(size_t) font];
+        if (! m.known)
+        {
+            m.lineHeight = canvas.lineHeight(font);
+            canvas.asciiAdvances(font, m.advances.data());
+            m.known = true;
+        }
+        return m;
     }
 
-    void show(PangoLayout* l, double x, double atY)
+    // The height of a cell's text in its font and width when that is sure
+    // without laying it out (plain printable ASCII on one line, with room
+    // to spare for kerning); otherwise 0.
+    double knownHeight(const Cell& cell, FontId font, double width)
     {
-        if (! draw)
-            return;
-        cairo_move_to(cr, x, atY);
-        pango_cairo_show_layout(cr, l);
+        if (cell.isMarkup)
+            return 0;
+        const auto& m = metricsOf(font);
+        double w = 0;
+        for (auto p = cell.text.toRawUTF8(); *p != 0; ++p)
+        {
+            const auto c = (unsigned char) *p;
+            if (c < 32 || c > 126)
+                return 0;
+            w += m.advances[c - 32];
+        }
+        return w * 1.02 + 0.5 <= width ? m.lineHeight : 0;
     }
 
-    // One block of text across the line; returns its height.
+    // Sets a slot's text and width; returns its height.
+    double prepare(int slot, const Cell& cell, FontId font, double width, bool right, bool wrap = true)
+    {
+        return canvas.layOut(slot, cell.text.toRawUTF8(), cell.isMarkup, font, width,
+                             right ? PdfCanvas::Align::right : PdfCanvas::Align::left, ! wrap);
+    }
+
+    void show(int slot, double x, double atY)
+    {
+        if (draw)
+            canvas.show(slot, x, atY);
+    }
+
+    // One block of text (markup) across the line; returns its height.
     double text(const juce::String& markup, FontId font, double x = left, double width = contentWidth,
                 bool right = false)
     {
-        const double h = prepare(scratch, markup, font, width, right);
-        show(scratch, x, y);
+        const double h = prepare(scratchSlot, Cell::markup(markup), font, width, right);
+        show(scratchSlot, x, y);
         return h;
     }
 
@@ -151,12 +211,9 @@ private:
     {
         if (! draw)
             return;
-        cairo_set_source_rgb(cr, grey, grey, grey);
-        cairo_set_line_width(cr, width);
-        cairo_move_to(cr, x0, atY);
-        cairo_line_to(cr, x1, atY);
-        cairo_stroke(cr);
-        cairo_set_source_rgb(cr, 0, 0, 0);
+        canvas.setColour(grey, grey, grey);
+        canvas.line(x0, atY, x1, atY, width);
+        canvas.setColour(0, 0, 0);
     }
 
     void footer()
@@ -165,21 +222,22 @@ private:
             return;
         const double at = PQSheetWriter::pageHeight - PQSheetWriter::margin - 9.0;
         rule(at - 3.0, 0.4, 0.5);
-        cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
+        canvas.setColour(0.35, 0.35, 0.35);
         const auto name = sheet.albumTitle.isNotEmpty() ? esc(sheet.albumTitle) + " \xe2\x80\x93 PQ Sheet"
                                                         : juce::String("PQ Sheet");
-        prepare(scratch, name, small, contentWidth * 0.7, false, false);
-        show(scratch, left, at);
-        prepare(scratch, "Page " + juce::String(page) + " of " + juce::String(pages), small, contentWidth, true);
-        show(scratch, left, at);
-        cairo_set_source_rgb(cr, 0, 0, 0);
+        prepare(scratchSlot, Cell::markup(name), small, contentWidth * 0.7, false, false);
+        show(scratchSlot, left, at);
+        prepare(scratchSlot, Cell("Page " + juce::String(page) + " of " + juce::String(pages)), small, contentWidth,
+                true);
+        show(scratchSlot, left, at);
+        canvas.setColour(0, 0, 0);
     }
 
     void newPage()
     {
         footer();
         if (draw)
-            cairo_show_page(cr);
+            canvas.showPage();
         ++page;
         y = top;
     }
@@ -279,18 +337,27 @@ private:
 
     void table(const juce::String& heading, const std::vector<Column>& columns, const std::vector<Row>& rows)
     {
+        jassert(columns.size() < (size_t) maxColumns);
         sectionHeading(heading);
         const auto w = widths(columns);
-        while (cellLayouts.size() < columns.size())
-            cellLayouts.push_back(pango_layout_new(pango));
         tableHeader(columns, w);
 
+        std::array<bool, maxColumns> laidOut {};
         for (const auto& row : rows)
         {
+            // The cells that may wrap are laid out to learn their height; the
+            // others are laid out only to be drawn.
             double h = 0;
             for (size_t i = 0; i < columns.size() && i < row.cells.size(); ++i)
-                h = std::max(h, prepare(cellLayouts[i], row.cells[i], columns[i].mono ? mono : body,
-                                        w[i] - 2 * cellPadX, columns[i].right));
+            {
+                const auto font = columns[i].mono ? mono : body;
+                const double width = w[i] - 2 * cellPadX;
+                double cell = knownHeight(row.cells[i], font, width);
+                laidOut[i] = cell <= 0;
+                if (laidOut[i])
+                    cell = prepare(cellSlot(i), row.cells[i], font, width, columns[i].right);
+                h = std::max(h, cell);
+            }
             h += 2 * cellPadY;
             if (y + h > bottom)
             {
@@ -300,17 +367,22 @@ private:
             }
             if (draw && row.marked)
             {
-                cairo_set_source_rgb(cr, 1.0, 0.88, 0.86);
-                cairo_rectangle(cr, left, y, contentWidth, h);
-                cairo_fill(cr);
-                cairo_set_source_rgb(cr, 0, 0, 0);
+                canvas.setColour(1.0, 0.88, 0.86);
+                canvas.fillRectangle(left, y, contentWidth, h);
+                canvas.setColour(0, 0, 0);
             }
             if (row.ruleAbove || row.strong)
                 rule(y, row.strong ? 0.7 : 0.3, row.strong ? 0.0 : 0.6);
             double x = left;
-            for (size_t i = 0; i < columns.size() && i < row.cells.size(); ++i)
+            for (size_t i = 0; draw && i < columns.size() && i < row.cells.size(); ++i)
             {
-                show(cellLayouts[i], x + cellPadX, y + cellPadY);
+                const auto& cell = row.cells[i];
+                if (cell.text.isNotEmpty())
+                {
+                    if (! laidOut[i])
+                        prepare(cellSlot(i), cell, columns[i].mono ? mono : body, w[i] - 2 * cellPadX, columns[i].right);
+                    show(cellSlot(i), x + cellPadX, y + cellPadY);
+                }
                 x += w[i];
             }
             y += h;
@@ -321,13 +393,22 @@ private:
 
     void note(const juce::String& markup)
     {
-        const double h = prepare(scratch, markup, small, contentWidth, false);
+        const double h = prepare(scratchSlot, Cell::markup(markup), small, contentWidth, false);
         ensureSpace(h + 2.0);
-        show(scratch, left, y);
+        show(scratchSlot, left, y);
         y += h + 2.0;
     }
 
     static juce::String overMark() { return span("foreground=\"#c00000\" weight=\"bold\"", "!"); }
+
+    // A track's number, marked when the track is over.
+    static Cell trackCell(int track, bool over)
+    {
+        const auto number = juce::String(track).paddedLeft('0', 2);
+        return over ? Cell::markup(number + " " + overMark()) : Cell(number);
+    }
+
+    static int cellSlot(size_t column) { return scratchSlot + 1 + (int) column; }
 
     void pqTable()
     {
@@ -345,12 +426,12 @@ private:
             r.marked = sheet.isTrackOver(e.track);
             r.ruleAbove = e.track != lastTrack && lastTrack >= 0;
             lastTrack = e.track;
-            r.cells.push_back(juce::String(e.track).paddedLeft('0', 2) + (over ? " " + overMark() : juce::String()));
+            r.cells.push_back(trackCell(e.track, over));
             r.cells.push_back(juce::String(e.index).paddedLeft('0', 2));
             r.cells.push_back(e.start.toString());
             r.cells.push_back(e.length.toString());
             r.cells.push_back(e.startsTrack ? e.pause.toString() : juce::String());
-            r.cells.push_back(esc(e.isrc));
+            r.cells.push_back(e.isrc);
             juce::String texts;
             if (e.startsTrack)
             {
@@ -369,12 +450,12 @@ private:
                 if (! more.isEmpty())
                     texts << "\n" << span("size=\"smaller\" foreground=\"#404040\"", more.joinIntoString("  \xc2\xb7  "));
             }
-            r.cells.push_back(texts);
+            r.cells.push_back(Cell::markup(texts));
             rows.push_back(std::move(r));
         }
         Row leadOut;
         leadOut.strong = true;
-        leadOut.cells = { "", "", sheet.leadOutStart.toString(), "", "", "", "<b>Lead-out</b>" };
+        leadOut.cells = { "", "", sheet.leadOutStart.toString(), "", "", "", Cell::markup("<b>Lead-out</b>") };
         rows.push_back(leadOut);
         table("PQ entries", columns, rows);
         if (sheet.hasOvers())
@@ -408,19 +489,20 @@ private:
             Row r;
             const bool over = sheet.isTrackOver(e.track);
             r.marked = over;
-            r.cells.push_back(juce::String(e.track).paddedLeft('0', 2) + (over ? " " + overMark() : juce::String()));
+            r.cells.push_back(trackCell(e.track, over));
             // The title, and under it the source's rate and format and what
             // its conversion lost.
-            juce::String title = esc(e.title);
             const auto& source = sheet.sourceOf(e.track);
             if (source.fileName.isNotEmpty())
             {
                 auto line = source.describe();
                 if (source.lostSamples())
                     line << "; " << source.lossText();
-                title << "\n" << span("size=\"smaller\" foreground=\"#404040\"", esc(line));
+                r.cells.push_back(Cell::markup(esc(e.title) + "\n"
+                                               + span("size=\"smaller\" foreground=\"#404040\"", esc(line))));
             }
-            r.cells.push_back(title);
+            else
+                r.cells.push_back(e.title);
             const auto& l = e.track >= 1 && e.track <= (int) sheet.trackLevels.size()
                                 ? sheet.trackLevels[(size_t) e.track - 1] : PQSheet::Levels {};
             cellsOf(l, r);
@@ -428,7 +510,7 @@ private:
         }
         Row disc;
         disc.strong = true;
-        disc.cells = { "Disc", "<b>Whole disc</b>" };
+        disc.cells = { "Disc", Cell::markup("<b>Whole disc</b>") };
         cellsOf(sheet.discLevels, disc);
         rows.push_back(disc);
         table("Levels", columns, rows);
@@ -445,9 +527,9 @@ private:
         for (const auto& f : sheet.files)
         {
             Row r;
-            r.cells.push_back(esc(f.name));
+            r.cells.push_back(f.name);
             r.cells.push_back(f.size >= 0 ? juce::String(f.size) : juce::String("missing"));
-            r.cells.push_back(f.md5.isNotEmpty() ? esc(f.md5)
+            r.cells.push_back(f.md5.isNotEmpty() ? f.md5
                               : f.name == sheet.checksumListName ? juce::String("(checksum list)")
                                                                  : juce::String("not listed"));
             rows.push_back(std::move(r));
@@ -472,18 +554,15 @@ private:
         const std::vector<Column> columns { { "Block", 40, true }, { "Language", 0 }, { "Character code", 0 } };
         std::vector<Row> rows;
         for (const auto& b : sheet.textBlocks)
-            rows.push_back({ { juce::String(b.number), esc(b.language), esc(b.characterCode) } });
+            rows.push_back({ { juce::String(b.number), b.language, b.characterCode } });
         table("CD-TEXT", columns, rows);
     }
 
-    cairo_t* cr;
+    PdfCanvas& canvas;
     bool draw;
     int pages;
     const PQSheet& sheet;
-    PangoContext* pango = nullptr;
-    PangoLayout* scratch = nullptr;
-    std::vector<PangoLayout*> cellLayouts;
-    std::vector<PangoFontDescription*> fonts;
+    std::array<FontMetrics, fontCount>& metrics;
     int page = 1;
     double y = top;
 };
@@ -494,15 +573,12 @@ struct Sink
     bool failed = false;
 };
 
-cairo_status_t writeToStream(void* closure, const unsigned char* data, unsigned int length)
+bool writeToStream(void* closure, const unsigned char* data, unsigned int length)
 {
     auto* sink = static_cast<Sink*>(closure);
     if (sink->failed || ! sink->out->write(data, length))
-    {
         sink->failed = true;
-        return CAIRO_STATUS_WRITE_ERROR;
-    }
-    return CAIRO_STATUS_SUCCESS;
+    return ! sink->failed;
 }
 }
 
@@ -538,33 +614,27 @@ bool PQSheetWriter::write(const PQSheet& sheet, const juce::File& pdf, juce::Str
             return failed((status.isNotEmpty() ? status : juce::String("the file cannot be created")) + ".");
         }
         Sink sink { &out };
-        auto* surface = cairo_pdf_surface_create_for_stream(writeToStream, &sink, pageWidth, pageHeight);
-        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE,
-                                       (sheet.albumTitle.isNotEmpty() ? sheet.albumTitle + " - PQ Sheet"
-                                                                      : juce::String("PQ Sheet")).toRawUTF8());
-        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, sheet.program.toRawUTF8());
-        auto* cr = cairo_create(surface);
-        {
-            Layout count(cr, false, 0, sheet);
-            pages = count.run();
-        }
-        {
-            Layout drawn(cr, true, pages, sheet);
-            drawn.run();
-        }
-        cairo_show_page(cr);
-        cairo_destroy(cr);
-        cairo_surface_finish(surface);
-        const auto status = cairo_surface_status(surface);
-        cairo_surface_destroy(surface);
+        juce::String unavailable;
+        auto canvas = ReportModule::createPdfCanvas(
+            writeToStream, &sink, pageWidth, pageHeight,
+            sheet.albumTitle.isNotEmpty() ? sheet.albumTitle + " - PQ Sheet" : juce::String("PQ Sheet"), sheet.program,
+            fontNames(), maxColumns + 1, unavailable);
+        if (canvas == nullptr)
+            return failed(unavailable);
+        std::array<FontMetrics, fontCount> metrics;
+        pages = Layout(*canvas, false, 0, sheet, metrics).run();
+        Layout(*canvas, true, pages, sheet, metrics).run();
+        std::string status;
+        const bool complete = canvas->finish(status);
+        canvas.reset();
         out.flush();
         if (sink.failed || ! out.getStatus().wasOk())
         {
             const auto reason = out.getStatus().getErrorMessage();
             return failed((reason.isNotEmpty() ? reason : juce::String("the disk may be full")) + ".");
         }
-        if (status != CAIRO_STATUS_SUCCESS)
-            return failed(juce::String(cairo_status_to_string(status)) + ".");
+        if (! complete)
+            return failed(juce::String(status) + ".");
     }
     if (! temporary.overwriteTargetFileWithTemporary())
         return failed("the finished file could not be moved into place.");

@@ -106,22 +106,23 @@ float interpolatedMax(const float* x, int n)
 TruePeakMeter::TruePeakMeter()
 {
     for (auto& b : buffer)
-        b.assign(history, 0.0f);
+        b.assign((size_t) (history + blockFrames), 0.0f);
 }
 
 void TruePeakMeter::add(const short* interleaved, int frames)
 {
-    if (frames <= 0)
-        return;
-    for (int c = 0; c < 2; ++c)
+    take(interleaved, frames, true);
+}
+
+void TruePeakMeter::lead(const short* interleaved, int frames)
+{
+    // Only the last samples before the first measured one reach its points.
+    if (frames > history)
     {
-        auto& b = buffer[c];
-        b.resize((size_t) (history + frames));
-        float* out = b.data() + history;
-        for (int i = 0; i < frames; ++i)
-            out[i] = interleaved[2 * i + c] * (1.0f / 32768.0f);
-        run(c, frames);
+        interleaved += 2 * (frames - history);
+        frames = history;
     }
+    take(interleaved, frames, false);
 }
 
 void TruePeakMeter::finish()
@@ -130,9 +131,22 @@ void TruePeakMeter::finish()
     add(silence, taps);
 }
 
-void TruePeakMeter::run(int channel, int frames)
+void TruePeakMeter::take(const short* interleaved, int frames, bool measure)
 {
-    auto& b = buffer[channel];
-    maxAbs = std::max(maxAbs, interpolatedMax(b.data(), frames));
-    std::copy(b.begin() + frames, b.begin() + frames + history, b.begin());
+    while (frames > 0)
+    {
+        const int n = frames < blockFrames ? frames : blockFrames;
+        for (int c = 0; c < 2; ++c)
+        {
+            float* b = buffer[c].data();
+            float* out = b + history;
+            for (int i = 0; i < n; ++i)
+                out[i] = interleaved[2 * i + c] * (1.0f / 32768.0f);
+            if (measure)
+                maxAbs = std::max(maxAbs, interpolatedMax(b, n));
+            std::copy(b + n, b + n + history, b);
+        }
+        interleaved += 2 * n;
+        frames -= n;
+    }
 }

@@ -6,7 +6,8 @@
 # sequence of actions, a new one every fifth to half a second, without waiting for the
 # program between them: clicks, double and right clicks and drags in the
 # table, keys (Tab, arrows, Delete, Return, Escape, Ctrl+Z/Y/A/C/V/X, space),
-# words typed into cells and fields, the Edit, Tools and Help menus, Play,
+# words typed into cells and fields, the Edit, Tools (Audio Settings, Export
+# Tracks as WAV..., PQ Sheet...) and Help menus, Play,
 # Stop, Previous, Next and the position slider, and the three steps, which
 # open the modal loops: the file chooser, the Copy CD and Burn CD dialogs (a
 # virtual recorder with a blank CD-RW), the finish ("Please wait..."), the
@@ -67,6 +68,11 @@ cat >"$OUT/disc.json" <<'JSON'
             {"length": 400, "indexes": [150], "title": "Third Song", "performer": "Cy"}]}
 JSON
 python3 "$HERE/../support/make_disc.py" "$READER" "$OUT/disc.json" || gui_fail "the disc could not be made"
+# A DDP image set made elsewhere (three tracks of a few seconds, CD-TEXT in
+# two languages), and a folder for the tracks exported as WAV.
+python3 "$HERE/make_ddp_set.py" "$OUT/ddp-set" --seconds 3 >/dev/null || gui_fail "the DDP set could not be made"
+EXPORTS="$OUT/exports"
+mkdir -p "$EXPORTS"
 # A quick recorder with a blank CD-RW (a fresh one for each seed).
 cat >"$OUT/blank-writer.json" <<'JSON'
 {"name":"Virtual Writer","write":true,"read":true,"cdtext":true,"sao":true,"tao":true,
@@ -149,7 +155,8 @@ next_main() {
       choose Return:2 Tab:1 Escape:1; QUEUE+=("key $C") ;;
     header) rnd 640; A=(click main $((10 + R)) 18) ;;
     edit) choose "Down Return":3 "Down Down Return":2 Escape:1; A=(menu "$MENU_EDIT" $C) ;;
-    tools) A=(menu "$MENU_TOOLS" Down Return) ;;
+    # Audio Settings, Export Tracks as WAV..., PQ Sheet...
+    tools) choose "Down Return":2 "Down Down Return":1 "Down Down Down Return":1; A=(menu "$MENU_TOOLS" $C) ;;
     about) A=(menu "$MENU_HELP" Down Down Return) ;;   # Instructions would open a web page
     play) A=(click main 831 212) ;;
     prevnext) choose 791:1 871:1; A=(click main "$C" 212) ;;
@@ -170,6 +177,16 @@ next_box() {
     "Please wait...") choose pause:70 centre:30 ;;
     "Transfer Progress") choose pause:50 esc:50 ;;
     "Audio Settings"|"About") choose esc:60 close:30 click:10 ;;
+    # The folder for the exported tracks: mostly chosen.
+    "Export Tracks as WAV to...") choose choose:60 esc:30 close:10 ;;
+    # The export's and the level measurement's progress (Stop, Escape), and
+    # the question whether to open the saved sheet (never Return: "Yes"
+    # would start a viewer).
+    "Export Tracks as WAV..."|"PQ Sheet") choose pause:40 esc:35 centre:25 ;;
+    # Where the PQ sheet goes: mostly saved under the name offered.
+    "Save PQ Sheet as...") choose choose:50 esc:40 close:10 ;;
+    # The set to open.
+    "Open DDP Image Set...") choose choose:60 esc:30 close:10 ;;
     # The identifiers (filled in from before): mostly on to the Copy CD
     # dialog or the file chooser.
     "Client Information") choose return:50 esc:15 first:10 type:10 second:5 click:5 close:5 ;;
@@ -230,7 +247,13 @@ act() {
     bclick) top_at "$2" "$3"; xdotool mousemove "$PX" "$PY" click 1 ;;
     bstart) gui_client_origin "$TOP"; xdotool mousemove $((CX + $2)) $((CY + $3)) click 1 ;;
     bclose) gui_close "$TOP" 2>/dev/null || true ;;
-    choose) if [ "$TOP_NAME" = "Open one or more files..." ]; then choose_files; fi ;;
+    choose)
+      case "$TOP_NAME" in
+        "Open one or more files...") choose_files ;;
+        "Export Tracks as WAV to...") choose_folder "$EXPORTS" ;;
+        "Open DDP Image Set...") choose_folder "$OUT/ddp-set" ;;
+        "Save PQ Sheet as...") choose_save ;;
+      esac ;;
     pause) sleep 0.3 ;;
     *) gui_fail "unknown action: $*" ;;
   esac
@@ -257,18 +280,46 @@ choose_files() {
   return 0
 }
 
-# The keyboard to the window on top: asked of the window manager and waited
-# for a moment (a box that has just opened may not take it yet; the key goes
-# where the focus is either way, as a hurried person's would).
+# In a folder chooser on top: the folder typed into its path box (Return
+# shows it), then Open, which with no file named chooses the folder shown.
+choose_folder() {
+  local chooser="$TOP"
+  eval "$(xdotool getwindowgeometry --shell "$chooser" 2>/dev/null)" || return 0
+  gui_click_in "$chooser" 266 61
+  xdotool key ctrl+a
+  gui_type "$1"
+  xdotool key Return
+  gui_wait_still "$chooser" 10 80 $((WIDTH - 20)) 200
+  gui_click_in "$chooser" $((WIDTH - 57)) $((HEIGHT - 24))   # Open
+}
+# In the chooser of where to save: Save, under the name and in the folder
+# offered (an existing sheet is replaced after the chooser's own question).
+choose_save() {
+  eval "$(xdotool getwindowgeometry --shell "$TOP" 2>/dev/null)" || return 0
+  gui_click_in "$TOP" $((WIDTH - 57)) $((HEIGHT - 24))   # Save
+}
+
+# The keyboard goes to the window on top by itself: a box or dialog takes
+# the focus when it opens, and takes it back when a click on the window
+# behind it took it away. Nothing here asks the window manager for it; a
+# box still on top without the focus 10 s after a key was meant for it
+# fails the seed (the key would go to the window behind it, or nowhere).
 focus_top() {
   local i
-  for i in $(seq 1 20); do
-    [ "$(xdotool getactivewindow 2>/dev/null)" = "$TOP" ] && return 0
+  for i in $(seq 1 100); do
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$TOP" ] && return 0
     gui_is_visible "$TOP" || return 0
-    [ $((i % 10)) = 1 ] && { xdotool windowactivate "$TOP" 2>/dev/null || true; }
+    [ "$(gui_top_window)" = "$TOP" ] || return 0
     sleep 0.1
   done
-  return 0
+  no_focus "'$TOP_NAME' is on top without the keyboard focus"
+}
+no_focus() {
+  local f
+  f=$(xdotool getwindowfocus 2>/dev/null) || f="none"
+  echo "random_run: the focus is on $f ('$(xdotool getwindowname "$f" 2>/dev/null)'), the active window $(xdotool getactivewindow 2>/dev/null)" >&2
+  gui_report_state
+  gui_fail "seed $SEED: $*"
 }
 
 # The window on top now, TOP, and its name, TOP_NAME. The first picture of
@@ -349,12 +400,9 @@ close_boxes() {
       "Open one or more files...")
         act bkey Escape ;;
       *)
-        # The window manager's close last: it needs no keyboard focus,
-        # which a box does not always get.
-        case $((tries % 7)) in
+        case $((tries % 6)) in
           0|1) act bkey Escape ;;
           2) act bkey Return ;;
-          6) act bclose ;;
           3) act bclick $((TW / 2)) $((TH - 32)) ;;
           4) act bclick $((TW / 2 - 52)) $((TH - 32)) ;;
           5) act bclick $((TW / 2 + 52)) $((TH - 32)) ;;
@@ -394,11 +442,36 @@ close_program() {
   gui_wait_exit 10
 }
 
+# Step 1 of a "DDP Image Set" master: the identifiers, the set's folder in
+# the chooser, the verification, the box of what the set holds.
+open_ddp_set() {  # main-window
+  local bad='^(Error!|Warning!|Canceled!|Ready!|Error)$' client found
+  client=$(gui_click_until_window "$1" "$STEP_X" "$STEP1_Y" "^Client Information$")
+  gui_wait_ready "$client"
+  gui_click_in "$client" 218 140
+  gui_type "C-7"
+  gui_click_in "$client" 218 189
+  gui_type "P-9"
+  gui_key_until_gone "$client" Return
+  TOP=$(gui_wait_window "^Open DDP Image Set...$")
+  gui_wait_ready "$TOP"
+  for _ in 1 2 3; do
+    choose_folder "$OUT/ddp-set"
+    gui_retry 30 0.1 eval '! gui_is_visible "$TOP"' && break
+  done
+  found=$(gui_wait_window_unless "^DDP Image Set$" "$bad" 60)
+  gui_wait_still "$found"
+  gui_key_until_gone "$found" Return
+}
+
 run_seed() {
   SEED="$1"
-  # The seed's setting: odd seeds copy a CD ("Audio CD"), even ones load
-  # files; every second pair opens a sound output that plays into nothing.
-  if [ $((SEED % 2)) = 1 ]; then MASTER="Audio CD"; else MASTER="Individual Files"; fi
+  # The seed's setting: odd seeds copy a CD ("Audio CD"), seeds 2, 6, 10,
+  # ... open a DDP image set, the others load files; every second pair opens
+  # a sound output that plays into nothing.
+  if [ $((SEED % 2)) = 1 ]; then MASTER="Audio CD"
+  elif [ $((SEED % 4)) = 2 ]; then MASTER="DDP Image Set"
+  else MASTER="Individual Files"; fi
   if [ $((SEED / 2 % 2)) = 1 ]; then SOUND=null; else SOUND=none; fi
   say "seed $SEED ($MASTER, sound output: $SOUND)"
   gui_prepare "$OUT/seed-$SEED"
@@ -431,6 +504,8 @@ run_seed() {
       gui_retry 30 0.1 eval '! gui_is_visible "$dialog"' && break
     done
     gui_wait_gone "$dialog" 60
+  elif [ "$MASTER" = "DDP Image Set" ]; then
+    open_ddp_set "$main"
   else
     gui_step1_load_folder "$main" "$AUDIO" "C-7" "P-9"
   fi
