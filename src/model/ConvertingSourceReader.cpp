@@ -366,6 +366,53 @@ void render(Converter& converter, Block& block, int offset, int count, int chann
 }
 } // namespace
 
+// Segments' memory, kept for the next ones: a fresh buffer of a few
+// megabytes costs a page fault every 4 KB on its first pass.
+class ConvertingSourceReader::Buffers : public std::enable_shared_from_this<Buffers>
+{
+public:
+    // A block for `frames` frames of a segment, back here once its last user lets go.
+    std::shared_ptr<Block> take(int frames)
+    {
+        std::unique_ptr<Block> b;
+        {
+            std::lock_guard<std::mutex> l(lock);
+            if (! free.empty())
+            {
+                b = std::move(free.back());
+                free.pop_back();
+            }
+        }
+        if (b == nullptr)
+        {
+            b = std::make_unique<Block>();
+            b->allocate(capacity);
+        }
+        jassert(frames <= capacity);
+        b->frames = frames;
+        b->events.clear();
+        b->damage.clear();
+        auto self = shared_from_this();
+        return std::shared_ptr<Block>(b.release(), [self](Block* done) {
+            std::lock_guard<std::mutex> l(self->lock);
+            self->free.emplace_back(done);
+        });
+    }
+
+    // Every segment of every rate fits: at most 2^19 frames rounded up to
+    // a whole period of at most 44100 output frames.
+    static constexpr int capacity = (int) segmentTarget + SourceFormat::cdRate;
+
+private:
+    std::mutex lock;
+    std::vector<std::unique_ptr<Block>> free;
+};
+
+std::shared_ptr<ConvertingSourceReader::Buffers> ConvertingSourceReader::makeBuffers()
+{
+    return std::make_shared<Buffers>();
+}
+
 struct ConvertingSourceReader::Impl
 {
     juce::File file;
@@ -415,10 +462,8 @@ struct ConvertingSourceReader::Impl
 
     std::shared_ptr<Block> convertSegment(std::unique_ptr<Converter>& c, juce::int64 k, float* l, float* r)
     {
-        auto block = std::make_shared<Block>();
+        auto block = options.buffers->take((int) std::min(grid.segment, grid.length - k * grid.segment));
         block->start = k * grid.segment;
-        block->frames = (int) std::min(grid.segment, grid.length - block->start);
-        block->allocate(block->frames);
         if (c == nullptr)
         {
             c = std::make_unique<Converter>(file, grid);
@@ -538,17 +583,40 @@ struct ConvertingSourceReader::Impl
     }
 
     // Hands out frames [offset, offset + n) of a block.
-    void deliver(const Block& block, int offset, int n, int* const* dest, int numDest, int destOffset)
+    // Goes through the blocks holding frames [start, start + count) of the
+    // converted file (which lie within it), handing each stretch to `take`
+    // (block, offset in it, frames, frames done before) and counting what
+    // happened in it.
+    template <typename Take>
+    void forEachStretch(juce::int64 start, int count, Take&& take)
     {
-        const int16_t* pcm = block.pcm.get() + 2 * offset;
-        for (int c = 0; c < std::min(numDest, 2); ++c)
-            if (auto* d = dest[c])
-                for (int i = 0; i < n; ++i)
-                    d[destOffset + i] = (int) pcm[2 * i + c] * 65536;
-        for (int c = 2; c < numDest; ++c)
-            if (auto* d = dest[c])
-                std::fill(d + destOffset, d + destOffset + n, 0);
+        for (int done = 0; done < count;)
+        {
+            std::shared_ptr<const Block> segmentHeld;
+            const Block* block = nullptr;
+            if (options.mode == Mode::exact)
+            {
+                segmentHeld = segment(start / grid.segment);
+                block = segmentHeld.get();
+            }
+            else
+            {
+                block = &tileAt(start);
+            }
+            const int offset = (int) (start - block->start);
+            const int n = std::min(count - done, block->frames - offset);
+            if (n <= 0)
+                break;
+            take(*block, offset, n, done);
+            account(*block, offset, n);
+            start += n;
+            done += n;
+        }
+    }
 
+    // Counts the events of frames [offset, offset + n) of a block handed out.
+    void account(const Block& block, int offset, int n)
+    {
         auto first = std::lower_bound(block.events.begin(), block.events.end(), offset,
                                       [](const Event& e, int o) { return e.offset < o; });
         juce::int64 c = 0, f = 0;
@@ -595,6 +663,8 @@ std::unique_ptr<ConvertingSourceReader> ConvertingSourceReader::open(const juce:
     impl->format = format;
     impl->grid = Grid::of(format);
     impl->options = options;
+    if (impl->options.buffers == nullptr)
+        impl->options.buffers = makeBuffers();
 
     // One converter made up front, so a file that cannot be converted is
     // refused here rather than at its first read; streaming keeps it.
@@ -629,29 +699,28 @@ bool ConvertingSourceReader::readSamples(int* const* destChannels, int numDestCh
         startSampleInFile += gap;
         numSamples -= gap;
     }
-    auto& m = *impl;
-    while (numSamples > 0)
-    {
-        std::shared_ptr<const Block> segment;
-        const Block* block = nullptr;
-        if (m.options.mode == Mode::exact)
-        {
-            segment = m.segment(startSampleInFile / m.grid.segment);
-            block = segment.get();
-        }
-        else
-        {
-            block = &m.tileAt(startSampleInFile);
-        }
-        const int offset = (int) (startSampleInFile - block->start);
-        const int n = std::min(numSamples, block->frames - offset);
-        if (n <= 0)
-            break;
-        m.deliver(*block, offset, n, destChannels, numDestChannels, startOffsetInDestBuffer);
-        startOffsetInDestBuffer += n;
-        startSampleInFile += n;
-        numSamples -= n;
-    }
+    impl->forEachStretch(startSampleInFile, numSamples, [&](const Block& block, int offset, int n, int done) {
+        const int16_t* pcm = block.pcm.get() + 2 * offset;
+        const int at = startOffsetInDestBuffer + done;
+        for (int c = 0; c < std::min(numDestChannels, 2); ++c)
+            if (auto* d = destChannels[c])
+                for (int i = 0; i < n; ++i)
+                    d[at + i] = (int) pcm[2 * i + c] * 65536;
+        for (int c = 2; c < numDestChannels; ++c)
+            if (auto* d = destChannels[c])
+                std::fill(d + at, d + at + n, 0);
+    });
+    return true;
+}
+
+bool ConvertingSourceReader::readInt16LE(juce::int64 start, int frames, void* dest)
+{
+    if (start < 0 || frames < 0 || start + frames > lengthInSamples)
+        return false;
+    auto* out = static_cast<int16_t*>(dest);
+    impl->forEachStretch(start, frames, [&](const Block& block, int offset, int n, int done) {
+        std::copy(block.pcm.get() + 2 * offset, block.pcm.get() + 2 * (offset + n), out + 2 * done);
+    });
     return true;
 }
 

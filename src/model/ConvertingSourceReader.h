@@ -42,10 +42,18 @@ class ConvertingSourceReader : public juce::AudioFormatReader, public SourceInte
 {
 public:
     enum class Mode { exact, streaming };
+
+    // The memory of converted segments, kept for the next ones: a job that
+    // reads one source after another (a finish) hands the same buffers to
+    // each reader, so only the first touches fresh memory.
+    class Buffers;
+    static std::shared_ptr<Buffers> makeBuffers();
+
     struct Options
     {
         Mode mode = Mode::exact;
-        int workers = 0;   // exact mode: worker threads; 0 one per core
+        int workers = 0;                     // exact mode: worker threads; 0 one per core
+        std::shared_ptr<Buffers> buffers;    // null: the reader's own
     };
 
     // `format` is what SourceReader::open found in the file; it must need
@@ -57,6 +65,12 @@ public:
 
     bool readSamples(int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                      juce::int64 startSampleInFile, int numSamples) override;
+
+    // Frames [start, start + frames) as the disc holds them: interleaved
+    // 16-bit little-endian stereo, 4 bytes a frame, without the detour
+    // through 32-bit samples (counted as readSamples counts). False, with
+    // nothing written, for a range outside the converted file.
+    bool readInt16LE(juce::int64 start, int frames, void* dest);
 
     const SourceFormat& getSourceFormat() const;
 

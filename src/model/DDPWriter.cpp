@@ -451,6 +451,9 @@ void DDPWriter::writeRowAudio(const IndexItem& row, juce::int64 count)
     // point reads converted.
     ConvertingSourceReader::Options options;
     options.workers = conversionWorkers;
+    if (convertedBuffers == nullptr)
+        convertedBuffers = ConvertingSourceReader::makeBuffers();
+    options.buffers = convertedBuffers;
     auto reader = SourceReader::openForDisc(file, error, options, &damage);
     if (reader == nullptr && damage.isNotEmpty())
         fail(SourceReader::damagedText(row.fileName, damage) + " The image cannot be written.");
@@ -524,7 +527,13 @@ void DDPWriter::writeRowAudio(const IndexItem& row, juce::int64 count)
         const int chunk = (int) std::min<juce::int64>(blockSamples, count - done);
         auto& block = c.next();
         block.frames = chunk;
-        if (direct != nullptr)
+        if (converting != nullptr)
+        {
+            // Converted: the disc's samples as they are.
+            block.kind = Kind::storedSixteenBit;
+            checkRead(converting->readInt16LE(first + done, chunk, block.stored.get()));
+        }
+        else if (direct != nullptr)
         {
             block.kind = sixteenBit ? Kind::storedSixteenBit : Kind::storedTwentyFourBit;
             const int bytes = chunk * stored.bytesPerFrame();

@@ -6,6 +6,7 @@
 #include <juce_cryptography/juce_cryptography.h>
 
 #include "DDPRecords.h"
+#include "ConvertingSourceReader.h"
 #include "IndexItem.h"
 #include "TrackSource.h"
 
@@ -90,4 +91,6 @@ private:
 
     struct Conversion;
     std::unique_ptr<Conversion> conversion;
+    // The converted sources' segment memory, shared by their readers.
+    std::shared_ptr<ConvertingSourceReader::Buffers> convertedBuffers;
 };

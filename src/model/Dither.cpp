@@ -375,7 +375,10 @@ void Dither::applyToInt16LEAt(const float* left, const float* right, int n, uint
     }
     alignas(16) int32_t d[2][tile];
     drawTriangularTile(seed + frame * golden, (m + 1) / 2, m, d[0], d[1]);
-    reduceTileTo16(left, right, d[0], d[1], out, n);
+    if (n == tile)
+        reduceTileTo16(left, right, d[0], d[1], out, tile);
+    else
+        reduceTileTo16(left, right, d[0], d[1], out, n);
 }
 
 void Dither::applyToInt16LEFrom24(const uint8_t* frames, int numSamples, int dither, void* dest) noexcept

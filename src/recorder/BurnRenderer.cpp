@@ -44,7 +44,8 @@ struct BurnRenderer::Buffers
 };
 
 BurnRenderer::BurnRenderer(const IndexItemList& rows, Dither& d, int c)
-    : items(rows), dither(d), carry(c), buffers(std::make_unique<Buffers>())
+    : items(rows), dither(d), carry(c), buffers(std::make_unique<Buffers>()),
+      convertedBuffers(ConvertingSourceReader::makeBuffers())
 {
 }
 
@@ -229,7 +230,9 @@ void BurnRenderer::writeSource(const IndexItem& row, juce::int64 count)
     }
 
     juce::String error;
-    auto reader = SourceReader::openForDisc(file, error);
+    ConvertingSourceReader::Options options;
+    options.buffers = convertedBuffers;
+    auto reader = SourceReader::openForDisc(file, error, options);
     if (reader == nullptr)
         fail(error + " The test CD cannot be written.");
     if (first + count > reader->lengthInSamples)
@@ -246,8 +249,8 @@ void BurnRenderer::writeSource(const IndexItem& row, juce::int64 count)
 
     // A plain 16-bit stereo WAV file: its samples are copied as they are (a
     // converted source reads converted, whatever its file holds).
-    const bool converted = dynamic_cast<ConvertingSourceReader*>(reader.get()) != nullptr;
-    if (! converted && SourceReader::kindOf(file) == SourceReader::Kind::wav && reader->numChannels == 2
+    auto* converting = dynamic_cast<ConvertingSourceReader*>(reader.get());
+    if (converting == nullptr && SourceReader::kindOf(file) == SourceReader::Kind::wav && reader->numChannels == 2
         && reader->bitsPerSample == 16 && ! reader->usesFloatingPointData)
     {
         const auto dataStart = wavDataStart(file);
@@ -264,7 +267,12 @@ void BurnRenderer::writeSource(const IndexItem& row, juce::int64 count)
     for (juce::int64 done = 0; done < count;)
     {
         const int chunk = (int) std::min<juce::int64>(blockSamples, count - done);
-        if (sixteenBit)
+        if (converting != nullptr)
+        {
+            // Converted: the disc's samples as the image writer gets them.
+            checkRead(converting->readInt16LE(first + done, chunk, b.bytes.get()));
+        }
+        else if (sixteenBit)
         {
             // The samples pass unchanged: the top 16 bits of the reader's integers.
             int* channels[2] = { b.left.get(), b.right.get() };

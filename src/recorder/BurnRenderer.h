@@ -4,6 +4,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "model/ConvertingSourceReader.h"
 #include "model/IndexItem.h"
 
 class Dither;
@@ -83,4 +84,6 @@ private:
 
     struct Buffers;
     std::unique_ptr<Buffers> buffers;
+    // The converted sources' segment memory, shared by their readers.
+    std::shared_ptr<ConvertingSourceReader::Buffers> convertedBuffers;
 };
