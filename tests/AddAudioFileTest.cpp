@@ -217,6 +217,61 @@ TEST_F(AddAudioFile, FilesToConvertNeedConsentAndTakeTheirConvertedLength)
     EXPECT_TRUE(prompter.shown.empty());
 }
 
+TEST_F(AddAudioFile, BadHeadersOfFilesToConvertAreRefusedNamingTheFile)
+{
+    // Headers written by hand, each followed by a second of sound data, as
+    // a broken writer or a damaged copy leaves them.
+    struct Case
+    {
+        const char* name;
+        int tag, channels, rate, bits;
+        const char* box;       // the box naming the file, or "" for the rate list
+    };
+    const Case cases[] = {
+        { "rate0.wav", 1, 2, 0, 16, "Error opening file: rate0.wav." },
+        { "rate7999.wav", 1, 2, 7999, 24, "" },
+        { "rate1M.wav", 1, 2, 1000000, 24, "" },
+        { "float1M.wav", 3, 2, 1000000, 32, "" },
+        { "nochannel.wav", 1, 0, 48000, 24, "Error opening file: nochannel.wav." },
+        { "three.wav", 3, 3, 48000, 32, "File three.wav is not a valid wave file, invalid number of channels." },
+        { "float16.wav", 3, 2, 48000, 16, "Error opening file: float16.wav." },
+    };
+    juce::String refused;
+    int pos = 1;
+    juce::StringArray boxes;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const int align = c.channels * c.bits / 8;
+        const int dataBytes = std::max(1, align) * 48000;
+        juce::MemoryOutputStream out;
+        out.write("RIFF", 4);
+        out.writeInt(36 + dataBytes);
+        out.write("WAVEfmt ", 8);
+        out.writeInt(16);
+        out.writeShort((short) c.tag);
+        out.writeShort((short) c.channels);
+        out.writeInt(c.rate);
+        out.writeInt(c.rate * align);
+        out.writeShort((short) align);
+        out.writeShort((short) c.bits);
+        out.write("data", 4);
+        out.writeInt(dataBytes);
+        out.writeRepeatedByte(0x11, (size_t) dataBytes);
+        const auto f = folder.getChildFile(c.name);
+        ASSERT_TRUE(f.replaceWithData(out.getData(), out.getDataSize()));
+        if (juce::String(c.box).isNotEmpty())
+        {
+            prompter.answer("OK");
+            boxes.add(c.box);
+        }
+        EXPECT_EQ(cd.addAudioFile(f, pos, refused, prompter, settings(), true), 0);
+    }
+    EXPECT_EQ(prompter.messages(), boxes);
+    EXPECT_EQ(refused, "\r\nrate7999.wav\r\nrate1M.wav\r\nfloat1M.wav");
+    EXPECT_TRUE(cd.items.isEmpty());
+}
+
 TEST_F(AddAudioFile, InsertInsideTakesTheTrackItPushesDown)
 {
     int pos = 1;

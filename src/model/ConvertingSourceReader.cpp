@@ -102,7 +102,9 @@ struct Block
 class Converter
 {
 public:
-    Converter(const juce::File& f, const Grid& g) : file(f), grid(g)
+    // `opened`, when given, is the file's reader, opened already.
+    Converter(const juce::File& f, const Grid& g, std::unique_ptr<juce::AudioFormatReader> opened = nullptr)
+        : file(f), grid(g), source(std::move(opened))
     {
         for (int c = 0; c < 2; ++c)
         {
@@ -118,23 +120,28 @@ public:
             soxr_delete(resampler);
     }
 
+    // Opens the file (unless it came open) and makes the resampler, once;
+    // false with the reason when either cannot be done.
     bool open(juce::String& error)
     {
-        source = SourceReader::open(file, error);
         if (source == nullptr)
         {
-            error = "it can no longer be opened";
-            return false;
+            source = SourceReader::open(file, error);
+            if (source == nullptr)
+            {
+                error = "it can no longer be opened";
+                return false;
+            }
+            const auto now = SourceFormat::of(*source);
+            if ((int) now.sampleRate != grid.rate || now.channels != grid.channels
+                || now.samples != grid.sourceSamples || now.floatingPoint != grid.floatingPoint)
+            {
+                error = "it has changed since it was opened";
+                source.reset();
+                return false;
+            }
         }
-        const auto now = SourceFormat::of(*source);
-        if ((int) now.sampleRate != grid.rate || now.channels != grid.channels || now.samples != grid.sourceSamples
-            || now.floatingPoint != grid.floatingPoint)
-        {
-            error = "it has changed since it was opened";
-            source.reset();
-            return false;
-        }
-        if (grid.resample)
+        if (grid.resample && resampler == nullptr)
         {
             soxr_error_t failure = nullptr;
             const auto io = soxr_io_spec(SOXR_FLOAT32_S, SOXR_FLOAT32_S);
@@ -441,7 +448,7 @@ struct ConvertingSourceReader::Impl
     std::atomic<bool> quit { false };
     std::vector<std::thread> threads;
     bool threadsStarted = false;
-    std::unique_ptr<Converter> ownConverter;   // when no worker thread could start
+    std::unique_ptr<Converter> ownConverter;   // the first worker's, or the reading thread's when no worker could start
 
     ~Impl()
     {
@@ -465,16 +472,14 @@ struct ConvertingSourceReader::Impl
         auto block = options.buffers->take((int) std::min(grid.segment, grid.length - k * grid.segment));
         block->start = k * grid.segment;
         if (c == nullptr)
-        {
             c = std::make_unique<Converter>(file, grid);
-            juce::String error;
-            if (! c->open(error))
-            {
-                c.reset();
-                block->damage = error;
-                std::fill(block->pcm.get(), block->pcm.get() + 2 * block->frames, (int16_t) 0);
-                return block;
-            }
+        juce::String error;
+        if (! c->open(error))
+        {
+            c.reset();
+            block->damage = error;
+            std::fill(block->pcm.get(), block->pcm.get() + 2 * block->frames, (int16_t) 0);
+            return block;
         }
         // Always afresh from the segment's own start, so the bytes never
         // depend on which segment this converter made before.
@@ -486,9 +491,10 @@ struct ConvertingSourceReader::Impl
 
     void work()
     {
-        std::unique_ptr<Converter> c;
         juce::HeapBlock<float> l((size_t) tile), r((size_t) tile);
         std::unique_lock<std::mutex> held(lock);
+        // The first worker reads through the reader opened with the file.
+        std::unique_ptr<Converter> c = std::move(ownConverter);
         for (;;)
         {
             workAvailable.wait(held, [this] { return quit.load() || ! queued.empty(); });
@@ -554,20 +560,18 @@ struct ConvertingSourceReader::Impl
         if (tileValid && tileBlock.start == start)
             return tileBlock;
         if (converter == nullptr)
-        {
             converter = std::make_unique<Converter>(file, grid);
-            juce::String error;
-            if (! converter->open(error))
-            {
-                converter.reset();
-                tileBlock.start = start;
-                tileBlock.frames = (int) std::min<juce::int64>(tile, std::min(segmentStart + grid.segment, grid.length) - start);
-                tileBlock.events.clear();
-                tileBlock.damage = error;
-                std::fill(tileBlock.pcm.get(), tileBlock.pcm.get() + 2 * tile, (int16_t) 0);
-                tileValid = false;
-                return tileBlock;
-            }
+        juce::String error;
+        if (! converter->open(error))
+        {
+            converter.reset();
+            tileBlock.start = start;
+            tileBlock.frames = (int) std::min<juce::int64>(tile, std::min(segmentStart + grid.segment, grid.length) - start);
+            tileBlock.events.clear();
+            tileBlock.damage = error;
+            std::fill(tileBlock.pcm.get(), tileBlock.pcm.get() + 2 * tile, (int16_t) 0);
+            tileValid = false;
+            return tileBlock;
         }
         // A segment starts the resampler afresh, as the exact reading does;
         // so does a jump.
@@ -649,10 +653,12 @@ ConvertingSourceReader::ConvertingSourceReader(std::unique_ptr<Impl> i)
 
 ConvertingSourceReader::~ConvertingSourceReader() = default;
 
-std::unique_ptr<ConvertingSourceReader> ConvertingSourceReader::open(const juce::File& file, const SourceFormat& format,
+std::unique_ptr<ConvertingSourceReader> ConvertingSourceReader::open(const juce::File& file,
+                                                                     std::unique_ptr<juce::AudioFormatReader> source,
                                                                      const Options& options, juce::String& error)
 {
     error = {};
+    const auto format = source != nullptr ? SourceFormat::of(*source) : SourceFormat {};
     if (! format.needsConversion() || format.samples <= 0)
     {
         error = "File " + file.getFullPathName() + " is not a source to convert.";
@@ -666,15 +672,9 @@ std::unique_ptr<ConvertingSourceReader> ConvertingSourceReader::open(const juce:
     if (impl->options.buffers == nullptr)
         impl->options.buffers = makeBuffers();
 
-    // One converter made up front, so a file that cannot be converted is
-    // refused here rather than at its first read; streaming keeps it.
-    auto first = std::make_unique<Converter>(file, impl->grid);
-    juce::String reason;
-    if (! first->open(reason))
-    {
-        error = "File " + file.getFullPathName() + " cannot be converted: " + reason + ".";
-        return nullptr;
-    }
+    // The first converter reads through the reader already open; its
+    // resampler is made at the first read, on the reading thread.
+    auto first = std::make_unique<Converter>(file, impl->grid, std::move(source));
     if (options.mode == Mode::streaming)
         impl->converter = std::move(first);
     else

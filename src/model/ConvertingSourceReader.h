@@ -56,10 +56,13 @@ public:
         std::shared_ptr<Buffers> buffers;    // null: the reader's own
     };
 
-    // `format` is what SourceReader::open found in the file; it must need
-    // conversion. Null with `error` set when the file cannot be opened again
-    // or the resampler cannot be made.
-    static std::unique_ptr<ConvertingSourceReader> open(const juce::File& file, const SourceFormat& format,
+    // `source` is the file's reader as SourceReader::open made it; its format
+    // must need conversion (SourceFormat). The reader takes it for its first
+    // converter; further workers open the file again. Opening is cheap: the
+    // resampler is made at the first read, on the reading thread. A file that
+    // can no longer be read (or has changed) then reads as damaged.
+    static std::unique_ptr<ConvertingSourceReader> open(const juce::File& file,
+                                                        std::unique_ptr<juce::AudioFormatReader> source,
                                                         const Options& options, juce::String& error);
     ~ConvertingSourceReader() override;
 

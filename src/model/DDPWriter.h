@@ -20,7 +20,9 @@ class DDPOutputFile;
 // three control files enciphered with the lent cipher) and the MD5 list.
 // Audio is streamed in small blocks: the sources are read on the calling
 // thread, converted to 16 bits on a second one, and digested and stored by
-// the image file's own helpers, all at the same time.
+// the image file's own helpers, all at the same time. A source at another
+// rate or in floating point is read converted (ConvertingSourceReader, its
+// segments converted on conversionWorkers threads).
 //
 // The write either produces the complete set or fails with errorText set and
 // leaves none of the set's files behind (the folder itself is removed when

@@ -180,7 +180,5 @@ std::unique_ptr<juce::AudioFormatReader> SourceReader::openForDisc(const juce::F
     if (! format.needsConversion())
         return reader;
 
-    // The header's reader goes; each converter opens the file on its own.
-    reader.reset();
-    return ConvertingSourceReader::open(file, format, options, error);
+    return ConvertingSourceReader::open(file, std::move(reader), options, error);
 }
