@@ -21,7 +21,8 @@ JOBS="${FUZZ_JOBS:-3}"
 BUILD_JOBS="${FUZZ_BUILD_JOBS:-4}"
 SECONDS_EACH="${FUZZ_SECONDS:-20}"
 TARGETS=(fuzz_ddp_import fuzz_cdtext fuzz_iso fuzz_audio_wav fuzz_audio_aiff fuzz_audio_flac fuzz_audio_raw
-         fuzz_web_reply fuzz_md5_list fuzz_checksum_list fuzz_virtual_disc)
+         fuzz_web_reply fuzz_checksum_list fuzz_pq_sheet fuzz_level_meter
+         fuzz_virtual_disc)
 
 export CCACHE_BASEDIR="$ROOT"
 export CCACHE_SLOPPINESS=time_macros

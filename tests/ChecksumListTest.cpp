@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <juce_cryptography/juce_cryptography.h>
+
 #include "model/ChecksumList.h"
+#include "model/DDPSetFolder.h"
 #include "model/DDPSetVerifier.h"
 #include "support/ForeignDDPSet.h"
 #include "support/TestEnvironment.h"
@@ -39,6 +42,12 @@ TEST(ChecksumList, TheFormatsOfCommonWriters)
           { { K::crc32, "1a2b3c4d", "IMAGE.DAT" }, { K::crc32, "0000ffff", "DDPMS" } } },
         { "CRC32 crc name", "1a2b3c4d IMAGE.DAT\n", { { K::crc32, "1a2b3c4d", "IMAGE.DAT" } } },
         { "a name in ISO 8859-1, not UTF-8", "1a2b3c4d \xe9t\xe9.bin\n", { { K::crc32, "1a2b3c4d", "\xc3\xa9t\xc3\xa9.bin" } } },
+        // An overlong '/' is two letters of ISO 8859-1, never a separator.
+        { "an overlong slash", md5a + " *a\xc0\xaf" "b\n", { { K::md5, md5a, "a\xc3\x80\xc2\xaf" "b" } } },
+        { "a name in UTF-8, upper-case digits", "0123456789ABCDEF0123456789ABCDEF *\xc3\xa9t\xc3\xa9 \xe2\x99\xaa.bin\n",
+          { { K::md5, md5a, "\xc3\xa9t\xc3\xa9 \xe2\x99\xaa.bin" } } },
+        // A name that starts with '~' is a file of the folder like any other.
+        { "a tilde", md5a + " *~\n" + md5a + " *~root\n", { { K::md5, md5a, "~" }, { K::md5, md5a, "~root" } } },
     };
     for (auto& c : cases)
     {
@@ -63,6 +72,14 @@ TEST(ChecksumList, LinesThatAreNotChecksumsAreRefusedWithTheirLine)
         { md5a + " *../IMAGE.DAT\n", "Line 1 of the checksum list list.md5 names \"../IMAGE.DAT\", which is not a file of the set's folder." },
         { md5a + " *sub/IMAGE.DAT\n", "names \"sub/IMAGE.DAT\"" },
         { "1a2b3c4d ..\n", "names \"..\"" },
+        { md5a + " *.\n", "names \".\"" },
+        { md5a + " */etc/passwd\n", "names \"/etc/passwd\"" },
+        { md5a + " *sub\\IMAGE.DAT\n", "names \"sub\\IMAGE.DAT\"" },
+        { md5a + " *\r\n", "Line 1 of the checksum list list.md5 is neither" },
+        { std::string(5000, 'a') + " *IMAGE.DAT\r\n", "Line 1 of the checksum list list.md5 is neither" },
+        // A zero byte would cut the name short: the line still verified IMAGE.DAT.
+        { md5a + " *IMAGE.DAT" + std::string(1, '\0') + "junk\n", "Line 1 of the checksum list list.md5 holds a zero byte" },
+        { md5a + " *IMAGE\x1b[2J.DAT\n", "names \"IMAGE\\x1B[2J.DAT\"" },
     };
     for (auto& [text, message] : cases)
     {
@@ -161,4 +178,24 @@ TEST(DDPSetVerifier, MissingFilesFifosAndAStopAreReportedWithoutAHang)
     stop.stopRequested = true;
     r = DDPSetVerifier::verify(s.folder, {}, &stop);
     EXPECT_EQ(r.outcome, DDPSetVerifier::Outcome::stopped);
+}
+
+// A listed name is a file of the set's folder, character for character: "~"
+// and "~root" are not home folders.
+TEST(DDPSetVerifier, NamesStayInsideTheFolder)
+{
+    const auto folder = TestEnvironment::freshFolder("verify-tilde");
+    folder.getChildFile("a b.bin").replaceWithText("hello");
+    const auto digest = juce::MD5(juce::String("hello").toUTF8()).toHexString();
+    folder.getChildFile("list.md5").replaceWithText(digest + " *a b.bin\r\n" + digest + " *~\r\n" + digest + " *~root\r\n");
+    auto r = DDPSetVerifier::verify(folder);
+    EXPECT_EQ(r.outcome, DDPSetVerifier::Outcome::damaged);
+    EXPECT_EQ(r.badFiles(), juce::StringArray({ "~", "~root" }));
+    EXPECT_TRUE(r.describe().contains("~: missing (named in list.md5)")) << r.describe();
+
+    // Once they are there, they are the folder's files.
+    DDPSetFolder::childOf(folder, "~").replaceWithText("hello");
+    DDPSetFolder::childOf(folder, "~root").replaceWithText("hello");
+    r = DDPSetVerifier::verify(folder);
+    EXPECT_EQ(r.outcome, DDPSetVerifier::Outcome::sound) << r.describe();
 }

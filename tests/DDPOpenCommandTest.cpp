@@ -119,30 +119,35 @@ TEST_F(DDPOpenCommandTest, NoChecksumListAsksAndMayGoOn)
     EXPECT_EQ(project.items.size(), rowsLoaded);
 }
 
-// A sound set with a file no list covers: a warning naming it, then the
-// set becomes the project and the box says what was found, the checksum
-// result included; the opened CD-TEXT stream is kept for delivery.
+// A sound set with a file no list covers: the loader's warnings in one box
+// as the loader says them, then the set becomes the project as the loader
+// filled it (each ISRC once, on its track's first row) and the box says what
+// was found, the checksum result included; the opened CD-TEXT stream is kept
+// for delivery.
 TEST_F(DDPOpenCommandTest, SoundSetBecomesTheProjectWithWarningsAndSummary)
 {
     outcome.verification.files.push_back({ "NOTES.TXT", Verifier::Status::unlisted, {} });
+    outcome.warnings.add("No checksum list covers NOTES.TXT.");
+    outcome.summary.oddISRCs.push_back({ 2, "dea123400002" });
     loaded.originalCDText = juce::MemoryBlock("packs", 5);
-    // The set gives each track's ISRC on every entry of the track.
-    loaded.pregapItem->isrc = loaded.items[0]->isrc = "DEA123400001";
-    loaded.items[1]->isrc = loaded.items[2]->isrc = "DEA123400002";
+    loaded.pregapItem->isrc = "DEA123400001";
+    loaded.items[1]->isrc = "dea123400002";
     prompts.acknowledge(2);
     EXPECT_TRUE(handOver());
     EXPECT_EQ(prompts.titles(), juce::StringArray({ "Warning!", "DDP Image Set" }));
-    EXPECT_TRUE(prompts.shown[0].message.contains("NOTES.TXT")) << prompts.shown[0].message;
+    EXPECT_EQ(prompts.shown[0].message, "No checksum list covers NOTES.TXT.");
     const auto summary = prompts.shown[1].message;
     EXPECT_TRUE(summary.contains("Checksums: OK, 4 files verified against checksums.md5.")) << summary;
     EXPECT_TRUE(summary.contains("NOTES.TXT")) << summary;
+    EXPECT_TRUE(summary.contains("Track 2 has the ISRC \"dea123400002\", which is not in the form CCXXXYYNNNNN")) << summary;
+    EXPECT_TRUE(summary.contains("No CD-TEXT")) << summary;
+    EXPECT_FALSE(summary.contains("\r\nNo CD-TEXT.")) << summary;   // said once
     EXPECT_EQ(emptied, 1);
     EXPECT_EQ(project.items.size(), rowsLoaded);
     EXPECT_FALSE(opened.isEmpty());
     EXPECT_TRUE(opened.getStream() == loaded.originalCDText);
-    // The project keeps it once, on the track's first row.
+    EXPECT_TRUE(project.originalCDText == loaded.originalCDText);
     EXPECT_EQ(project.pregapItem->isrc, "DEA123400001");
     EXPECT_EQ(project.items[0]->isrc, "");
-    EXPECT_EQ(project.items[1]->isrc, "DEA123400002");
-    EXPECT_EQ(project.items[2]->isrc, "");
+    EXPECT_EQ(project.items[1]->isrc, "dea123400002");
 }

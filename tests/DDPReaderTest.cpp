@@ -254,6 +254,6 @@ TEST(DDPReader, ARunOfSameAsPreviousCharactersInItsCDTextIsRefusedQuickly)
     prompter.acknowledge();
     EXPECT_TRUE(cd.importDDP(s.folder, s.cipher.get(), prompter));
     EXPECT_EQ(prompter.messages(),
-              juce::StringArray({ "The CD Text file is damaged: a TITLE text is longer than 160 characters." }));
+              juce::StringArray({ "The CD-TEXT file CDTEXT.BIN cannot be read: The CD Text file is damaged: a TITLE text is longer than 160 characters." }));
     EXPECT_EQ(cd.discTitle, "");
 }

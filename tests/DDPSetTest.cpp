@@ -401,22 +401,47 @@ TEST_F(DDPSet, FlacSourcesAreCopiedExactlyAndDamagedOnesRefused)
 
 TEST_F(DDPSet, AFailureAtEachWriteStepLeavesNoSetBehind)
 {
-    // A name that cannot be created: a dangling link into a missing folder.
-    for (auto name : { "IMAGE.DAT", "PQDESCR", "DDPMS", "DDPID", "MD5-Checksum.md5" })
+    // A file that cannot be created at its step: a folder of its name appears
+    // just before it is written. (The image's write failures are those of
+    // AFullDiskWhileWritingTheImageIsAnError.)
+    for (auto name : { "PQDESCR", "CDTEXT.BIN", "DDPMS", "DDPID", "MD5-Checksum.md5" })
     {
         SCOPED_TRACE(name);
         cd.reset();
-        prompter.clear();
+        set.deleteRecursively();
         set.createDirectory();
         twoTracks();
-        ASSERT_TRUE(set.getChildFile("missing/x").createSymbolicLink(set.getChildFile(name), true));
-        prompter.answer("OK");
-        EXPECT_FALSE(exportSet(true));
-        ASSERT_EQ(prompter.shown.size(), 1u);
-        EXPECT_EQ(prompter.shown[0].title, "Error");
-        EXPECT_TRUE(prompter.shown[0].message.isNotEmpty());
+        cd.discTitle = "Title";
+        timeRows(cd);
+        DDPWriter writer(cd, set, true, *cipher);
+        const juce::String step = juce::String(name) == "MD5-Checksum.md5" ? "Calculating MD5" : "Writing " + juce::String(name);
+        writer.onProgress = [&](double, const juce::String& status) {
+            if (status.startsWith(step))   // a folder that holds a file stays in the way
+                set.getChildFile(name).getChildFile("in the way").create();
+        };
+        EXPECT_FALSE(writer.write());
+        EXPECT_TRUE(writer.errorText.isNotEmpty());
         EXPECT_FALSE(set.exists());
     }
+}
+
+// A link left under a name of the set is replaced, never followed: the
+// file it points to stays as it was, the set's file is a file of its own.
+TEST_F(DDPSet, ALinkUnderASetFileNameIsNotFollowed)
+{
+    twoTracks();
+    dataSession();
+    set.createDirectory();
+    const auto outside = sources.getChildFile("missing/x");
+    for (auto name : { "IMAGE01.DAT", "IMAGE02.DAT", "PQDESCR", "CDTEXT.BIN", "MD5-Checksum.md5" })
+        ASSERT_TRUE(outside.createSymbolicLink(set.getChildFile(name), true));
+    ASSERT_TRUE(exportSet(true)) << prompter.messages().joinIntoString("\n");
+    for (auto name : { "IMAGE01.DAT", "IMAGE02.DAT", "PQDESCR", "CDTEXT.BIN", "MD5-Checksum.md5" })
+    {
+        EXPECT_FALSE(set.getChildFile(name).isSymbolicLink()) << name;
+        EXPECT_TRUE(set.getChildFile(name).existsAsFile()) << name;
+    }
+    EXPECT_FALSE(outside.getParentDirectory().exists());
 }
 
 TEST_F(DDPSet, AFullDiskWhileWritingTheImageIsAnError)
@@ -754,13 +779,14 @@ TEST_F(DDPSet, ADataImageThatCannotBeCreatedLeavesNoSetBehind)
 {
     twoTracks();
     dataSession();
-    set.createDirectory();
-    ASSERT_TRUE(set.getChildFile("missing/x").createSymbolicLink(set.getChildFile("IMAGE02.DAT"), true));
-    prompter.answer("OK");
-    EXPECT_FALSE(exportSet());
-    ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].title, "Error");
-    EXPECT_EQ(prompter.shown[0].message, "Error creating IMAGE02.DAT.");
+    timeRows(cd);
+    DDPWriter writer(cd, set, false, *cipher);
+    writer.onProgress = [&](double, const juce::String& status) {
+        if (status.startsWith("Writing IMAGE02.DAT"))
+            set.getChildFile("IMAGE02.DAT").getChildFile("in the way").create();
+    };
+    EXPECT_FALSE(writer.write());
+    EXPECT_EQ(writer.errorText, "Error creating IMAGE02.DAT.");
     EXPECT_FALSE(set.exists());
 }
 
@@ -802,6 +828,18 @@ TEST_F(DDPSet, ASetAsDeliveredOpensAsASetMadeElsewhere)
             EXPECT_EQ(a[i]->isrc, b[i]->isrc);
         }
     };
+    // The set as delivered gives each ISRC on the row that holds it; opened
+    // as a set made elsewhere, each track keeps it once, on its first row
+    // (track 1: the pregap row; track 2: its pause).
+    EXPECT_EQ(own.pregapItem->isrc, "");
+    ASSERT_EQ(own.items.size(), 3);
+    EXPECT_EQ(own.items[0]->isrc, "GBAYE6700012");
+    EXPECT_EQ(own.items[2]->isrc, "USRC17607839");
+    own.pregapItem->isrc = own.items[0]->isrc;
+    own.items[0]->isrc = {};
+    own.items[1]->isrc = own.items[2]->isrc;
+    own.items[2]->isrc = {};
+    EXPECT_EQ(opened.pregapItem->isrc, own.pregapItem->isrc);
     same(opened.items, own.items);
     same(opened.dataItems, own.dataItems);
     EXPECT_EQ(opened.mcn, "4006381333931");

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "model/CDItem.h"
 #include "model/CDTextFile.h"
 #include "model/DDPReader.h"
 #include "model/DDPSetLoader.h"
 #include "model/DDPSetVerifier.h"
+#include "model/SourceReader.h"
+#include "report/LevelMeter.h"
 #include "support/ForeignDDPSet.h"
 
 namespace
@@ -108,17 +111,44 @@ TEST(ForeignDDPSet, EveryVariantOpensAtTheFramesItGives)
               EXPECT_EQ(cd.items[0]->fileName, "master.img");
               EXPECT_TRUE(o.read.setFiles.contains("pq_descr.bin"));
               EXPECT_TRUE(o.read.setFiles.contains("ddpid"));
+              // Every reader finds DDPMS in any case: the image plays and is measured as the set's.
+              EXPECT_EQ(SourceReader::kindOf(cd.items[0]->getFile()), SourceReader::Kind::ddpImage);
+              std::vector<LevelMeter::TrackRange> ranges;
+              juce::String error;
+              EXPECT_TRUE(LevelMeter::rangesOfProject(cd, ranges, error)) << error;
           } },
         { "ISRCs and the MCN in the PQ entries and DDPID",
           [](ForeignDDPSet& s) {
               s.tracks[0].isrc = "DEA123400001"; s.tracks[2].isrc = "DEA123400003";
               s.mcnInId = "4006381333931"; s.mcnInPQ = "4006381333931";
           },
-          [](const CDItem& cd, const DDPSetLoader::Outcome&, const auto&) {
+          [](const CDItem& cd, const DDPSetLoader::Outcome& o, const auto&) {
               EXPECT_EQ(cd.mcn, "4006381333931");
               EXPECT_EQ(cd.getISRC(1), "DEA123400001");
               EXPECT_EQ(cd.getISRC(2), "");
               EXPECT_EQ(cd.getISRC(3), "DEA123400003");
+              // The set gives each code on every entry of its track; the
+              // project and the entries keep it once, on the track's first.
+              EXPECT_EQ(cd.pregapItem->isrc, "DEA123400001");
+              juce::StringArray rows, entries;
+              for (auto& row : cd.items)
+                  rows.add(row->isrc);
+              for (auto& e : o.read.audioEntries)
+                  entries.add(e.isrc);
+              EXPECT_EQ(rows.joinIntoString("|"), "|||DEA123400003|");
+              EXPECT_EQ(entries.joinIntoString("|"), "DEA123400001||||DEA123400003|");
+              EXPECT_TRUE(o.warnings.isEmpty()) << o.warnings.joinIntoString("|");
+          } },
+        { "an Enhanced CD: a data session with its ISO 9660 volume",
+          [](ForeignDDPSet& s) { s.isoVolume = ForeignDDPSet::makeISO(); },
+          [](const CDItem& cd, const DDPSetLoader::Outcome& o, const auto&) {
+              EXPECT_TRUE(o.read.hasDataSession);
+              ASSERT_EQ(cd.dataItems.size(), 2);
+              EXPECT_EQ(cd.dataItems[0]->index, 0);
+              EXPECT_EQ(cd.dataItems[1]->fileName, "IMAGE02.DAT");
+              EXPECT_EQ(cd.dataItems[1]->fileOffset.getTimeInFrames(), 150);
+              EXPECT_EQ(cd.leadOutItem->length.getTimeInFrames(), 11400);
+              EXPECT_EQ(cd.dataLeadInItem->length.getTimeInFrames(), 6750);
           } },
         { "MCN in DDPID only, zeros in the PQ", [](ForeignDDPSet& s) { s.mcnInId = "0724384260910"; s.mcnInPQ = "0000000000000"; },
           [](const CDItem& cd, const DDPSetLoader::Outcome& o, const auto&) {
@@ -204,6 +234,8 @@ TEST(ForeignDDPSet, EveryVariantOpensAtTheFramesItGives)
         std::vector<std::string> files { s.idName, s.msName, s.pqName, s.imageName };
         if (! s.cdTextName.empty())
             files.push_back(s.cdTextName);
+        if (! s.isoVolume.isEmpty())
+            files.push_back(s.dataName);
         s.md5sumList("checksums.md5", files);
 
         CDItem cd;
@@ -223,12 +255,26 @@ TEST(ForeignDDPSet, WhatIsNotAnAudioCDIsRefusedSayingWhatItIs)
         const char* name;
         std::function<void(ForeignDDPSet&)> spoil;   // after write()
         const char* message;                          // a part of the error
+        std::function<void(ForeignDDPSet&)> make;     // before write(), when given
     };
     auto rewriteMS = [](ForeignDDPSet& s, int record, int offset, const std::string& v) {
         auto ms = s.msText();
         ms.replace((size_t) (record * 128 + offset), v.size(), v);
         s.writeFile(s.msName, ms);
     };
+    auto rewritePQ = [](ForeignDDPSet& s, int record, int offset, const std::string& v) {
+        auto pq = s.pqText();
+        pq.replace((size_t) (record * 64 + offset), v.size(), v);
+        s.writeFile(s.pqName, pq);
+    };
+    // A PQ descriptor of other entries, with DDPMS giving its length.
+    auto writePQ = [](ForeignDDPSet& s, const std::string& pq) {
+        s.writeFile(s.pqName, pq);
+        auto ms = s.msText();
+        ms.replace(14, 8, juce::String((int) pq.size()).paddedLeft('0', 8).toStdString());
+        s.writeFile(s.msName, ms);
+    };
+    auto withData = [](ForeignDDPSet& s) { s.isoVolume = ForeignDDPSet::makeISO(); };
     const std::vector<Case> cases = {
         { "a DVD set", [](ForeignDDPSet& s) { s.medium = "DV"; s.writeFile(s.idName, s.idText()); }, "of a DVD, not of an audio CD" },
         { "a data-only CD", [&](ForeignDDPSet& s) { rewriteMS(s, 1, 38, "1000"); }, "of a data CD" },
@@ -282,18 +328,71 @@ TEST(ForeignDDPSet, WhatIsNotAnAudioCDIsRefusedSayingWhatItIs)
               s.writeFile(s.msName, ms + data);
           },
           "CD mode 20, which is not audio" },
+        // The image must hold every track from its index 1 on.
+        { "the image begins at 00:04:00, after track 1", [&](ForeignDDPSet& s) { rewriteMS(s, 1, 22, "00000300"); },
+          "Track 1 begins at 00:02:00, before the audio image IMAGE.DAT begins (at 00:04:00 by the DDPMS file)" },
+        { "the image begins at 00:06:00", [&](ForeignDDPSet& s) { rewriteMS(s, 1, 22, "00000450"); },
+          "the set does not hold the audio of track 1" },
+        { "the image begins at frame 99999999", [&](ForeignDDPSet& s) { rewriteMS(s, 1, 22, "99999999"); },
+          "the start 99999999 blocks, more than a CD holds" },
+        // The PQ descriptor as an audio CD has it.
+        { "an entry after the lead-out",
+          [&](ForeignDDPSet& s) { writePQ(s, s.pqText() + s.pqRecord("04", "01", s.leadOut + 300, "", "")); },
+          "holds entries after the lead-out of the disc (record 10 of PQ descriptor file PQDESCR: track 04 index 01)" },
+        { "an entry between the lead-outs",
+          [&](ForeignDDPSet& s) {
+              auto pq = s.pqText();
+              pq.insert(pq.size() - 64, s.pqRecord("04", "01", s.leadOut + 300, "", ""));
+              writePQ(s, pq);
+          },
+          "holds entries after the lead-out of the disc" },
+        { "a track with index 0 only",
+          [&](ForeignDDPSet& s) { s.tracks[1].indexFrames = { 450 }; writePQ(s, s.pqText()); },
+          "Track 2 has a pause (index 0) but no index 1 in PQ descriptor file PQDESCR." },
+        { "frames 80", [&](ForeignDDPSet& s) { rewritePQ(s, 2, 10, "000380"); },
+          "The time 00:03:80 in record 3 of PQ descriptor file PQDESCR is not a disc time" },
+        { "seconds 90", [&](ForeignDDPSet& s) { rewritePQ(s, 2, 10, "009000"); }, "The time 00:90:00 in record 3" },
+        { "a lead-out at 99:99:99", [&](ForeignDDPSet& s) { rewritePQ(s, 7, 10, "999999"); },
+          "The time 99:99:99 in record 8 of PQ descriptor file PQDESCR is not a disc time" },
+        { "a control character in an image name", [&](ForeignDDPSet& s) { rewriteMS(s, 1, 74, "IMAGE\x1b[2J.DAT "); },
+          "Invalid image file name \"IMAGE\\x1B[2J.DAT\"" },
+        { "a NUL in an image name", [&](ForeignDDPSet& s) { rewriteMS(s, 1, 74, std::string("IMAGE.DAT\0x", 11)); },
+          "Invalid or non-existing image file" },
+        // Data sessions.
+        { "a data lead-out 4,600 blocks past the data image", [](ForeignDDPSet&) {},
+          "puts the lead-out of the data session at", [&](ForeignDDPSet& s) { withData(s); s.dataLeadOutPastImage = 4600; } },
+        { "CD001 in the data image, but not where its track begins", [](ForeignDDPSet&) {},
+          "IMAGE02.DAT is not a valid ISO file.",
+          [](ForeignDDPSet& s) {
+              s.isoVolume = juce::MemoryBlock(40 * 2048, true);
+              for (int sector : { 0, 15, 17, 30 })
+                  s.isoVolume.copyFrom("\x01" "CD001\x01", sector * 2048 + (sector == 30 ? 16 : 0), 7);
+          } },
+        { "a data image of 99,999,999 blocks",
+          [&](ForeignDDPSet& s) {
+              rewriteMS(s, 2, 14, "99999999");
+              // As a sparse file of that length, where the file system allows one.
+              ::truncate(s.folder.getChildFile(s.dataName).getFullPathName().toRawUTF8(), 99999999ll * 2048);
+          },
+          "the length 99999999 blocks, more than a CD holds", withData },
     };
     for (auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         ForeignDDPSet s("ddp-refused");
         s.simpleTracks(3, 300);
+        if (c.make)
+            c.make(s);
         s.write();
         c.spoil(s);
         DDPReader::Options plain;
+        const auto started = juce::Time::getMillisecondCounter();
         const auto r = DDPReader::read(s.folder, plain);
+        EXPECT_LT(juce::Time::getMillisecondCounter() - started, 5000u);   // nothing scanned to its end
         EXPECT_FALSE(r.ok);
         EXPECT_TRUE(r.errorText().contains(c.message)) << r.errorText();
+        for (auto ch : r.errorText())
+            EXPECT_GE((int) ch, 0x20) << r.errorText();
 
         // The loader refuses it too and leaves the project empty.
         CDItem cd;
@@ -321,7 +420,87 @@ TEST(ForeignDDPSet, OneChangedByteInTheImageIsRefusedNamingTheImage)
     EXPECT_EQ(o.verification.outcome, DDPSetVerifier::Outcome::damaged);
     EXPECT_EQ(o.verification.badFiles(), juce::StringArray { "IMAGE.DAT" });
     EXPECT_TRUE(o.error.contains("IMAGE.DAT: MD5 differs from MD5-Checksum.md5")) << o.error;
-    EXPECT_TRUE(cd.items.isEmpty());
+    // The project shows what the control files say (the command line prints
+    // it); the set is not opened.
+    EXPECT_EQ(cd.items.size(), 3);
+}
+
+// Sets that open, each with a warning that says what is odd about it.
+TEST(ForeignDDPSet, OddSetsOpenWithAWarningSayingWhatIsOdd)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(ForeignDDPSet&)> make;    // before write()
+        std::function<void(ForeignDDPSet&)> spoil;   // after write(), before the list
+        const char* warning;
+        std::function<void(const CDItem&, const DDPSetLoader::Outcome&)> check;
+    };
+    auto nothing = [](ForeignDDPSet&) {};
+    auto list = [](const std::string& text) {
+        return [text](ForeignDDPSet& s) {
+            const auto f = s.folder.getChildFile("checksums.md5");
+            f.create();   // an empty list stays a file
+            if (! text.empty())
+                s.writeFile("checksums.md5", text);
+        };
+    };
+    const std::vector<Case> cases = {
+        { "an image 2,351 bytes longer than whole frames", nothing,
+          [](ForeignDDPSet& s) {
+              juce::FileOutputStream o(s.folder.getChildFile("IMAGE.DAT"));
+              o.write(std::string(2351, '\x55').data(), 2351);
+          },
+          "IMAGE.DAT ends with 2351 bytes that do not fill a whole block of 2352 bytes; they are not part of the disc",
+          nullptr },
+        { "two ISRCs in one track",
+          [](ForeignDDPSet& s) { s.tracks[1].isrc = "DEA123400002"; },
+          [](ForeignDDPSet& s) {
+              auto pq = s.pqText();
+              pq.replace(3 * 64 + 20, 12, "DEA123400020");   // track 2's pause
+              s.writeFile(s.pqName, pq);
+          },
+          "The PQ entries of track 2 give 2 different ISRCs (\"DEA123400020\", \"DEA123400002\"); the program keeps \"DEA123400002\".",
+          [](const CDItem& cd, const DDPSetLoader::Outcome&) { EXPECT_EQ(cd.getISRC(2), "DEA123400002"); } },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ForeignDDPSet s("ddp-odd");
+        s.simpleTracks(3, 300);
+        c.make(s);
+        s.write();
+        c.spoil(s);
+        s.md5sumList("checksums.md5", { "DDPID", "DDPMS", "PQDESCR", "IMAGE.DAT" });
+        CDItem cd;
+        const auto o = DDPSetLoader::load(s.folder, cd);
+        ASSERT_TRUE(o.ok) << o.error;
+        EXPECT_TRUE(o.warnings.joinIntoString("|").contains(c.warning)) << o.warnings.joinIntoString("|");
+        if (c.check)
+            c.check(cd, o);
+    }
+
+    // Lists that name no file verify nothing: the set counts as one without
+    // a list (the window asks before it opens), and the list is named.
+    for (const std::string text : { std::string(), std::string("; made by a studio\r\n# nothing\r\n\r\n"),
+                                    std::string("\xef\xbb\xbf") })
+    {
+        ForeignDDPSet s("ddp-empty-list");
+        s.simpleTracks(2, 300);
+        s.write();
+        list(text)(s);
+        {
+            juce::FileOutputStream o(s.folder.getChildFile("IMAGE.DAT"));
+            o.setPosition(5000);
+            o.writeByte(0x55);   // changed, and nothing can tell
+        }
+        CDItem cd;
+        const auto o = DDPSetLoader::load(s.folder, cd);
+        ASSERT_TRUE(o.ok) << o.error;
+        EXPECT_EQ(o.verification.outcome, DDPSetVerifier::Outcome::noList);
+        EXPECT_EQ(o.warnings.joinIntoString("|"), "The checksum list checksums.md5 names no file, so it verifies nothing.|"
+                                                  + juce::String(DDPSetVerifier::noListText));
+    }
 }
 
 TEST(ForeignDDPSet, WithoutAListTheSetOpensWithTheNoListSentence)

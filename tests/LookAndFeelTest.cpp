@@ -294,7 +294,7 @@ TEST(Panels, AboutLayoutAndYear)
         EXPECT_EQ(label->getWidth(), 316);
     }
     const int year = juce::Time::getCurrentTime().getYear();
-    const juce::StringArray expected("Zelvo Plindor Version 3.0.2.0", AboutDialog::copyrightLine(year), "Zelvo Plindor",
+    const juce::StringArray expected("Zelvo Plindor Version " PLINDOR_VERSION, AboutDialog::copyrightLine(year), "Zelvo Plindor",
                                      "powered by", "Professional Mastering Software", AboutDialog::licenceLine());
     EXPECT_EQ(texts, expected);
     EXPECT_TRUE(texts[1].contains(juce::String(year)));

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "app/RunKey.h"
 #include "model/CDItem.h"
+#include "model/DDPSetSummary.h"
 #include "model/DDPWriter.h"
 #include "model/DiscTiming.h"
 #include "report/PQSheet.h"
@@ -12,7 +15,7 @@
 
 namespace
 {
-const juce::String program = "Zelvo Plindor 3.0.2.0";
+const juce::String program = "Zelvo Plindor " PLINDOR_VERSION;
 
 // Runs a reading tool and returns its standard output.
 juce::String run(const juce::StringArray& command)
@@ -201,7 +204,7 @@ TEST(PQSheet, EntriesFollowThePQDescriptorOfTheSet)
         EXPECT_TRUE(list.contains(juce::MD5(folder.getChildFile(name)).toHexString() + " *" + name));
     ASSERT_EQ(sheet.textBlocks.size(), 1u);
     EXPECT_EQ(sheet.textBlocks[0].characterCode, "ISO 8859-1");
-    EXPECT_TRUE(sheet.textBlocks[0].language.startsWith(CDItem::getLanguageText(back.language))) << sheet.textBlocks[0].language;
+    EXPECT_EQ(sheet.textBlocks[0].language, DDPSetSummary::languageName(back.language));
 }
 
 TEST(PQSheet, ThePDFShowsEveryEntryOfTheDisc)
@@ -430,4 +433,32 @@ TEST(PQSheet, TheFilesOfASetFromAnotherWriter)
         EXPECT_TRUE(sheet.files[i].md5.isEmpty()) << sheet.files[i].name;
     EXPECT_GT(sheet.setTime.toMilliseconds(), 0);
     EXPECT_TRUE(sheet.textBlocks.empty());
+}
+
+// The sheet reads the set's folder as every reader of a set does: a FIFO
+// named CDTEXT.BIN and a cdtext.bin linked to /dev/zero are never opened
+// (they held the sheet for good, or grew it to gigabytes), and a file the
+// list names that is not a regular file has no size.
+TEST(PQSheet, AFIFOOrDeviceInTheSetFolderIsNeverRead)
+{
+    CDItem cd;
+    build(cd, { "A", "B", {}, 1, 1 });
+    for (const auto kind : { "fifo", "device" })
+    {
+        SCOPED_TRACE(kind);
+        const auto folder = TestEnvironment::freshFolder("pq-fifo");
+        ASSERT_TRUE(folder.getChildFile("IMAGE.DAT").replaceWithText("audio"));
+        if (juce::String(kind) == "fifo")
+            ASSERT_EQ(::mkfifo(folder.getChildFile("CDTEXT.BIN").getFullPathName().toRawUTF8(), 0600), 0);
+        else
+            ASSERT_TRUE(juce::File("/dev/zero").createSymbolicLink(folder.getChildFile("cdtext.bin"), true));
+        const auto md5 = juce::MD5(folder.getChildFile("IMAGE.DAT")).toHexString();
+        ASSERT_TRUE(folder.getChildFile("MD5-Checksum.md5").replaceWithText(md5 + " *IMAGE.DAT\r\n" + md5 + " *"
+                                                                            + (juce::String(kind) == "fifo" ? "CDTEXT.BIN" : "cdtext.bin") + "\r\n"));
+        const auto sheet = PQSheet::fromProject(cd, folder, program);
+        EXPECT_TRUE(sheet.textBlocks.empty());
+        ASSERT_EQ(sheet.files.size(), 3u);
+        EXPECT_EQ(sheet.files[0].size, 5);
+        EXPECT_EQ(sheet.files[1].size, -1);
+    }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "app/TrackWavExport.h"
 #include "app/TrackWavExportJob.h"
 #include "editor/CustomGridModel.h"
@@ -171,6 +173,33 @@ TEST_F(TrackWavExportTest, StopLeavesNoHalfWrittenFileAndReplacesNothing)
     EXPECT_EQ(out.getChildFile("02.wav").loadFileAsString(), "older");
     EXPECT_FALSE(out.getChildFile("03 Hidden.wav").exists());
     EXPECT_EQ(out.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 2);
+}
+
+// What lies under a temporary name beforehand is replaced, never written
+// through or waited on: a link to a file outside the folder leaves that file
+// as it was, a FIFO does not hold the export; both for a track copied from
+// the image and for one rendered from a source file.
+TEST_F(TrackWavExportTest, ALinkOrFIFOUnderATemporaryNameIsReplaced)
+{
+    openedSet();
+    const auto a = ToneFiles::write(work.getChildFile("a.wav"), 300 * 588);
+    cd.items.add(row(4, 1, 300, 0, a));
+    CustomGridModel::renumberItems(cd);
+    const auto outside = work.getChildFile("outside.bin");
+    ASSERT_TRUE(outside.replaceWithText("33 bytes that must stay as they are"));
+    const auto before = outside.loadFileAsString();
+    ASSERT_TRUE(outside.createSymbolicLink(out.getChildFile(".01 Intro the Start End.wav.part"), true));
+    ASSERT_EQ(::mkfifo(out.getChildFile(".02.wav.part").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE(outside.createSymbolicLink(out.getChildFile(".04.wav.part"), true));
+
+    TrackWavExport exporter(cd, out);
+    ASSERT_EQ(exporter.run(), TrackWavExport::Result::done) << exporter.errorText;
+    EXPECT_EQ(outside.loadFileAsString(), before);
+    EXPECT_TRUE(wavSamples(out.getChildFile("01 Intro the Start End.wav")) == imageFrames(0, 375));
+    EXPECT_TRUE(wavSamples(out.getChildFile("02.wav")) == imageFrames(415, 200));
+    EXPECT_FALSE(out.getChildFile("04.wav").isSymbolicLink());
+    EXPECT_EQ(out.getChildFile("04.wav").getSize(), 44 + 300 * 2352);
+    EXPECT_EQ(out.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 4);
 }
 
 // A source that cannot be read fails the export with its name; no file of

@@ -3,13 +3,15 @@
 #include "CommandLine.h"
 #include "model/CDItem.h"
 #include "model/DDPSetLoader.h"
+#include "model/TextRules.h"
 
 namespace
 {
-// A text field of a line: tabs and line ends would break the columns.
+// A text field of a line: control characters (tabs and line ends among them,
+// which would break the columns) escaped.
 std::string cell(const juce::String& text)
 {
-    return text.replaceCharacters("\t\r\n", "   ").toStdString();
+    return TextRules::escapeControlCharacters(text).toStdString();
 }
 
 std::string twoDigits(int v)
@@ -23,37 +25,29 @@ int CheckDDPCommand::run(const juce::StringArray& arguments, std::ostream& out, 
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile(arguments[0]);
     if (! folder.isDirectory())
     {
-        err << "plindor: " << arguments[0].toStdString() << " is not a folder.\n";
+        err << "plindor: " << cell(arguments[0]) << " is not a folder.\n";
         return CommandLine::exitRefused;
     }
 
+    // The same call and the same project as "Open DDP" and --pq-sheet; a set
+    // refused by its checksums still shows what its control files say.
     CDItem project;
     const auto outcome = DDPSetLoader::load(folder, project);
     const auto& read = outcome.read;
 
     if (read.ok)
     {
-        // A damaged set still shows what its control files say; the texts
-        // then come from a project of its own.
-        CDItem damaged;
-        const CDItem* texts = &project;
-        if (! outcome.ok)
-        {
-            juce::StringArray ignored;
-            juce::String ignoredError;
-            DDPSetLoader::fill(damaged, read, ignored, ignoredError);
-            texts = &damaged;
-        }
         // Track numbers of the project's text getters count index-1 rows,
-        // as the set's track numbers do.
+        // as the set's track numbers do. A track's ISRC stands on its first
+        // entry only, as the project keeps it.
         out << "track\tindex\tstart\tlength\tisrc\ttitle\tperformer\n";
         for (size_t i = 0; i < read.audioEntries.size(); ++i)
         {
             const auto& e = read.audioEntries[i];
             const auto end = i + 1 < read.audioEntries.size() ? read.audioEntries[i + 1].time : read.audioLeadOut;
             out << twoDigits(e.track) << '\t' << twoDigits(e.index) << '\t' << e.time.toString() << '\t'
-                << (end - e.time).toString() << '\t' << cell(e.isrc) << '\t' << cell(texts->getTitle(e.track))
-                << '\t' << cell(texts->getPerformer(e.track)) << '\n';
+                << (end - e.time).toString() << '\t' << cell(e.isrc) << '\t' << cell(project.getTitle(e.track))
+                << '\t' << cell(project.getPerformer(e.track)) << '\n';
         }
         out << "mcn\t" << cell(read.mcn) << '\n';
         out << "leadout\t" << read.audioLeadOut.toString() << '\n';
@@ -63,10 +57,12 @@ int CheckDDPCommand::run(const juce::StringArray& arguments, std::ostream& out, 
     out.flush();
 
     for (auto& w : outcome.warnings)
-        err << "warning: " << w.toStdString() << '\n';
+        err << "warning: " << cell(w) << '\n';
+    for (auto& w : outcome.summary.isrcNotes())
+        err << "warning: " << cell(w) << '\n';
     if (! outcome.ok)
     {
-        err << "plindor: " << outcome.error.toStdString() << '\n';
+        err << "plindor: " << cell(outcome.error) << '\n';
         return CommandLine::exitRefused;
     }
     return CommandLine::exitOk;

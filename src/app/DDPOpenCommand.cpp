@@ -10,26 +10,6 @@ namespace
 {
 using Verifier = DDPSetVerifier;
 
-// A set gives a track's ISRC on each of its PQ entries; the project keeps
-// it once, on the track's first row (the pregap row for track 1), where the
-// table edits it and the writer and the checks look for it.
-void keepISRCOnFirstRows(CDItem& project)
-{
-    for (int p = 0; p <= project.items.size();)
-    {
-        const int track = project.getItem(p)->track;
-        int end = p;
-        juce::String isrc;
-        for (; end <= project.items.size() && project.getItem(end)->track == track; ++end)
-            if (isrc.isEmpty())
-                isrc = project.getItem(end)->isrc;
-        project.getItem(p)->isrc = isrc;
-        for (int q = p + 1; q < end; ++q)
-            project.getItem(q)->isrc = {};
-        p = end;
-    }
-}
-
 juce::String fileLine(const Verifier::FileResult& f)
 {
     juce::String line = f.name + ": " + Verifier::statusWord(f.status);
@@ -60,9 +40,7 @@ juce::String DDPOpenCommand::refusalText(const juce::File& folder, const DDPSetL
 
 juce::String DDPOpenCommand::summaryText(const DDPSetLoader::Outcome& outcome)
 {
-    juce::String text = outcome.summary.describe().trimEnd();
-    if (outcome.summary.textBlocks.empty())
-        text << "\r\nNo CD-TEXT.";
+    juce::String text = outcome.summary.describe().trimEnd().replace("\n", "\r\n");
     const auto& report = outcome.verification;
     text << "\r\n\r\nChecksums: ";
     switch (report.outcome)
@@ -114,29 +92,17 @@ bool DDPOpenCommand::handOver(const juce::File& folder, const DDPSetLoader::Outc
             return false;
     }
 
-    // Everything else the reading and the check found: files no list
-    // covers, what the reader made of the set.
+    // Everything else the loader found odd, as it says it (the no-list
+    // sentence was the question above).
     juce::StringArray warnings;
     for (const auto& w : outcome.warnings)
         if (w != Verifier::noListText)
             warnings.add(w);
-    const auto unlisted = outcome.verification.unlistedFiles();
-    if (! unlisted.isEmpty())
-    {
-        const juce::String line = "Files of the set that no checksum list covers: " + unlisted.joinIntoString(", ") + ".";
-        bool said = false;
-        for (const auto& w : warnings)
-            said = said || w.contains(unlisted[0]);
-        if (! said)
-            warnings.insert(0, line);
-    }
     if (! warnings.isEmpty())
         prompter.warning(warnings.joinIntoString("\r\n\r\n"));
 
     emptyProject();
     project.copyFrom(loaded);
-    keepISRCOnFirstRows(project);
-    project.originalCDText = loaded.originalCDText;
     openedText.open(loaded.originalCDText, project);
 
     prompter.inform(Prompter::Icon::info, "DDP Image Set", summaryText(outcome));

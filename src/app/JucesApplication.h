@@ -14,7 +14,7 @@ public:
     ~JucesApplication() override;
 
     static constexpr const char* name = "Zelvo Plindor";
-    static constexpr const char* version = "3.0.2.0";
+    static constexpr const char* version = PLINDOR_VERSION;   // the build's project version
     const juce::String getApplicationName() override { return name; }
     const juce::String getApplicationVersion() override { return version; }
     // The framework's own check is one lock file for the whole machine (and

@@ -4,6 +4,7 @@
 #include "PQSheetFlow.h"
 #include "model/CDItem.h"
 #include "model/DDPSetLoader.h"
+#include "model/TextRules.h"
 #include "report/LevelMeter.h"
 #include "report/PQSheet.h"
 #include "report/PQSheetWriter.h"
@@ -14,17 +15,22 @@ int PQSheetCommand::run(const juce::StringArray& arguments, std::ostream& out, s
     const auto folder = here.getChildFile(arguments[0]);
     const auto pdf = here.getChildFile(arguments[1]);
     auto refuse = [&err](const juce::String& reason) {
-        err << "plindor: " << reason.toStdString() << "\n";
+        err << "plindor: " << TextRules::escapeControlCharacters(reason).toStdString() << "\n";
         return CommandLine::exitRefused;
     };
     if (! folder.isDirectory())
         return refuse(folder.getFullPathName() + " is not a folder.");
 
-    // Read and verified exactly as --check-ddp does.
+    // Read and verified exactly as --check-ddp and "Open DDP" do, into the same project.
     CDItem project;
     const auto loaded = DDPSetLoader::load(folder, project);
+    auto warn = [&err](const juce::String& w) {
+        err << "warning: " << TextRules::escapeControlCharacters(w).toStdString() << "\n";
+    };
     for (const auto& w : loaded.warnings)
-        err << "warning: " << w.toStdString() << "\n";
+        warn(w);
+    for (const auto& w : loaded.summary.isrcNotes())
+        warn(w);
     if (! loaded.ok)
         return refuse(loaded.error.isNotEmpty() ? loaded.error : juce::String("The DDP image set cannot be read."));
 

@@ -37,7 +37,7 @@ public:
     // (refused, stopped, cancelled or failed: each with its box).
     juce::File run();
 
-    // The program's name and version: "Zelvo Plindor 3.0.2.0".
+    // The program's name and version: "Zelvo Plindor " and the build's version.
     static juce::String programName();
 
     // The viewer of the desktop.

@@ -7,6 +7,7 @@
 #include "WorkflowView.h"
 #include "base/Prompter.h"
 #include "model/CDItem.h"
+#include "model/NewFile.h"
 
 namespace
 {
@@ -139,10 +140,9 @@ bool ProjectFinisher::finishProject()
 
     {
         const juce::File fileType = folder.getChildFile("Filetype.txt");
-        juce::FileOutputStream out(fileType, 32768);
+        NewFile out(fileType);
         bool written = out.openedOk() && out.writeText(fileTypeText(state.getMasterType()), false, false, nullptr);
-        out.flush();
-        written = written && out.getStatus().wasOk();
+        written = out.close() && written;
         if (! written)
         {
             Prompter::get().error("\"Filetype.txt\" could not be written into " + folder.getFullPathName() + ".");

@@ -7,6 +7,7 @@
 
 #include "model/CDItem.h"
 #include "model/Dither.h"
+#include "model/NewFile.h"
 #include "model/SourceReader.h"
 #include "recorder/BurnRenderer.h"
 
@@ -115,7 +116,9 @@ bool TrackWavExport::copyFromImage(const Track& track, const juce::File& file,
         errorText = "The track " + track.fileName + " is too long for one WAV file.";
         return false;
     }
-    const int out = ::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // The temporary file is made anew: a link or FIFO left under its name is
+    // removed, never written through or waited on.
+    const int out = NewFile::create(file);
     if (out < 0)
     {
         errorText = "Error creating file " + file.getFullPathName() + ".";

@@ -18,7 +18,7 @@ juce::String applicationVersion()
 {
     if (auto* app = juce::JUCEApplicationBase::getInstance())
         return app->getApplicationVersion();
-    return "3.0.2.0";
+    return PLINDOR_VERSION;
 }
 
 std::unique_ptr<juce::Label> makeLabel(juce::Component& owner, const juce::String& text, bool bold)

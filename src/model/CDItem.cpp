@@ -3,6 +3,7 @@
 #include "base/Prompter.h"
 #include "CDTextFile.h"
 #include "DDPReader.h"
+#include "DDPSetLoader.h"
 #include "RawAudioFormat.h"
 #include "SourceFormat.h"
 #include "SourceReader.h"
@@ -266,7 +267,11 @@ void CDItem::copyFrom(const CDItem& other)
     genre = other.genre;
     language = other.language;
     mcn = other.mcn;
-    originalCDText = other.originalCDText;
+    // The framework's copy of an empty block passes a null pointer to memcpy.
+    if (other.originalCDText.isEmpty())
+        originalCDText.reset();
+    else
+        originalCDText = other.originalCDText;
     trackSources = other.trackSources;
     pregapItem = copyIndexItem(*other.pregapItem);
     leadInItem = copyIndexItem(*other.leadInItem);
@@ -289,7 +294,7 @@ bool CDItem::importDDP(juce::File folder, juce::BlowFish* cipher, Prompter& prom
         prompter.error("No cipher was given for the control files.");
         return false;
     }
-    auto result = DDPReader::read(folder, *cipher);
+    const auto result = DDPReader::read(folder, *cipher);
     for (auto& message : result.messages)
     {
         if (message.isError)
@@ -300,19 +305,19 @@ bool CDItem::importDDP(juce::File folder, juce::BlowFish* cipher, Prompter& prom
     if (! result.ok)
         return false;
 
-    for (auto& row : result.items)
-        items.add(row);
-    for (auto& row : result.dataItems)
-        dataItems.add(row);
-    mcn = result.mcn;
-    pregapItem->isrc = result.pregapISRC;
-    if (result.hasDataSession)
+    // The rows, codes and CD-TEXT go in as they do for a set made elsewhere.
+    juce::StringArray warnings;
+    juce::String error;
+    if (! DDPSetLoader::fill(*this, result, warnings, error))
     {
-        leadOutItem->length = result.leadOutLength;
-        dataLeadInItem->length = result.dataLeadInLength;
+        prompter.error(error);
+        return false;
     }
-    if (result.cdTextFile.existsAsFile())
-        importCDText(result.cdTextFile.getFullPathName(), prompter);
+    if (! warnings.isEmpty())
+        prompter.warning(warnings.joinIntoString("\n\n"));
+    // The program's own set: its CD-TEXT is the project's own, not a stream
+    // to pass through.
+    originalCDText.reset();
     return true;
 }
 

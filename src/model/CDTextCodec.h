@@ -25,6 +25,9 @@ public:
     static constexpr int textBytes = 12;
     static constexpr int maxPacks = 256;   // one block
     static constexpr int maxBlocks = 8;
+    // The largest CD-TEXT file or stream: eight blocks of 256 packs and a
+    // closing byte. Anything larger is not CD-TEXT and is not read.
+    static constexpr juce::int64 maxFileBytes = (juce::int64) maxBlocks * maxPacks * packSize + 1;
 
     static constexpr uint8_t discIDType = 0x86;
     static constexpr uint8_t genreType = 0x87;

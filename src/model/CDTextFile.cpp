@@ -2,6 +2,8 @@
 
 #include "CDItem.h"
 #include "CDTextCodec.h"
+#include "DDPSetFolder.h"
+#include "NewFile.h"
 #include "TextRules.h"
 #include "base/Prompter.h"
 
@@ -36,19 +38,19 @@ bool CDTextFile::write(const CDItem& cd, const juce::File& file, juce::String& e
     }
     packs.push_back(0);
 
-    // Written beside the target and moved over it only when complete.
+    // Written beside the target (made anew, never through a link) and moved
+    // over it only when complete.
     juce::TemporaryFile temp(file);
     {
-        juce::FileOutputStream out(temp.getFile(), 32768);
-        if (out.failedToOpen() || ! out.write(packs.data(), packs.size()))
+        NewFile out(temp.getFile());
+        if (! out.openedOk() || ! out.write(packs.data(), packs.size()))
         {
             error = "Cannot write " + file.getFullPathName() + ".";
             return false;
         }
-        out.flush();
-        if (out.getStatus().failed())
+        if (! out.close())
         {
-            error = "Cannot write " + file.getFullPathName() + ": " + out.getStatus().getErrorMessage();
+            error = "Cannot write " + file.getFullPathName() + ": " + out.getError();
             return false;
         }
     }
@@ -69,35 +71,33 @@ bool CDTextFile::read(CDItem& cd, const juce::File& file, Prompter& prompter)
     }
 
     // A disc holds 8 blocks of at most 256 packs; anything much larger is not
-    // a CD-TEXT file.
-    constexpr juce::int64 largest = 8 * maxPacks * packSize + 1;
+    // a CD-TEXT file. Only a regular file is read (a FIFO would wait for ever).
+    juce::MemoryBlock bytes;
     std::vector<uint8_t> data;
+    switch (DDPSetFolder::readWhole(file, CDTextCodec::maxFileBytes, bytes))
     {
-        juce::FileInputStream in(file);
-        if (in.failedToOpen())
+        case DDPSetFolder::Status::ok:
+            data.assign(static_cast<const uint8_t*>(bytes.getData()),
+                        static_cast<const uint8_t*>(bytes.getData()) + bytes.getSize());
+            break;
+        case DDPSetFolder::Status::tooLarge:
         {
-            prompter.error("Cannot read the CD-Text file " + file.getFileName() + ".");
-            return false;
-        }
-        if (in.getTotalLength() > 0 && in.getTotalLength() <= largest)
-        {
-            data.resize((size_t) in.getTotalLength());
-            if (in.read(data.data(), (int) data.size()) != (int) data.size())
-            {
-                prompter.error("Cannot read the CD-Text file " + file.getFileName() + ".");
-                return false;
-            }
-        }
-        else if (in.getTotalLength() > largest)
-        {
-            data.resize(1);
-            in.read(data.data(), 1);
-            if (data[0] == 0x80)
+            uint8_t first = 0;
+            if (DDPSetFolder::readAt(file, 0, &first, 1) && first == 0x80)
             {
                 prompter.error(file.getFileName() + " is too large for a CD-Text file.");
                 return false;
             }
+            break;   // not CD-TEXT at all: the codec says so
         }
+        case DDPSetFolder::Status::notRegular:
+            prompter.error(TextRules::escapeControlCharacters(file.getFileName())
+                           + " is not a regular file (a FIFO, a device or a socket), so it is not read as a CD-Text file.");
+            return false;
+        case DDPSetFolder::Status::missing:
+        case DDPSetFolder::Status::unreadable:
+            prompter.error("Cannot read the CD-Text file " + file.getFileName() + ".");
+            return false;
     }
 
     juce::String error;

@@ -5,6 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "CDTextCodec.h"
+
 class CDItem;
 class Prompter;
 
@@ -15,8 +17,8 @@ class Prompter;
 class CDTextFile
 {
 public:
-    static constexpr int packSize = 18;
-    static constexpr int maxPacks = 256;
+    static constexpr int packSize = CDTextCodec::packSize;
+    static constexpr int maxPacks = CDTextCodec::maxPacks;
 
     // The packs the project's CD-TEXT needs, without the closing zero byte.
     // Empty when the project has no rows. Sequence numbers wrap past 255, so

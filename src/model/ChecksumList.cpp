@@ -1,6 +1,9 @@
 #include "ChecksumList.h"
 
-#include <sys/stat.h>
+#include <cstring>
+
+#include "DDPSetFolder.h"
+#include "TextRules.h"
 
 namespace
 {
@@ -9,23 +12,48 @@ bool isHex(const juce::String& s, int digits)
     return s.length() == digits && s.containsOnly("0123456789abcdefABCDEF");
 }
 
-// A list's name for a file must stay inside the set's folder.
-bool isPlainName(const juce::String& name)
+// Strict UTF-8: no stray or missing continuation bytes, no overlong forms
+// (an overlong '/' would otherwise read as a separator), no surrogates,
+// nothing above U+10FFFF.
+bool isStrictUTF8(const char* bytes, size_t length)
 {
-    if (name.isEmpty() || name == "." || name == ".." || name.containsAnyOf("/\\"))
-        return false;
-    for (auto c : name)
-        if (c < 0x20 || c == 0x7f)
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    for (size_t i = 0; i < length;)
+    {
+        const unsigned c = p[i];
+        if (c < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        size_t extra;
+        uint32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) { extra = 1; cp = c & 0x1F; }
+        else if (c >= 0xE0 && c <= 0xEF) { extra = 2; cp = c & 0x0F; }
+        else if (c >= 0xF0 && c <= 0xF4) { extra = 3; cp = c & 0x07; }
+        else return false;
+        if (length - i <= extra)
             return false;
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) || cp > 0x10FFFF
+            || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
     return true;
 }
 
-// A line's text: UTF-8 when its bytes are valid UTF-8, else ISO 8859-1 (the
+// A line's text: UTF-8 when its bytes are strict UTF-8, else ISO 8859-1 (the
 // lists of older Windows tools), so no byte is ever read as part of a longer
-// sequence than the line holds.
+// sequence than the line holds, nor as another character than it stands for.
 juce::String lineText(const char* bytes, size_t length)
 {
-    if (juce::CharPointer_UTF8::isValidString(bytes, (int) length))
+    if (isStrictUTF8(bytes, length))
         return juce::String::fromUTF8(bytes, (int) length);
     juce::String text;
     text.preallocateBytes(length * 2);
@@ -70,8 +98,17 @@ ChecksumList::Result ChecksumList::parse(const juce::String& listName, const voi
         if (stop > at && bytes[stop - 1] == '\r')
             --stop;
         ++lineNumber;
+        // A zero byte would end the name early (the rest of the line unread):
+        // such a line names no file clearly.
+        const bool holdsZero = std::memchr(bytes + at, 0, stop - at) != nullptr;
         const auto line = lineText(bytes + at, stop - at);
         at = end + 1;
+        if (holdsZero)
+        {
+            result.entries.clear();
+            result.error = lineError(listName, lineNumber, "holds a zero byte, so it names no file clearly.");
+            return result;
+        }
 
         const auto trimmed = line.trim();
         if (trimmed.isEmpty() || trimmed.startsWithChar(';') || trimmed.startsWithChar('#'))
@@ -119,15 +156,17 @@ ChecksumList::Result ChecksumList::parse(const juce::String& listName, const voi
             }
             else
             {
+                result.entries.clear();
                 result.error = lineError(listName, lineNumber, "is neither an MD5 nor a CRC32 checksum line.");
                 return result;
             }
         }
         if (name.startsWith("./"))
             name = name.substring(2);
-        if (! isPlainName(name))
+        if (! DDPSetFolder::isPlainName(name))
         {
-            result.error = lineError(listName, lineNumber, "names \"" + name
+            result.entries.clear();
+            result.error = lineError(listName, lineNumber, "names \"" + TextRules::escapeControlCharacters(name)
                                      + "\", which is not a file of the set's folder.");
             return result;
         }
@@ -142,24 +181,22 @@ ChecksumList::Result ChecksumList::parse(const juce::String& listName, const voi
 ChecksumList::Result ChecksumList::read(const juce::File& list)
 {
     Result result;
-    struct stat st {};
-    if (::stat(list.getFullPathName().toRawUTF8(), &st) != 0)
-    {
-        result.error = "The checksum list " + list.getFileName() + " cannot be read.";
-        return result;
-    }
-    if (! S_ISREG(st.st_mode))
-    {
-        result.error = list.getFileName() + " is not a regular file, so it is not read as a checksum list.";
-        return result;
-    }
-    if ((juce::int64) st.st_size > maxListBytes)
-        return parse(list.getFileName(), nullptr, (size_t) st.st_size);
+    const auto name = TextRules::escapeControlCharacters(list.getFileName());
     juce::MemoryBlock data;
-    if (! list.loadFileAsData(data))
+    juce::int64 size = 0;
+    switch (DDPSetFolder::readWhole(list, maxListBytes, data, &size))
     {
-        result.error = "The checksum list " + list.getFileName() + " cannot be read.";
-        return result;
+        case DDPSetFolder::Status::ok:
+            return parse(name, data.getData(), data.getSize());
+        case DDPSetFolder::Status::tooLarge:
+            return parse(name, nullptr, (size_t) size);
+        case DDPSetFolder::Status::notRegular:
+            result.error = name + " is not a regular file, so it is not read as a checksum list.";
+            return result;
+        case DDPSetFolder::Status::missing:
+        case DDPSetFolder::Status::unreadable:
+            break;
     }
-    return parse(list.getFileName(), data.getData(), data.getSize());
+    result.error = "The checksum list " + name + " cannot be read.";
+    return result;
 }

@@ -15,8 +15,13 @@
 // are comments; a UTF-8 byte order mark at the start is skipped; a name
 // starting with "./" loses it. Digests are kept in lower case.
 // Nothing in a list is trusted: a list larger than maxListBytes or with more
-// than maxEntries lines is refused before its lines are kept, and a name with
-// '/', '\\', ".." or a control character is refused with its line number.
+// than maxEntries lines is refused before its lines are kept, and a line
+// holding a zero byte or naming a file with '/', '\\', ".." or a control
+// character is refused with its line number (DDPSetFolder's rule for names).
+// The list is the one reader of checksum lists: "Open DDP", --check-ddp,
+// --pq-sheet and the PQ sheet read every list through it, and read the list
+// file itself through DDPSetFolder. Names in its messages have their control
+// characters escaped.
 class ChecksumList
 {
 public:
@@ -34,7 +39,7 @@ public:
     {
         bool ok = false;
         juce::String error;           // why the list cannot be used (names the list and the line)
-        std::vector<Entry> entries;   // in list order
+        std::vector<Entry> entries;   // in list order; none when the list is refused
     };
 
     // A set's list is a few hundred bytes; a list of a thousand files is far

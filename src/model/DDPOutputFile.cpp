@@ -4,9 +4,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "NewFile.h"
+
 DDPOutputFile::DDPOutputFile(const juce::File& file, bool takeDigest) : withDigest(takeDigest)
 {
-    fd = ::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Made anew: an old file of the name is replaced, a link there removed, not followed.
+    fd = NewFile::create(file);
     failed = fd < 0;
     buffers[0].data.malloc(bufferSize);
     if (withDigest && fd >= 0)

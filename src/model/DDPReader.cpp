@@ -1,12 +1,13 @@
 #include "DDPReader.h"
 
-#include <sys/stat.h>
-
+#include <cstring>
 #include <functional>
+#include <map>
 
 #include "ControlFileCipher.h"
-#include "ISOfile.h"
 #include "DDPRecords.h"
+#include "DDPSetFolder.h"
+#include "TextRules.h"
 
 namespace
 {
@@ -25,10 +26,11 @@ struct Stream
 // (sets of other writers, which also get the stricter checks).
 struct Context
 {
-    juce::File folder;
+    DDPSetFolder set;
     const juce::BlowFish* cipher = nullptr;
     bool lengthMismatchIsError = true;
     bool foreign() const { return cipher == nullptr; }
+    const juce::File& folder() const { return set.getFolder(); }
 };
 
 // Thrown to end the read with an error message.
@@ -39,59 +41,43 @@ struct Failure
 
 [[noreturn]] void fail(const juce::String& text) { throw Failure { text }; }
 
+// Text of the set in a message: control characters escaped.
+juce::String shown(const juce::String& text) { return TextRules::escapeControlCharacters(text); }
+
 juce::String field(const juce::MemoryBlock& data, size_t offset, int length)
 {
-    return juce::String(static_cast<const char*>(data.getData()) + offset, (size_t) length);
-}
-
-// The expected name, else the folder's file whose name equals it ignoring
-// case (the last of them in name order); a non-existent file when none.
-bool isRegularFile(const juce::File& f)
-{
-    struct stat st {};
-    return ::stat(f.getFullPathName().toRawUTF8(), &st) == 0 && S_ISREG(st.st_mode);
+    // Byte for byte (ISO 8859-1), so a NUL or a byte above 127 stays a
+    // character of its own and nothing is read past the field.
+    juce::String text;
+    const auto* bytes = static_cast<const uint8_t*>(data.getData()) + offset;
+    for (int i = 0; i < length; ++i)
+        text += juce::String::charToString(bytes[i] == 0 ? (juce::juce_wchar) 0xFFFD : (juce::juce_wchar) bytes[i]);
+    return text;
 }
 
 // Refuses a FIFO, a device or anything else that is not a plain file before
 // it is opened (reading a FIFO would wait for a writer for ever).
 void requireRegular(const juce::File& f)
 {
-    if (f.exists() && ! f.isDirectory() && ! isRegularFile(f))
+    if (DDPSetFolder::nodeOf(f) == DDPSetFolder::Node::other)
         fail(f.getFileName() + " is not a regular file (a FIFO, a device or a socket), so the DDP image set cannot be read.");
-}
-
-juce::File lookUp(const juce::File& folder, const juce::String& name)
-{
-    const auto exact = folder.getChildFile(name);
-    if (exact.existsAsFile())
-        return exact;
-    auto files = folder.findChildFiles(juce::File::findFiles, false, "*");
-    files.sort();
-    juce::File found;
-    for (auto& f : files)
-        if (f.getFileName().equalsIgnoreCase(name))
-            found = f;
-    return found;
-}
-
-// A name from DDPMS must stay inside the set's folder.
-bool isPlainFileName(const juce::String& name)
-{
-    return name.isNotEmpty() && name != "." && name != ".." && ! name.containsAnyOf("/\\")
-        && ! name.containsChar(0);
 }
 
 juce::MemoryBlock readControlFile(const juce::File& file, const Context& context)
 {
-    requireRegular(file);
-    if (file.getSize() > DDPReader::maxControlFileSize)
-        fail("File " + file.getFileName() + " is too large for a DDP control file.");
-    juce::MemoryBlock plain;
-    const bool read = context.cipher != nullptr ? ControlFileCipher::readPlain(*context.cipher, file, plain)
-                                                : file.loadFileAsData(plain);
-    if (! read)
-        fail("File " + file.getFileName() + " cannot be read.");
-    return plain;
+    juce::MemoryBlock data;
+    using Status = DDPSetFolder::Status;
+    switch (DDPSetFolder::readWhole(file, DDPReader::maxControlFileSize, data))
+    {
+        case Status::ok: break;
+        case Status::notRegular: requireRegular(file); [[fallthrough]];
+        case Status::missing:
+        case Status::unreadable: fail("File " + file.getFileName() + " cannot be read.");
+        case Status::tooLarge: fail("File " + file.getFileName() + " is too large for a DDP control file.");
+    }
+    if (context.cipher != nullptr)
+        ControlFileCipher::decipher(*context.cipher, data.getData(), data.getSize());
+    return data;
 }
 
 // A number field that may be blank (0) or hold anything a writer put there
@@ -106,8 +92,19 @@ juce::int64 number(const juce::String& text, const juce::String& what)
 {
     const auto t = text.trim();
     if (t.isEmpty() || ! t.containsOnly("0123456789"))
-        fail("Invalid " + what + " \"" + text + "\" in DDPMS file.");
+        fail("Invalid " + what + " \"" + shown(text) + "\" in DDPMS file.");
     return t.getLargeIntValue();
+}
+
+// A length or start of an image stream, in blocks: no CD holds more than 100
+// minutes of them.
+juce::int64 discBlocks(const juce::String& text, const juce::String& what, const juce::String& name)
+{
+    const auto n = number(text, what);
+    if (n > DDPReader::maxDiscFrames)
+        fail("The DDPMS file gives the image " + shown(name) + " the " + what + " " + juce::String(n)
+             + " blocks, more than a CD holds (" + juce::String(DDPReader::maxDiscFrames) + " blocks, 100 minutes).");
+    return n;
 }
 
 struct PQFile
@@ -115,12 +112,17 @@ struct PQFile
     juce::MemoryBlock data;
     juce::String name;
     int count = 0;
+    bool zeroISRCIsNone = false;
 
     juce::String get(int record, int offset, int length) const
     {
         return field(data, (size_t) record * DDPRecords::pqRecordSize + (size_t) offset, length);
     }
-    bool startsWith(int record, const char* prefix) const { return get(record, 0, 6) == prefix; }
+    bool startsWith(int record, const char* prefix) const { return get(record, 0, (int) std::strlen(prefix)) == prefix; }
+    juce::String where(int record) const
+    {
+        return "record " + juce::String(record + 1) + " of PQ descriptor file " + name;
+    }
 
     int twoDigits(int record, int offset) const
     {
@@ -137,9 +139,20 @@ struct PQFile
     int index(int record) const { return twoDigits(record, 6); }
     CDDuration time(int record) const
     {
-        return CDDuration(twoDigits(record, 10), twoDigits(record, 12), twoDigits(record, 14));
+        const int m = twoDigits(record, 10), s = twoDigits(record, 12), f = twoDigits(record, 14);
+        if (s >= 60 || f >= CDDuration::framesPerSecond)
+            fail("The time " + shown(get(record, 10, 2) + ":" + get(record, 12, 2) + ":" + get(record, 14, 2)) + " in "
+                 + where(record) + " is not a disc time: seconds run to 59 and frames to 74.");
+        return CDDuration(m, s, f);
     }
-    juce::String isrc(int record) const { return get(record, 20, 12).trim(); }
+    juce::String isrc(int record) const
+    {
+        const auto code = get(record, 20, 12).trim();
+        // Writers that copy a disc's subcode, or fill an empty field, write zeros for "no ISRC".
+        if (zeroISRCIsNone && code.containsOnly("0"))
+            return {};
+        return code;
+    }
     bool isEntry(int record) const { return get(record, 0, 4) == "VVVS"; }
     bool isLeadIn(int record) const { return get(record, 0, 8) == "VVVS0000"; }
     juce::String upc(int record) const { return get(record, 32, 13).trim(); }
@@ -160,8 +173,8 @@ struct StreamTable
 // is one this reader knows (DDP 1.00, 1.01 or 2.00). Returns the UPC.
 juce::String readIdentification(const Context& context, DDPReader::Result& result)
 {
-    const auto idFile = lookUp(context.folder, "ddpid");
-    if (! idFile.exists())
+    const auto idFile = context.set.find("ddpid");
+    if (idFile == juce::File())
         fail("File not found: DDPID.");
     const auto id = readControlFile(idFile, context);
     const juce::String notValid = "This is not a valid DDP 1.00, 1.01 or 2.00 fileset.";
@@ -183,17 +196,17 @@ juce::String readIdentification(const Context& context, DDPReader::Result& resul
 
 // DDPMS: one record per stream. Only records for the disc's main channel
 // (D0, S0) count. Image streams must name a file inside the folder, have a
-// numeric length (and start, when given), be audio (DA) before at most one
-// data stream (mode 1 in a session of its own), and be at most
-// maxImageStreams. The PQ descriptor and CD-TEXT records give their files'
-// names and lengths. A file whose size disagrees with its record goes to
-// `mismatch`. The file must end on a whole record.
-StreamTable readStreamRecords(const Context& context,
+// numeric length and start (when given) that fit on a CD, be audio (DA)
+// before at most one data stream (mode 1 in a session of its own), and be at
+// most maxImageStreams. The PQ descriptor and CD-TEXT records give their
+// files' names and lengths. A file whose size disagrees with its record goes
+// to `mismatch`; an image of another writer that ends in part of a block is
+// warned about. The file must end on a whole record.
+StreamTable readStreamRecords(const Context& context, DDPReader::Result& result,
                               const std::function<void(const juce::String&, const juce::File&, juce::int64, int)>& mismatch)
 {
-    const auto& folder = context.folder;
-    const auto msFile = lookUp(folder, "ddpms");
-    if (! msFile.exists())
+    const auto msFile = context.set.find("ddpms");
+    if (msFile == juce::File())
         fail("File not found: DDPMS.");
     const auto ms = readControlFile(msFile, context);
     StreamTable table;
@@ -211,16 +224,16 @@ StreamTable readStreamRecords(const Context& context,
         const auto dsl = field(ms, offset + 14, 8);
         if (sub == "        ")
         {
-            if (! isPlainFileName(name))
-                fail("Invalid image file name \"" + name + "\" in DDPMS file.");
+            if (! DDPSetFolder::isPlainName(name))
+                fail("Invalid image file name \"" + shown(name) + "\" in DDPMS file.");
             if ((int) table.streams.size() >= DDPReader::maxImageStreams)
                 fail("The DDPMS file lists more than " + juce::String(DDPReader::maxImageStreams) + " image streams.");
             Stream s;
             s.name = name;
-            s.file = folder.getChildFile(name);
-            s.length = number(dsl, "length");
+            s.file = DDPSetFolder::childOf(context.folder(), name);
+            s.length = discBlocks(dsl, "length", name);
             const auto dss = field(ms, offset + 22, 8);
-            s.start = dss.trim().isEmpty() ? streamSum : number(dss, "start");
+            s.start = dss.trim().isEmpty() ? streamSum : discBlocks(dss, "start", name);
             s.pregap = looseNumber(field(ms, offset + 42, 4)) + looseNumber(field(ms, offset + 46, 4));
             const auto cdm = field(ms, offset + 38, 2);
             if (context.foreign() && table.streams.empty() && cdm != "DA")
@@ -247,32 +260,43 @@ StreamTable readStreamRecords(const Context& context,
             }
             else if (context.foreign())
             {
-                fail("This DDP image set holds a stream in CD mode " + cdm
+                fail("This DDP image set holds a stream in CD mode " + shown(cdm)
                      + ", which is not audio; the program delivers audio CDs with at most one data session (mode 1) after the audio.");
             }
             else
             {
-                fail("CD Mode " + cdm + " not supported.");
+                fail("CD Mode " + shown(cdm) + " not supported.");
             }
-            const auto found = lookUp(folder, name);
-            if (found.existsAsFile() && isRegularFile(found) && found.getSize() / s.blockSize != s.length)
-                mismatch(name, found, s.length, s.blockSize);
+            const auto found = context.set.find(name);
+            juce::int64 size = 0;
+            if (found != juce::File() && DDPSetFolder::nodeOf(found, &size) == DDPSetFolder::Node::regular)
+            {
+                if (size / s.blockSize != s.length)
+                    mismatch(name, found, s.length, s.blockSize);
+                else if (context.foreign() && size % s.blockSize != 0)
+                    result.messages.push_back({ false, found.getFileName() + " ends with "
+                                                           + juce::String(size % s.blockSize)
+                                                           + " bytes that do not fill a whole block of "
+                                                           + juce::String(s.blockSize)
+                                                           + " bytes; they are not part of the disc and are left out." });
+            }
             streamSum += s.length;
             table.streams.push_back(s);
         }
         else if (sub == "PQ DESCR" || sub == "CDTEXT  ")
         {
-            if (! isPlainFileName(name))
-                fail("Invalid file name \"" + name + "\" in DDPMS file.");
+            if (! DDPSetFolder::isPlainName(name))
+                fail("Invalid file name \"" + shown(name) + "\" in DDPMS file.");
             const auto length = number(dsl, "length");
-            const auto f = lookUp(folder, name);
-            if (f.existsAsFile() && isRegularFile(f) && f.getSize() != length)
+            const auto f = context.set.find(name);
+            juce::int64 size = 0;
+            if (f != juce::File() && DDPSetFolder::nodeOf(f, &size) == DDPSetFolder::Node::regular && size != length)
                 mismatch(name, f, length, 1);
             (sub == "PQ DESCR" ? table.pqName : table.cdTextName) = name;
         }
         else
         {
-            fail("Invalid SUB identifier " + sub + " in DDPMS file.");
+            fail("Invalid SUB identifier " + shown(sub) + " in DDPMS file.");
         }
     }
     if (offset != ms.getSize())
@@ -283,7 +307,7 @@ StreamTable readStreamRecords(const Context& context,
 // The files DDPMS names: at least one image stream, the first of them audio;
 // every image file, the PQ descriptor file and the CD-TEXT file (when named)
 // present in the folder (matched ignoring case). Returns the PQ file.
-juce::File findSetFiles(const juce::File& folder, StreamTable& table, DDPReader::Result& result)
+juce::File findSetFiles(const Context& context, StreamTable& table, DDPReader::Result& result)
 {
     result.setFiles.add(table.msName);
     if (table.streams.empty())
@@ -293,21 +317,21 @@ juce::File findSetFiles(const juce::File& folder, StreamTable& table, DDPReader:
 
     for (auto& s : table.streams)
     {
-        const auto f = lookUp(folder, s.name);
-        if (! f.existsAsFile())
+        const auto f = context.set.find(s.name);
+        if (f == juce::File() || DDPSetFolder::nodeOf(f) == DDPSetFolder::Node::none)
             fail("Invalid or non-existing image file " + s.name + ".");
         requireRegular(f);
         s.file = f;
         result.setFiles.addIfNotAlreadyThere(f.getFileName());
     }
-    const auto pqFile = table.pqName.isEmpty() ? juce::File() : lookUp(folder, table.pqName);
-    if (! pqFile.existsAsFile())
+    const auto pqFile = table.pqName.isEmpty() ? juce::File() : context.set.find(table.pqName);
+    if (pqFile == juce::File() || DDPSetFolder::nodeOf(pqFile) == DDPSetFolder::Node::none)
         fail("Invalid or non-existing PQ file " + table.pqName + ".");
     result.setFiles.addIfNotAlreadyThere(pqFile.getFileName());
     if (table.cdTextName.isNotEmpty())
     {
-        const auto f = lookUp(folder, table.cdTextName);
-        if (! f.existsAsFile())
+        const auto f = context.set.find(table.cdTextName);
+        if (f == juce::File() || DDPSetFolder::nodeOf(f) == DDPSetFolder::Node::none)
             fail("Invalid or non-existing CD-Text file " + table.cdTextName + ".");
         requireRegular(f);
         result.cdTextFile = f;
@@ -335,6 +359,7 @@ AudioSession readPQEntries(const juce::File& pqFile, const StreamTable& table, c
     AudioSession session;
     auto& pq = session.pq;
     pq.name = table.pqName;
+    pq.zeroISRCIsNone = context.foreign();
     pq.data = readControlFile(pqFile, context);
     if (pq.data.getSize() % DDPRecords::pqRecordSize != 0)
         fail("The PQ descriptor file " + pq.name + " is truncated: its last record is incomplete.");
@@ -382,7 +407,9 @@ IndexItemPtr makeRow(const PQFile& pq, const juce::File& folder, int record, int
 // The audio rows, walking backwards from the last track to the first: each
 // track's entries (VVVS with its number) become rows that end where the next
 // begins. Returns the MCN/UPC the PQ entries carry (the earliest one given).
-juce::String readRows(const AudioSession& session, const StreamTable& table, const juce::File& folder,
+// In a set of another writer every index point from index 1 on must lie in
+// its image: one before the image begins would have no audio.
+juce::String readRows(const AudioSession& session, const StreamTable& table, const Context& context,
                       DDPReader::Result& result)
 {
     const auto& pq = session.pq;
@@ -398,7 +425,12 @@ juce::String readRows(const AudioSession& session, const StreamTable& table, con
             continue;
         }
         const auto& stream = table.streams[(size_t) (A == 1 ? 0 : k - 1)];
-        auto row = makeRow(pq, folder, p, k, stream, T);
+        auto row = makeRow(pq, context.folder(), p, k, stream, T);
+        if (context.foreign() && row->index >= 1 && ! row->hasFile())
+            fail("Track " + juce::String(k) + (row->index == 1 ? "" : " index " + juce::String(row->index))
+                 + " begins at " + pq.time(p).toString() + ", before the audio image " + stream.file.getFileName()
+                 + " begins (at " + CDDuration((int) stream.start).toString()
+                 + " by the DDPMS file): the set does not hold the audio of track " + juce::String(k) + ".");
         T = pq.time(p);
         if (pq.upc(p).isNotEmpty())
             pqUPC = pq.upc(p);
@@ -411,12 +443,31 @@ juce::String readRows(const AudioSession& session, const StreamTable& table, con
     return pqUPC;
 }
 
+// Whether the data image holds an ISO 9660 primary volume descriptor (type
+// 1, "CD001", version 1) in the 16th block of the volume that begins at
+// `block`: where an ISO 9660 volume has it, not anywhere in the image.
+bool holdsISOVolumeAt(const Stream& data, juce::int64 block)
+{
+    constexpr uint8_t descriptor[] = { 1, 'C', 'D', '0', '0', '1', 1 };
+    const juce::int64 sector = (block + 16) * data.blockSize;
+    // The 2,048 user bytes of a raw sector follow its header.
+    const int lastStart = data.blockSize - 2048;
+    std::vector<uint8_t> bytes((size_t) lastStart + sizeof(descriptor));
+    if (! DDPSetFolder::readAt(data.file, sector, bytes.data(), bytes.size()))
+        return false;
+    for (int at = 0; at <= lastStart; at += 8)
+        if (std::memcmp(bytes.data() + at, descriptor, sizeof(descriptor)) == 0)
+            return true;
+    return false;
+}
+
 // The data session of an Enhanced CD: a lead-in entry (VVVS00) right after
 // the audio lead-out, a data lead-out after it, entries of exactly one track
-// (the one after the last audio track) in between, a valid ISO 9660 image,
-// and lead-out and lead-in lengths that do not run backwards.
-void readDataSession(const AudioSession& session, const StreamTable& table, const juce::File& folder,
-                     DDPReader::Result& result)
+// (the one after the last audio track) in between with an index 1, where the
+// data image holds an ISO 9660 volume, and lead-out and lead-in lengths that
+// do not run backwards. Returns the record of the data lead-out.
+int readDataSession(const AudioSession& session, const StreamTable& table, const Context& context,
+                    DDPReader::Result& result)
 {
     const auto& pq = session.pq;
     result.hasDataSession = true;
@@ -435,11 +486,22 @@ void readDataSession(const AudioSession& session, const StreamTable& table, cons
     if (dataLeadOut - 1 == leadIn || D != session.tracks + 1)
         fail("Invalid number of data tracks found in data session.");
     const auto& data = table.streams.back();
-    if (ISOfile(data.file.getFullPathName()).getPrimVDpos() < 0)
-        fail(data.name + " is not a valid ISO file.");
+    if (context.foreign())
+    {
+        for (int q = leadIn + 1; q < dataLeadOut; ++q)
+            if (! pq.isEntry(q) || pq.track(q) != D)
+                fail("Invalid number of data tracks found in data session: " + pq.where(q)
+                     + " is not an entry of the data track " + juce::String(D) + ".");
+        juce::int64 size = 0;
+        DDPSetFolder::nodeOf(data.file, &size);
+        const CDDuration end((int) (data.start + size / data.blockSize));
+        if (T.getTimeInFrames() > end.getTimeInFrames())
+            fail("The PQ descriptor file " + pq.name + " puts the lead-out of the data session at " + T.toString()
+                 + ", past the end of the data image " + data.file.getFileName() + " at " + end.toString() + ".");
+    }
     for (int q = dataLeadOut - 1; q > leadIn && pq.track(q) == D; --q)
     {
-        auto row = makeRow(pq, folder, q, D, data, T);
+        auto row = makeRow(pq, context.folder(), q, D, data, T);
         T = pq.time(q);
         result.dataItems.insert(0, row);
     }
@@ -447,16 +509,45 @@ void readDataSession(const AudioSession& session, const StreamTable& table, cons
         result.dataLeadInLength = pq.time(leadIn + 1) - dataLeadInTime;
     if (result.leadOutLength.getTimeInFrames() < 0 || result.dataLeadInLength.getTimeInFrames() < 0)
         fail("The entries of PQ descriptor file " + pq.name + " are not in time order.");
+
+    // The volume begins at the data track's index 1.
+    const IndexItem* volume = nullptr;
+    for (const auto& row : result.dataItems)
+        if (volume == nullptr && row->index == 1)
+            volume = row.get();
+    if (volume == nullptr || ! volume->hasFile()
+        || ! holdsISOVolumeAt(data, volume->fileOffset.getTimeInFrames()))
+        fail(data.name + " is not a valid ISO file.");
+    return dataLeadOut;
+}
+
+// A set of another writer ends with its (last) lead-out: after it only
+// further lead-out entries (the final lead-out) may follow, since any other
+// entry would be left out of the disc without a word.
+void checkNothingAfterLeadOut(const PQFile& pq, int leadOut)
+{
+    for (int r = leadOut + 1; r < pq.count; ++r)
+        if (! pq.startsWith(r, "VVVSAA"))
+            fail("The PQ descriptor file " + pq.name + " holds entries after the lead-out of the disc ("
+                 + pq.where(r) + (pq.isEntry(r) ? ": track " + shown(pq.get(r, 4, 2)) + " index " + shown(pq.get(r, 6, 2))
+                                                : juce::String(": not a PQ entry"))
+                 + "); the disc would end before them.");
 }
 
 // The audio entries as the set gives them, and for a set of another writer
 // the rules of an audio CD: entries are PQ entries ("VVVS"), the first track
 // is 1 and starts no earlier than 00:02:00, tracks follow one another by one,
-// indexes of a track rise by one from 0 or 1, times rise.
+// each has an index 1, indexes of a track rise by one from 0 or 1, times rise.
 void readAudioEntries(const AudioSession& session, bool strict, DDPReader::Result& result)
 {
     const auto& pq = session.pq;
     int lastTrack = 0, lastIndex = 0, lastTime = -1;
+    const auto where = " in PQ descriptor file " + pq.name + ".";
+    auto checkTrackEnd = [&] {
+        if (strict && lastTrack > 0 && lastIndex < 1)
+            fail("Track " + juce::String(lastTrack) + " has a pause (index 0) but no index 1" + where
+                 + " It holds no audio of its own.");
+    };
     for (int r = 0; r < session.leadOut; ++r)
     {
         if (pq.isLeadIn(r))
@@ -466,10 +557,11 @@ void readAudioEntries(const AudioSession& session, bool strict, DDPReader::Resul
         DDPReader::PQPoint point { pq.track(r), pq.index(r), pq.time(r), pq.isrc(r) };
         if (strict)
         {
-            const auto where = " in PQ descriptor file " + pq.name + ".";
             if (lastTrack == 0 && point.track != 1)
                 fail("The tracks of this DDP image set are not in order: its first track is "
                      + juce::String(point.track) + ", not 1" + where);
+            if (point.track != lastTrack)
+                checkTrackEnd();
             if (point.track != lastTrack && point.track != lastTrack + 1)
                 fail("The tracks of this DDP image set are not in order: track " + juce::String(point.track)
                      + " follows track " + juce::String(lastTrack) + where);
@@ -484,14 +576,13 @@ void readAudioEntries(const AudioSession& session, bool strict, DDPReader::Resul
             if (point.track == 1 && point.index == 1 && point.time.getTimeInFrames() < 150)
                 fail("Track 1 starts at " + point.time.toString()
                      + ", before 00:02:00: this is not the layout of an audio CD.");
-            if (point.isrc.isNotEmpty() && ! DDPRecords::isWellFormedISRC(point.isrc))
-                fail("Track " + juce::String(point.track) + " has the malformed ISRC \"" + point.isrc + "\"" + where);
         }
         lastTrack = point.track;
         lastIndex = point.index;
         lastTime = point.time.getTimeInFrames();
         result.audioEntries.push_back(point);
     }
+    checkTrackEnd();
     result.audioLeadOut = session.leadOutTime;
     if (strict && session.leadOutTime.getTimeInFrames() <= lastTime)
         fail("The entries of PQ descriptor file " + pq.name + " are not in time order.");
@@ -504,11 +595,14 @@ void readAudioEntries(const AudioSession& session, bool strict, DDPReader::Resul
 // Neither: the PQ entries point past the end of the image.
 void placeAudioImage(StreamTable& table, const AudioSession& session)
 {
-    const int S = (int) table.streams.size();
     auto& first = table.streams.front();
     auto& last = table.streams[(size_t) (session.audioStreams - 1)];
     const juce::int64 leadOut = session.leadOutTime.getTimeInFrames();
-    auto frames = [](const Stream& s) { return s.file.getSize() / s.blockSize; };
+    auto frames = [](const Stream& s) {
+        juce::int64 size = 0;
+        DDPSetFolder::nodeOf(s.file, &size);
+        return size / s.blockSize;
+    };
     if (session.audioStreams == 1)
     {
         if (first.start + frames(first) < leadOut && first.pregap > 0
@@ -519,7 +613,6 @@ void placeAudioImage(StreamTable& table, const AudioSession& session)
         fail("The PQ descriptor file " + session.pq.name + " points past the end of the audio image "
              + last.file.getFileName() + ": its lead-out lies at " + session.leadOutTime.toString()
              + ", the image ends at " + CDDuration((int) (last.start + frames(last))).toString() + ".");
-    juce::ignoreUnused(S);
 }
 
 // The project's fixed pregap row stands for the first 150 frames of track
@@ -573,14 +666,67 @@ void joinPregap(const juce::String& pqName, const Stream& image, const juce::Fil
     }
 }
 
+// A set of another writer may give a track's ISRC on each of its entries, on
+// its index 1 only, or on its pause only. The project keeps it once, on the
+// track's first row (the fixed pregap row for track 1), as the program's own
+// sets hold it, and the entries carry it on the track's first entry. Where a
+// track's entries give two codes, its index 1's is kept, with a warning.
+void keepISRCOncePerTrack(DDPReader::Result& result)
+{
+    std::map<int, juce::String> kept;
+    std::map<int, juce::StringArray> given;
+    for (const auto& e : result.audioEntries)
+    {
+        if (e.isrc.isEmpty())
+            continue;
+        given[e.track].addIfNotAlreadyThere(e.isrc);
+        if (e.index == 1)
+            kept[e.track] = e.isrc;
+    }
+    for (const auto& [track, codes] : given)
+    {
+        auto& code = kept[track];
+        if (code.isEmpty())
+            code = codes[0];
+        if (codes.size() > 1)
+        {
+            juce::StringArray quoted;
+            for (const auto& c : codes)
+                quoted.add("\"" + shown(c) + "\"");
+            result.messages.push_back({ false, "The PQ entries of track " + juce::String(track) + " give "
+                                                   + juce::String(codes.size()) + " different ISRCs ("
+                                                   + quoted.joinIntoString(", ") + "); the program keeps \""
+                                                   + shown(code) + "\"." });
+        }
+    }
+    auto codeOf = [&kept](int track) {
+        const auto it = kept.find(track);
+        return it == kept.end() ? juce::String() : it->second;
+    };
+    int previous = 0;
+    for (auto& e : result.audioEntries)
+    {
+        e.isrc = e.track != previous ? codeOf(e.track) : juce::String();
+        previous = e.track;
+    }
+    result.pregapISRC = codeOf(1);
+    previous = 1;   // the pregap row is track 1's first
+    for (auto& row : result.items)
+    {
+        row->isrc = row->track != previous ? codeOf(row->track) : juce::String();
+        previous = row->track;
+    }
+}
+
 void readSet(const Context& context, DDPReader::Result& result)
 {
-    const auto& folder = context.folder;
     // A file whose length disagrees with DDPMS: an error, or a warning that
     // the read goes on past.
     auto mismatch = [&](const juce::String& name, const juce::File& file, juce::int64 expected, int blockSize) {
         auto text = "File " + name + " has a different length than as specified in the DDPMS file.";
-        const auto actual = file.getSize() / blockSize;
+        juce::int64 size = 0;
+        DDPSetFolder::nodeOf(file, &size);
+        const auto actual = size / blockSize;
         if (context.foreign() && actual < expected)
             text = "File " + name + " is shorter than the DDPMS file says (" + juce::String(actual) + " of "
                  + juce::String(expected) + (blockSize == 1 ? " bytes" : " blocks") + "): the set is truncated.";
@@ -590,15 +736,15 @@ void readSet(const Context& context, DDPReader::Result& result)
     };
 
     const auto idUPC = readIdentification(context, result);
-    auto table = readStreamRecords(context, mismatch);
-    const auto pqFile = findSetFiles(folder, table, result);
+    auto table = readStreamRecords(context, result, mismatch);
+    const auto pqFile = findSetFiles(context, table, result);
     result.mcn = idUPC;
     const auto session = readPQEntries(pqFile, table, context);
     readAudioEntries(session, context.foreign(), result);
     if (context.foreign())
         placeAudioImage(table, session);
     result.imageStartFrame = (int) table.streams.front().start;
-    auto pqUPC = readRows(session, table, folder, result);
+    auto pqUPC = readRows(session, table, context, result);
     if (context.foreign() && pqUPC.containsOnly("0"))
         pqUPC = {};
 
@@ -611,11 +757,16 @@ void readSet(const Context& context, DDPReader::Result& result)
         result.mcn = pqUPC;
     }
     if (context.foreign() && result.mcn.isNotEmpty() && ! DDPRecords::isWellFormedUPC(result.mcn))
-        fail("The MCN/UPC \"" + result.mcn + "\" of this DDP image set is malformed: it needs 13 digits.");
+        fail("The MCN/UPC \"" + shown(result.mcn) + "\" of this DDP image set is malformed: it needs 13 digits.");
 
+    int lastLeadOut = session.leadOut;
     if (table.dataStream)
-        readDataSession(session, table, folder, result);
-    joinPregap(table.pqName, table.streams.front(), folder, result);
+        lastLeadOut = readDataSession(session, table, context, result);
+    if (context.foreign())
+        checkNothingAfterLeadOut(session.pq, lastLeadOut);
+    joinPregap(table.pqName, table.streams.front(), context.folder(), result);
+    if (context.foreign())
+        keepISRCOncePerTrack(result);
 }
 }
 
@@ -637,14 +788,11 @@ DDPReader::Result DDPReader::read(const juce::File& folder, const juce::BlowFish
 DDPReader::Result DDPReader::read(const juce::File& folder, const Options& options)
 {
     Result result;
-    Context context;
-    context.folder = folder;
-    context.cipher = options.cipher;
-    context.lengthMismatchIsError = options.lengthMismatchIsError;
     try
     {
         if (! folder.isDirectory())
             fail("The folder " + folder.getFullPathName() + " does not exist.");
+        Context context { DDPSetFolder(folder), options.cipher, options.lengthMismatchIsError };
         readSet(context, result);
         result.ok = true;
     }

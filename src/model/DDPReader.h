@@ -17,10 +17,16 @@
 //   pre-gap fields and the image's length say which); index 0 pre-gaps of any
 //   length, up to 99 indexes a track, ISRCs, the MCN.
 // What is not a Red Book audio CD is refused with a message saying what it
-// is (a DVD set, a data-only CD, PQ entries past the end of the image, tracks
-// out of order, a data session the program cannot deliver). Reading a set
-// reads its control files only, never its audio; only regular files are
-// opened (a FIFO or device in the folder is refused by name).
+// is (a DVD set, a data-only CD, PQ entries past the end of the image or
+// after the lead-out, tracks out of order or without an index 1, times that
+// are not disc times, an image that begins after its track, a data session
+// the program cannot deliver or whose ISO 9660 volume is not where its track
+// begins). A set of another writer gives "no ISRC" as twelve zeros, and a
+// track's ISRC on any of its entries: the rows and entries carry it once, on
+// the track's first (the pregap row for track 1). Reading a set reads its
+// control files only, never its audio, through DDPSetFolder (regular files
+// only, sizes checked first). Text of the set in a message has its control
+// characters escaped.
 // Knows nothing of windows: the messages it would show come back in order,
 // at most one error and always last.
 class DDPReader
@@ -83,4 +89,7 @@ public:
     // Upper bounds that keep every table of the reader small.
     static constexpr int maxImageStreams = 100;
     static constexpr juce::int64 maxControlFileSize = 4 * 1024 * 1024;
+    // No CD holds more than 100 minutes: the largest length or start, in
+    // blocks, of an image stream.
+    static constexpr int maxDiscFrames = 100 * CDDuration::framesPerMinute;
 };

@@ -1,9 +1,8 @@
 #include "DDPSetLoader.h"
 
-#include <sys/stat.h>
-
 #include "CDItem.h"
 #include "CDTextCodec.h"
+#include "DDPSetFolder.h"
 
 bool DDPSetLoader::fill(CDItem& project, const DDPReader::Result& read, juce::StringArray& warnings,
                         juce::String& error)
@@ -12,22 +11,19 @@ bool DDPSetLoader::fill(CDItem& project, const DDPReader::Result& read, juce::St
     if (read.cdTextFile != juce::File())
     {
         const auto& f = read.cdTextFile;
-        struct stat st {};
-        if (::stat(f.getFullPathName().toRawUTF8(), &st) != 0 || ! S_ISREG(st.st_mode))
+        juce::int64 size = 0;
+        switch (DDPSetFolder::readWhole(f, CDTextCodec::maxFileBytes, cdText, &size))
         {
-            error = "The CD-TEXT file " + f.getFileName() + " cannot be read.";
-            return false;
-        }
-        if ((juce::int64) st.st_size > maxCDTextBytes)
-        {
-            error = "The CD-TEXT file " + f.getFileName() + " is " + juce::String((juce::int64) st.st_size)
-                  + " bytes long, more than the 8 blocks of 256 packs a disc holds.";
-            return false;
-        }
-        if (! f.loadFileAsData(cdText))
-        {
-            error = "The CD-TEXT file " + f.getFileName() + " cannot be read.";
-            return false;
+            case DDPSetFolder::Status::ok: break;
+            case DDPSetFolder::Status::tooLarge:
+                error = "The CD-TEXT file " + f.getFileName() + " is " + juce::String(size)
+                      + " bytes long, more than the 8 blocks of 256 packs a disc holds.";
+                return false;
+            case DDPSetFolder::Status::missing:
+            case DDPSetFolder::Status::notRegular:
+            case DDPSetFolder::Status::unreadable:
+                error = "The CD-TEXT file " + f.getFileName() + " cannot be read.";
+                return false;
         }
     }
 
@@ -79,27 +75,29 @@ DDPSetLoader::Outcome DDPSetLoader::load(const juce::File& folder, CDItem& proje
         outcome.error = "The verification was stopped.";
         return outcome;
     }
+    outcome.warnings.addArray(v.notes);
+    if (! outcome.read.ok)
+    {
+        outcome.error = v.refusesSet() ? v.describe() : outcome.read.errorText();
+        return outcome;
+    }
+    juce::String fillError;
+    if (! fill(project, outcome.read, outcome.warnings, fillError))
+    {
+        project.reset();
+        outcome.error = v.refusesSet() ? v.describe() : fillError;
+        return outcome;
+    }
+    outcome.summary = DDPSetSummary::of(outcome.read, project.originalCDText);
     if (v.refusesSet())
     {
         outcome.error = v.describe();
-        return outcome;
-    }
-    if (! outcome.read.ok)
-    {
-        outcome.error = outcome.read.errorText();
         return outcome;
     }
     if (v.outcome == DDPSetVerifier::Outcome::noList)
         outcome.warnings.add(DDPSetVerifier::noListText);
     else if (! v.unlistedFiles().isEmpty())
         outcome.warnings.add("No checksum list covers " + v.unlistedFiles().joinIntoString(", ") + ".");
-
-    if (! fill(project, outcome.read, outcome.warnings, outcome.error))
-    {
-        project.reset();
-        return outcome;
-    }
-    outcome.summary = DDPSetSummary::of(outcome.read, project.originalCDText);
     outcome.ok = true;
     return outcome;
 }

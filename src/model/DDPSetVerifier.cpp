@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "DDPDigest.h"
+#include "DDPSetFolder.h"
+#include "TextRules.h"
 
 const char* const DDPSetVerifier::noListText = "This DDP image set has no checksum list, so it cannot be verified.";
 
@@ -19,37 +21,11 @@ using Status = DDPSetVerifier::Status;
 // Content-sniffed lists are small text files.
 constexpr juce::int64 maxSniffedListBytes = 64 * 1024;
 
-enum class Node { none, regular, other };
+using Node = DDPSetFolder::Node;
 
 Node nodeOf(const juce::File& f, juce::int64* size = nullptr)
 {
-    struct stat st {};
-    if (::stat(f.getFullPathName().toRawUTF8(), &st) != 0)
-        return Node::none;
-    if (size != nullptr)
-        *size = (juce::int64) st.st_size;
-    return S_ISREG(st.st_mode) ? Node::regular : Node::other;
-}
-
-// The folder's entries (not its subfolders), in name order.
-juce::Array<juce::File> entriesOf(const juce::File& folder)
-{
-    auto all = folder.findChildFiles(juce::File::findFiles, false, "*");
-    all.sort();
-    return all;
-}
-
-// The folder's entry of that name: exact, else the last one equal ignoring case.
-juce::File lookUp(const juce::Array<juce::File>& entries, const juce::File& folder, const juce::String& name)
-{
-    const auto exact = folder.getChildFile(name);
-    if (nodeOf(exact) != Node::none)
-        return exact;
-    juce::File found;
-    for (auto& f : entries)
-        if (f.getFileName().equalsIgnoreCase(name))
-            found = f;
-    return found;
+    return DDPSetFolder::nodeOf(f, size);
 }
 
 struct Expected
@@ -75,16 +51,9 @@ struct Target
 // One pass over the file: MD5 and CRC32 as wanted. False when stopped.
 bool hashFile(Target& t, std::vector<char>& buffer, DDPSetVerifier::Progress* progress)
 {
-    const int fd = ::open(t.file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = DDPSetFolder::openRegular(t.file);
     if (fd < 0)
     {
-        t.readFailed = true;
-        return true;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || ! S_ISREG(st.st_mode))
-    {
-        ::close(fd);
         t.readFailed = true;
         return true;
     }
@@ -194,11 +163,14 @@ DDPSetVerifier::Report DDPSetVerifier::verify(const juce::File& folder, const ju
                                               Progress* progress)
 {
     Report report;
-    const auto entries = entriesOf(folder);
+    const DDPSetFolder set(folder);
+    const auto& entries = set.getEntries();
+    auto lookUp = [&set](const juce::String& name) { return set.find(name); };
 
     // The lists: by name, else by content (a small file outside the set whose
     // every line is a checksum of a file in the folder).
     std::vector<std::pair<juce::String, ChecksumList::Result>> lists;
+    juce::StringArray sniffedLists;
     for (auto& f : entries)
     {
         const auto name = f.getFileName();
@@ -213,21 +185,34 @@ DDPSetVerifier::Report DDPSetVerifier::verify(const juce::File& folder, const ju
                 report.error = list.error;
                 return report;
             }
-            lists.emplace_back(name, std::move(list));
+            // An empty list, or one of comments only, verifies nothing: it
+            // does not count as a list, and the person is told so.
+            if (list.entries.empty())
+            {
+                report.notes.add("The checksum list " + TextRules::escapeControlCharacters(name)
+                                 + " names no file, so it verifies nothing.");
+            }
+            else
+            {
+                lists.emplace_back(name, std::move(list));
+            }
         }
         else if (node == Node::regular && size > 0 && size <= maxSniffedListBytes && ! setFiles.contains(name, true))
         {
             auto list = ChecksumList::read(f);
             bool namesFolderFiles = list.ok && ! list.entries.empty();
             for (auto& e : list.entries)
-                namesFolderFiles = namesFolderFiles && lookUp(entries, folder, e.fileName) != juce::File()
+                namesFolderFiles = namesFolderFiles && lookUp(e.fileName) != juce::File()
                                 && ! e.fileName.equalsIgnoreCase(name);
             if (namesFolderFiles)
+            {
+                sniffedLists.add(name);
                 lists.emplace_back(name, std::move(list));
+            }
         }
     }
     for (auto& l : lists)
-        report.listNames.add(l.first);
+        report.listNames.add(TextRules::escapeControlCharacters(l.first));
 
     // Every listed file once, with all that the lists expect of it.
     std::vector<Target> targets;
@@ -235,7 +220,7 @@ DDPSetVerifier::Report DDPSetVerifier::verify(const juce::File& folder, const ju
     for (auto& [listName, list] : lists)
         for (auto& e : list.entries)
         {
-            auto file = lookUp(entries, folder, e.fileName);
+            auto file = lookUp(e.fileName);
             const auto key = file == juce::File() ? "missing:" + e.fileName.toLowerCase() : file.getFullPathName();
             auto it = byPath.find(key);
             if (it == byPath.end())
@@ -248,7 +233,7 @@ DDPSetVerifier::Report DDPSetVerifier::verify(const juce::File& folder, const ju
                 targets.push_back(t);
             }
             auto& t = targets[it->second];
-            t.expected.push_back({ e.kind, e.digest, listName, e.fileName });
+            t.expected.push_back({ e.kind, e.digest, TextRules::escapeControlCharacters(listName), e.fileName });
             (e.kind == ChecksumList::Kind::md5 ? t.wantMD5 : t.wantCRC) = true;
         }
 
@@ -316,17 +301,22 @@ DDPSetVerifier::Report DDPSetVerifier::verify(const juce::File& folder, const ju
                 return true;
         return false;
     };
-    juce::StringArray candidates = setFiles;
-    if (candidates.isEmpty())
-        for (auto& f : entries)
-            if (! report.listNames.contains(f.getFileName()))
-                candidates.add(f.getFileName());
-    for (auto& name : candidates)
+    juce::Array<juce::File> candidates;
+    if (setFiles.isEmpty())
     {
-        const auto f = lookUp(entries, folder, name);
-        if (f != juce::File() && ! covered(f))
-            report.files.push_back({ f.getFileName(), Status::unlisted, "no checksum list names it" });
+        for (auto& f : entries)
+            if (! ChecksumList::isListName(f.getFileName()) && ! sniffedLists.contains(f.getFileName()))
+                candidates.add(f);
     }
+    else
+    {
+        for (auto& name : setFiles)
+            candidates.add(lookUp(name));
+    }
+    for (auto& f : candidates)
+        if (f != juce::File() && ! covered(f))
+            report.files.push_back({ TextRules::escapeControlCharacters(f.getFileName()), Status::unlisted,
+                                     "no checksum list names it" });
 
     report.outcome = lists.empty() ? Outcome::noList : damaged ? Outcome::damaged : Outcome::sound;
     return report;

@@ -13,11 +13,15 @@
 //
 // Lists: every file of the folder whose name ChecksumList::isListName
 // accepts, and every other small regular file (not a file of the set) whose
-// whole content parses as a checksum list. Each listed file is read once,
+// whole content parses as a checksum list. A list that names no file (empty,
+// comments only) verifies nothing: it is noted and does not count, so a set
+// with only such lists is a set without a list. Each listed file is read once,
 // streamed in large blocks, its MD5 and CRC32 taken in the same pass when
 // lists of both kinds name it. Files are looked up by their exact name, else
 // ignoring case. Only regular files are ever opened: a FIFO or a device
-// named by a list (or lying in the folder) is reported, never read.
+// named by a list (or lying in the folder) is reported, never read. The
+// folder's files are found and opened through DDPSetFolder; names shown in
+// the report have their control characters escaped.
 class DDPSetVerifier
 {
 public:
@@ -45,6 +49,7 @@ public:
         juce::StringArray listNames;        // the lists read, in name order
         std::vector<FileResult> files;      // listed files in list order, then unlisted ones
         juce::String error;                 // listError: the list's message
+        juce::StringArray notes;            // lists that name no file (read, not counted as lists)
 
         bool refusesSet() const { return outcome == Outcome::damaged || outcome == Outcome::listError; }
         juce::StringArray badFiles() const;  // missing and mismatching files

@@ -281,7 +281,7 @@ void DDPWriter::writeSet()
         juce::String error;
         if (passThrough)
         {
-            if (! file.replaceWithData(project.originalCDText.getData(), project.originalCDText.getSize()))
+            if (! DDPOutputFile::writeWholeFile(file, project.originalCDText.getData(), project.originalCDText.getSize()))
                 fail("Error writing " + juce::String(DDPRecords::cdTextFileName) + ".");
         }
         else if (! CDTextFile::write(project, file, error))

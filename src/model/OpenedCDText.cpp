@@ -58,7 +58,7 @@ juce::StringArray OpenedCDText::describeBlocks(const juce::MemoryBlock& s)
 {
     juce::StringArray names;
     for (const auto& block : DDPSetSummary::readTextBlocks(s))
-        names.add("block " + juce::String(block.number) + " (" + block.language + ", " + block.characterSet + ")");
+        names.add(block.describe());
     return names;
 }
 

@@ -1,5 +1,6 @@
 #include "SourceReader.h"
 
+#include "DDPSetFolder.h"
 #include "FlacSourceReader.h"
 #include "SourceIntegrity.h"
 #include "RawAudioFormat.h"
@@ -25,7 +26,8 @@ SourceReader::Kind SourceReader::kindOf(const juce::File& file)
     if (name.endsWith(".dat"))
         return Kind::ddpImage;
     const auto folder = file.getParentDirectory();
-    if (folder.getChildFile("DDPMS").existsAsFile() || folder.getChildFile("ddpms").existsAsFile())
+    // DDPMS found as every reader of a set finds it: in any letter case.
+    if (DDPSetFolder::lookUp(folder, "DDPMS") != juce::File())
         return Kind::ddpImage;
     return Kind::none;
 }

@@ -94,4 +94,23 @@ juce::String tooManyPacksMessage(int packs)
     return "The CD text needs " + juce::String(packs) + " packs, but a disc holds at most "
          + juce::String(maxCDTextPacks) + ". Please shorten the CD text.";
 }
+
+juce::String escapeControlCharacters(const juce::String& text)
+{
+    bool clean = true;
+    for (auto c : text)
+        clean = clean && ! (c < 0x20 || (c >= 0x7f && c <= 0x9f));
+    if (clean)
+        return text;
+    juce::String shown;
+    shown.preallocateBytes((size_t) text.getNumBytesAsUTF8() + 16);
+    for (auto c : text)
+    {
+        if (c < 0x20 || (c >= 0x7f && c <= 0x9f))
+            shown << "\\x" << juce::String::toHexString((int) c).paddedLeft('0', 2).toUpperCase();
+        else
+            shown += juce::String::charToString(c);
+    }
+    return shown;
+}
 }

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "CDTextCodec.h"
+
 class CDItem;
 
 // The text rules of the disc: CD-TEXT strings, ISRC codes and the MCN.
@@ -10,7 +12,7 @@ class CDItem;
 namespace TextRules
 {
     constexpr int maxCDTextChars = 160;
-    constexpr int maxCDTextPacks = 256;
+    constexpr int maxCDTextPacks = CDTextCodec::maxPacks;
 
     // At most 160 characters, each a printable ISO 8859-1 character
     // (isLatin1Char). The empty string is valid.
@@ -45,4 +47,10 @@ namespace TextRules
 
     // The message for a project whose CD-TEXT needs more packs than a disc holds.
     juce::String tooManyPacksMessage(int packs);
+
+    // Text from outside (a name or code of a DDP set) as it may be shown in a
+    // box, a message or a line of output: every control character (U+0000 to
+    // U+001F, U+007F to U+009F) written as \xHH, so such text can neither
+    // break a line nor act on a terminal (escape sequences, the bell).
+    juce::String escapeControlCharacters(const juce::String& text);
 }

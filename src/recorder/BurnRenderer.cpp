@@ -6,6 +6,7 @@
 
 #include "model/CDDuration.h"
 #include "model/Dither.h"
+#include "model/NewFile.h"
 #include "model/SourceIntegrity.h"
 #include "model/SourceReader.h"
 
@@ -115,8 +116,7 @@ BurnRenderer::Result BurnRenderer::render(const juce::File& wavFile)
         if (audioBytes(items, carry) > 0xFFFFFFFFll - 36)
             fail("The project is too long for one WAV file.");
 
-        wavFile.deleteFile();
-        out = ::open(wavFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        out = NewFile::create(wavFile, 0600);
         if (out < 0 || ::lseek(out, headerBytes, SEEK_SET) != headerBytes)
             fail("Error creating file " + wavFile.getFullPathName() + ".", true);
 

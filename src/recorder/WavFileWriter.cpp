@@ -1,5 +1,7 @@
 #include "WavFileWriter.h"
 
+#include "model/NewFile.h"
+
 namespace
 {
 void put32(unsigned char* at, juce::uint32 v)
@@ -36,12 +38,10 @@ void makeHeader(unsigned char* h, juce::uint64 dataBytes)
 WavFileWriter::WavFileWriter(const juce::File& file)
 {
     // A new file rather than an emptied one: cutting a file to nothing makes
-    // the file system write it out on close, which a cache file need not wait for.
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream>(file, 32768);
-    if (! stream->openedOk() || ! stream->setPosition(0))
-        return;
-    if (file.getSize() > 0 && stream->truncate().failed())
+    // the file system write it out on close, which a cache file need not wait
+    // for. Made anew, it is never written through a link left under its name.
+    auto stream = std::make_unique<NewFile>(file);
+    if (! stream->openedOk())
         return;
     unsigned char header[44];
     makeHeader(header, 0);
@@ -79,7 +79,7 @@ bool WavFileWriter::finish()
     // tells when that fails) without waiting for the disk as flush() would.
     bool ok = ! failed && out->setPosition(0) && out->write(header, sizeof header)
               && out->setPosition((juce::int64) (44 + dataBytes));
-    ok = ok && ! out->getStatus().failed();
+    ok = out->close() && ok;
     out.reset();
     failed = failed || ! ok;
     return ok;

@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "model/NewFile.h"
+
 // A WAV file of 44.1 kHz 16-bit stereo PCM whose samples arrive as CD-DA
 // bytes (16-bit little-endian, left first), which is the WAV data layout
 // itself: the bytes go into the file unchanged behind a 44-byte RIFF
@@ -22,7 +24,7 @@ public:
     bool finish();
 
 private:
-    std::unique_ptr<juce::FileOutputStream> out;
+    std::unique_ptr<NewFile> out;
     juce::uint64 dataBytes = 0;
     bool failed = false;
 

@@ -5,14 +5,11 @@
 #include "model/CDItem.h"
 #include "model/ChecksumList.h"
 #include "model/CDTextCodec.h"
+#include "model/DDPSetFolder.h"
+#include "model/DDPSetSummary.h"
+#include "model/TextRules.h"
 #include "model/DiscTiming.h"
 #include "model/SourceReader.h"
-
-namespace
-{
-// A CD-TEXT stream holds at most eight blocks of 256 packs and a closing byte.
-constexpr juce::int64 maxCDTextBytes = CDTextCodec::maxBlocks * CDTextCodec::maxPacks * CDTextCodec::packSize + 1;
-}
 
 PQSheet PQSheet::fromProject(const CDItem& source, const juce::File& setFolder, const juce::String& program)
 {
@@ -131,11 +128,15 @@ const TrackSource& PQSheet::sourceOf(int track) const
 
 void PQSheet::readSetFolder(const juce::File& folder, const juce::MemoryBlock& setCDText)
 {
+    // Every file of the folder is found, sized and read through the one
+    // reader of a set's files: regular files only, never a FIFO or a device,
+    // sizes checked before anything is read.
+    const DDPSetFolder set(folder);
+    const auto& others = set.getEntries();
+
     // The program's own list first, else an MD5 list, else any list, by name.
-    auto others = folder.findChildFiles(juce::File::findFiles, false, "*");
-    others.sort();
-    juce::File list = folder.getChildFile("MD5-Checksum.md5");
-    if (! list.existsAsFile())
+    juce::File list = set.find("MD5-Checksum.md5");
+    if (list.getFileName() != "MD5-Checksum.md5")
     {
         list = juce::File();
         for (const auto& f : others)
@@ -144,20 +145,23 @@ void PQSheet::readSetFolder(const juce::File& folder, const juce::MemoryBlock& s
                 list = f;
     }
 
+    auto sizeOf = [](const juce::File& f) {
+        juce::int64 size = -1;
+        return DDPSetFolder::nodeOf(f, &size) == DDPSetFolder::Node::regular ? size : (juce::int64) -1;
+    };
     juce::StringArray listed;
     if (list != juce::File())
     {
         const auto read = ChecksumList::read(list);
         if (read.ok)
         {
-            checksumListName = list.getFileName();
+            checksumListName = TextRules::escapeControlCharacters(list.getFileName());
             for (const auto& e : read.entries)
             {
                 if (listed.contains(e.fileName))
                     continue;
                 listed.add(e.fileName);
-                const auto f = folder.getChildFile(e.fileName);
-                files.push_back({ e.fileName, f.existsAsFile() ? f.getSize() : -1,
+                files.push_back({ e.fileName, sizeOf(set.find(e.fileName)),
                                   e.kind == ChecksumList::Kind::md5 ? e.digest : "crc32 " + e.digest });
             }
         }
@@ -166,26 +170,22 @@ void PQSheet::readSetFolder(const juce::File& folder, const juce::MemoryBlock& s
     // The folder's other files: the list itself and any a list does not cover.
     for (const auto& f : others)
         if (! listed.contains(f.getFileName()) && ! f.getFileName().startsWithChar('.'))
-            files.push_back({ f.getFileName(), f.getSize(), {} });
+            files.push_back({ TextRules::escapeControlCharacters(f.getFileName()), sizeOf(f), {} });
 
-    for (const auto& f : files)
-        if (f.size >= 0)
-            setTime = std::max(setTime, folder.getChildFile(f.name).getLastModificationTime());
+    for (const auto& f : others)
+        if (! f.getFileName().startsWithChar('.') && sizeOf(f) >= 0)
+            setTime = std::max(setTime, f.getLastModificationTime());
 
     // The CD-TEXT blocks: of the stream the set named, else of CDTEXT.BIN.
     juce::MemoryBlock data = setCDText;
     if (data.isEmpty())
-        for (const auto& f : others)
-            if (f.getFileName().equalsIgnoreCase("CDTEXT.BIN") && f.getSize() <= maxCDTextBytes)
-                f.loadFileAsData(data);
-    if (! data.isEmpty() && (juce::int64) data.getSize() <= maxCDTextBytes)
     {
-        {
-            const size_t bytes = data.getSize() - data.getSize() % CDTextCodec::packSize;
-            for (const auto& block : CDTextCodec::decodeLeadIn((const uint8_t*) data.getData(), bytes))
-                textBlocks.push_back({ block.number, languageName(block.language), characterCodeName(block.charCode) });
-        }
+        const auto cdText = set.find("CDTEXT.BIN");
+        if (cdText != juce::File())
+            DDPSetFolder::readWhole(cdText, CDTextCodec::maxFileBytes, data);
     }
+    for (const auto& block : DDPSetSummary::readTextBlocks(data))
+        textBlocks.push_back({ block.number, block.language, block.characterSet });
 }
 
 PQSheet::Levels PQSheet::levelsOf(const TrackLevels& m)
@@ -229,23 +229,4 @@ juce::String PQSheet::decibels(double value)
         return value < 0 ? "-inf" : "+inf";
     const auto text = juce::String(value, 1);
     return text == "-0.0" ? juce::String("0.0") : text;
-}
-
-juce::String PQSheet::languageName(int code)
-{
-    const auto name = CDItem::getLanguageText(code);
-    return (name.isEmpty() ? juce::String("Unknown") : name) + " (0x" + juce::String::toHexString(code).paddedLeft('0', 2).toUpperCase() + ")";
-}
-
-juce::String PQSheet::characterCodeName(int code)
-{
-    switch (code)
-    {
-        case 0x00: return "ISO 8859-1";
-        case 0x01: return "ISO 646 (ASCII)";
-        case 0x80: return "MS-JIS";
-        case 0x81: return "Korean";
-        case 0x82: return "Mandarin";
-        default: return "Unknown (0x" + juce::String::toHexString(code).paddedLeft('0', 2).toUpperCase() + ")";
-    }
 }

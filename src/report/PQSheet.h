@@ -57,6 +57,7 @@ public:
                                  // ("crc32 <digits>" from a CRC32 list)
     };
 
+    // As DDPSetSummary names the blocks.
     struct TextBlock
     {
         int number = 0;
@@ -85,7 +86,8 @@ public:
     // The entries of the project's PQ descriptor, its header and texts.
     // `setFolder` (may be File()) gives the files, the checksum list and the
     // CD-TEXT blocks (from the CD-TEXT stream the project keeps from its set,
-    // else from the folder's CDTEXT.BIN). Levels stay unmeasured.
+    // else from the folder's CDTEXT.BIN), all read through DDPSetFolder and
+    // ChecksumList as a set is read everywhere. Levels stay unmeasured.
     static PQSheet fromProject(const CDItem& project, const juce::File& setFolder, const juce::String& program);
 
     // The levels LevelMeter measured, by their track numbers.
@@ -108,10 +110,6 @@ public:
 
     // "-12.3" with one decimal, "-inf" for silence.
     static juce::String decibels(double value);
-
-    // A CD-TEXT block's language code as a name.
-    static juce::String languageName(int code);
-    static juce::String characterCodeName(int code);
 
 private:
     void readSetFolder(const juce::File& folder, const juce::MemoryBlock& setCDText);

@@ -5,6 +5,7 @@
 #include "PQSheet.h"
 #include "PdfCanvas.h"
 #include "ReportModule.h"
+#include "model/NewFile.h"
 
 namespace
 {
@@ -607,10 +608,11 @@ bool PQSheetWriter::write(const PQSheet& sheet, const juce::File& pdf, juce::Str
     juce::TemporaryFile temporary(pdf, juce::TemporaryFile::useHiddenFile);
     int pages = 0;
     {
-        juce::FileOutputStream out(temporary.getFile());
-        if (out.failedToOpen())
+        // Made anew, never through a link or into a FIFO left under its name.
+        NewFile out(temporary.getFile());
+        if (! out.openedOk())
         {
-            const auto status = out.getStatus().getErrorMessage();
+            const auto status = out.getError();
             return failed((status.isNotEmpty() ? status : juce::String("the file cannot be created")) + ".");
         }
         Sink sink { &out };
@@ -627,10 +629,9 @@ bool PQSheetWriter::write(const PQSheet& sheet, const juce::File& pdf, juce::Str
         std::string status;
         const bool complete = canvas->finish(status);
         canvas.reset();
-        out.flush();
-        if (sink.failed || ! out.getStatus().wasOk())
+        if (! out.close() || sink.failed)
         {
-            const auto reason = out.getStatus().getErrorMessage();
+            const auto reason = out.getError();
             return failed((reason.isNotEmpty() ? reason : juce::String("the disk may be full")) + ".");
         }
         if (! complete)

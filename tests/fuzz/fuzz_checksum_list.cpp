@@ -6,6 +6,7 @@
 
 #include "FuzzSupport.h"
 #include "model/ChecksumList.h"
+#include "model/DDPSetFolder.h"
 #include "model/DDPSetVerifier.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -27,12 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         f.getChildFile("sub").getChildFile("inner.bin").replaceWithText("inner");
         return f;
     }();
-    // Every entry the parser keeps is a plain name and a digest of its kind.
+    // Every entry the parser keeps is a plain name (no separator, no control
+    // character) and a digest of its kind; a list that is refused keeps none.
     const auto parsed = ChecksumList::parse("set.md5", data, size);
     for (auto& e : parsed.entries)
-        if (e.fileName.isEmpty() || e.fileName.containsAnyOf("/\\") || e.fileName == ".."
+        if (! DDPSetFolder::isPlainName(e.fileName) || e.fileName.containsAnyOf("/\\") || e.fileName == ".."
             || e.digest.length() != (e.kind == ChecksumList::Kind::md5 ? 32 : 8))
             __builtin_trap();
+    if (! parsed.ok && ! parsed.entries.empty())
+        __builtin_trap();
     const auto list = folder.getChildFile("set.md5");
     FuzzSupport::writeFile(list, data, size);
     DDPSetVerifier::verify(folder, { "DDPID", "IMAGE.DAT", "PQDESCR" });

@@ -1,11 +1,14 @@
 // DDP set import: CDItem::importDDP on a set made from the input.
 //
-// Input: the plain texts of DDPID, DDPMS, PQDESCR and CDTEXT.BIN, then the
-// head of the data image, separated by FuzzSupport::separator. The control
+// Input: the plain texts of DDPID, DDPMS, PQDESCR and CDTEXT.BIN, then a
+// part of the data image, separated by FuzzSupport::separator. The control
 // files are enciphered with the run's cipher as the writer leaves them. Every
 // image stream that DDPMS names is made as a file of the length it declares
-// (zeros, up to 4 MiB; the data image starts with the input's head), so the
-// reader gets past the length checks to the PQ entries and the data session.
+// (zeros, up to 4 MiB), so the reader gets past the length checks to the PQ
+// entries and the data session. The data image's part starts at its first
+// byte, or, when it begins with a line "@<blocks>", that many 2,048-byte
+// blocks in: past the data track's pause to its ISO 9660 volume, whose
+// descriptor the reader looks for where the track begins.
 //
 // A sixth part switches to a set of another writer: its first line names the
 // letter case of the files ("lower", "upper" or "as-is"); the control files
@@ -15,7 +18,10 @@
 // lines, fill a project).
 #include <memory>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include "FuzzSupport.h"
 #include "app/RunKey.h"
@@ -49,11 +55,33 @@ void makeImages(const juce::File& folder, const std::string& ms, const std::stri
         const int block = ! data ? 2352 : ssm == '0' ? 2048 : ssm == '1' ? 2332 : ssm == '2' ? 2336 : ssm == '3' ? 2340 : 2352;
         const juce::int64 bytes = juce::jlimit((juce::int64) 0, largest, frames * block);
         const auto path = folder.getChildFile(name).getFullPathName();
-        const auto head = data ? juce::jmin(dataHead.size(), (size_t) bytes) : (size_t) 0;
-        FuzzSupport::writeFile(folder.getChildFile(name), reinterpret_cast<const uint8_t*>(dataHead.data()), head);
-        // The rest as a hole of zeros.
-        if (truncate(path.toRawUTF8(), juce::jmax(bytes, (juce::int64) head)) != 0)
+        // "@<blocks>\n": where the part goes; before it a hole of zeros.
+        juce::int64 where = 0;
+        size_t skip = 0;
+        if (data && dataHead.size() > 1 && dataHead[0] == '@')
+        {
+            const auto end = dataHead.find('\n');
+            if (end != std::string::npos && end <= 8)
+            {
+                where = juce::jlimit((juce::int64) 0, largest, (juce::int64) std::atoll(dataHead.c_str() + 1) * 2048);
+                skip = end + 1;
+            }
+        }
+        const size_t part = data ? dataHead.size() - skip : 0;
+        const auto head = (size_t) juce::jlimit((juce::int64) 0, (juce::int64) part, bytes - where);
+        FuzzSupport::writeFile(folder.getChildFile(name), nullptr, 0);
+        if (truncate(path.toRawUTF8(), bytes) != 0)
             continue;
+        if (head > 0)
+        {
+            const int fd = ::open(path.toRawUTF8(), O_WRONLY | O_CLOEXEC);
+            if (fd >= 0)
+            {
+                const auto written = ::pwrite(fd, dataHead.data() + skip, head, (off_t) where);
+                juce::ignoreUnused(written);
+                ::close(fd);
+            }
+        }
     }
 }
 

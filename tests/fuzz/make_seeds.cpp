@@ -1,6 +1,6 @@
 // Writes seed inputs for the fuzz targets from files the program itself
 // writes: DDP sets (with and without CD-TEXT, one audio image or a data
-// session), their CD-TEXT files and MD5 lists, and WAV sources of the
+// session), their CD-TEXT files and checksum lists, and WAV sources of the
 // framework's writer. The seeds from outside tools (sox, flac, genisoimage,
 // xorriso) are made by scripts/fuzz.sh.
 //
@@ -48,11 +48,13 @@ std::string plain(const juce::BlowFish& cipher, const juce::File& f)
     return {};
 }
 
-std::string bytes(const juce::File& f, size_t most = 1 << 20)
+std::string bytes(const juce::File& f, size_t most = 1 << 20, size_t from = 0)
 {
     juce::MemoryBlock b;
     f.loadFileAsData(b);
-    return std::string(static_cast<const char*>(b.getData()), std::min(most, b.getSize()));
+    if (from >= b.getSize())
+        return {};
+    return std::string(static_cast<const char*>(b.getData()) + from, std::min(most, b.getSize() - from));
 }
 
 void put(const juce::File& folder, const juce::String& name, const std::string& content)
@@ -138,13 +140,20 @@ int main(int argc, char** argv)
             return 1;
         }
         const auto& sep = FuzzSupport::separator;
+        // The data image from its track's ISO 9660 volume on (past the
+        // pause), up to a few blocks beyond the volume descriptor.
+        std::string dataPart;
+        if (kind.dataSession)
+        {
+            const int gap = cd.dataItems[0]->length.getTimeInFrames();
+            dataPart = "@" + std::to_string(gap) + "\n"
+                     + bytes(set.getChildFile("IMAGE02.DAT"), (16 + 6) * 2048, (size_t) gap * 2048);
+        }
         std::string input = plain(*cipher, set.getChildFile("DDPID")) + sep + plain(*cipher, set.getChildFile("DDPMS"))
                           + sep + plain(*cipher, set.getChildFile("PQDESCR")) + sep
                           + bytes(set.getChildFile("CDTEXT.BIN")) + sep
-                          + bytes(set.getChildFile("IMAGE02.DAT"), 32768 + 6 * 2048);
+                          + dataPart;
         put(seeds.getChildFile("fuzz_ddp_import"), juce::String(kind.name) + ".ddp", input);
-        put(seeds.getChildFile("fuzz_md5_list"), juce::String(kind.name) + ".md5",
-            bytes(set.getChildFile("MD5-Checksum.md5")));
         put(seeds.getChildFile("fuzz_checksum_list"), juce::String(kind.name) + ".md5",
             bytes(set.getChildFile("MD5-Checksum.md5")));
         // The same set as another writer leaves it: plain control files in
@@ -153,6 +162,19 @@ int main(int argc, char** argv)
             input + sep + "lower\n" + juce::String(bytes(set.getChildFile("MD5-Checksum.md5"))).replace(" *", "  ").toStdString());
         if (kind.cdText)
             put(seeds.getChildFile("fuzz_cdtext"), juce::String(kind.name) + ".bin", bytes(set.getChildFile("CDTEXT.BIN")));
+        // The sheet's reading of the set's folder: its list and CD-TEXT, the
+        // stream in the folder, in the project, behind a FIFO and a device.
+        for (const char* where : { "c", "p", "f", "z" })
+            put(seeds.getChildFile("fuzz_pq_sheet"), juce::String(kind.name) + "-" + where + ".sheet",
+                bytes(set.getChildFile("MD5-Checksum.md5")) + sep + bytes(set.getChildFile("CDTEXT.BIN")) + sep + where);
+        // The levels of the image's first tracks: two tracks of the first
+        // 20 frames of audio after the pregap.
+        {
+            const auto image = set.getChildFile(set.getChildFile("IMAGE.DAT").existsAsFile() ? "IMAGE.DAT" : "IMAGE01.DAT");
+            const std::string layout { '\x01', '\x00', '\x0c', '\x0c', '\x08' };
+            put(seeds.getChildFile("fuzz_level_meter"), juce::String(kind.name) + ".levels",
+                layout + bytes(image, 20 * 2352, 150 * 2352));
+        }
         put(seeds.getChildFile("fuzz_audio_raw"), juce::String(kind.name) + ".DAT",
             bytes(set.getChildFile(set.getChildFile("IMAGE.DAT").existsAsFile() ? "IMAGE.DAT" : "IMAGE01.DAT"), 4 * 2352));
         ++n;

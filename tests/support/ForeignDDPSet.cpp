@@ -34,10 +34,10 @@ void ForeignDDPSet::simpleTracks(int count, int frames)
 }
 
 std::string ForeignDDPSet::pqRecord(const std::string& track, const std::string& index, int frame,
-                                    const std::string& isrc, const std::string& upc) const
+                                    const std::string& isrc, const std::string& upc, const std::string& control) const
 {
     std::string r = "VVVS" + track + index + hours + digits(frame / 4500, 2) + digits(frame % 4500 / 75, 2)
-                  + digits(frame % 75, 2) + "01" + "  " + pad(isrc, 12, true) + pad(upc, 13, true);
+                  + digits(frame % 75, 2) + control + "  " + pad(isrc, 12, true) + pad(upc, 13, true);
     return pad(r, 64, false);
 }
 
@@ -56,7 +56,18 @@ std::string ForeignDDPSet::pqText() const
         }
     }
     pq += pqRecord("AA", "01", leadOut, "", "");
-    pq += pqRecord("AA", "01", leadOut, "", "");
+    if (isoVolume.isEmpty())
+    {
+        pq += pqRecord("AA", "01", leadOut, "", "");
+        return pq;
+    }
+    const auto data = digits((long long) tracks.size() + 1, 2);
+    const int end = dataTrackStart() + dataBlocks() + dataLeadOutPastImage;
+    pq += pqRecord("00", "00", dataLeadIn(), "", "", "41");
+    pq += pqRecord(data, "00", dataTrackStart(), "", "", "41");
+    pq += pqRecord(data, "01", dataTrackStart() + dataGap, "", "", "41");
+    pq += pqRecord("AA", "01", end, "", "", "41");
+    pq += pqRecord("AA", "01", end, "", "", "41");
     return pq;
 }
 
@@ -76,6 +87,13 @@ std::string ForeignDDPSet::msText() const
     ms += record("S0", (long long) pqText().size(), "", "PQ DESCR", "", "", pqName);
     const long long frames = leadOut - imageFirstFrame();
     ms += record("D0", frames, dss, "", "DA", pre2, imageNameInMS.empty() ? imageName : imageNameInMS);
+    if (! isoVolume.isEmpty())
+    {
+        auto data = record("D0", dataBlocks(), digits(dataTrackStart(), 8), "", "10", " 150", dataName);
+        data.replace(40, 2, "00");   // SSM 0: 2,048-byte blocks; SCR 0
+        data[91] = 'S';              // a session of its own
+        ms += data;
+    }
     return ms;
 }
 
@@ -110,6 +128,26 @@ void ForeignDDPSet::write()
         frame[3] = 0;
         out.write(frame.data(), frame.size());
     }
+    if (! isoVolume.isEmpty())
+    {
+        juce::MemoryBlock data((size_t) dataGap * 2048, true);
+        data.append(isoVolume.getData(), isoVolume.getSize());
+        folder.getChildFile(dataName).replaceWithData(data.getData(), data.getSize());
+    }
+}
+
+juce::MemoryBlock ForeignDDPSet::makeISO()
+{
+    const auto content = TestEnvironment::freshFolder("foreign-iso-content");
+    content.getChildFile("readme.txt").replaceWithText("Enhanced CD");
+    const auto iso = content.getSiblingFile("foreign.iso");
+    iso.deleteFile();
+    juce::ChildProcess mk;
+    if (mk.start(juce::StringArray { "genisoimage", "-quiet", "-J", "-o", iso.getFullPathName(), content.getFullPathName() }))
+        mk.readAllProcessOutput();
+    juce::MemoryBlock volume;
+    iso.loadFileAsData(volume);
+    return volume;
 }
 
 void ForeignDDPSet::md5sumList(const std::string& listName, const std::vector<std::string>& files, bool crlf) const

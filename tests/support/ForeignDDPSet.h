@@ -38,6 +38,21 @@ struct ForeignDDPSet
     juce::MemoryBlock cdText;
     bool writeLeadIn = true;
 
+    // A data session after the audio (an Enhanced CD): its lead-in 11,400
+    // frames after the audio lead-out, its track (the last audio track + 1)
+    // with a pause of `dataGap` blocks 6,750 frames later, its ISO 9660
+    // volume from index 1 on, its lead-out `dataLeadOutPastImage` blocks
+    // after the image's end. The data image holds the pause and the volume.
+    juce::MemoryBlock isoVolume;          // empty: no data session
+    int dataGap = 150;
+    int dataLeadOutPastImage = 0;
+    std::string dataName = "IMAGE02.DAT";
+    int dataLeadIn() const { return leadOut + 11400; }
+    int dataTrackStart() const { return dataLeadIn() + 6750; }
+    int dataBlocks() const { return dataGap + (int) (isoVolume.getSize() / 2048); }
+    // A small ISO 9660 volume of genisoimage.
+    static juce::MemoryBlock makeISO();
+
     explicit ForeignDDPSet(const juce::String& name);
 
     // Tracks of `frames` frames from 00:02:00, each with a 150-frame pause
@@ -45,7 +60,7 @@ struct ForeignDDPSet
     void simpleTracks(int count, int frames);
 
     std::string pqRecord(const std::string& track, const std::string& index, int frame, const std::string& isrc,
-                         const std::string& upc) const;
+                         const std::string& upc, const std::string& control = "01") const;
     std::string pqText() const;
     std::string msText() const;
     std::string idText() const;
