@@ -337,6 +337,52 @@ TEST_F(ConvertingSourceReaderTest, SourcesOfEveryKindAndRate)
     }
 }
 
+TEST_F(ConvertingSourceReaderTest, FilesOfAnOutsideWriterConvert)
+{
+    // Kinds the framework's writers do not make, written by sox: 32-bit
+    // integer WAV, floating-point AIFF-C, FLAC at 192 kHz; a 1 kHz sine at
+    // -6 dBFS, two seconds each.
+    struct Case
+    {
+        const char* name;
+        int rate, bits, channels;
+        const char* encoding;
+        const char* type;
+    };
+    const Case cases[] = {
+        { "int32.wav", 96000, 32, 2, "signed-integer", "wav" },
+        { "float.aifc", 48000, 32, 2, "floating-point", "aifc" },
+        { "hd.flac", 192000, 24, 1, "signed-integer", "flac" },
+        { "cd.aiff", 176400, 16, 2, "signed-integer", "aiff" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto file = folder.getChildFile(c.name);
+        juce::ChildProcess sox;
+        ASSERT_TRUE(sox.start(juce::StringArray { "sox", "-D", "-n", "-r", juce::String(c.rate), "-b", juce::String(c.bits),
+                                                  "-e", c.encoding, "-c", juce::String(c.channels), "-t", c.type,
+                                                  file.getFullPathName(), "synth", "2", "sine", "1000", "gain", "-6" }));
+        sox.waitForProcessToFinish(60000);
+        ASSERT_EQ(sox.getExitCode(), 0u);
+
+        juce::String error;
+        auto opened = SourceReader::open(file, error);
+        ASSERT_NE(opened, nullptr) << error;
+        const auto format = SourceFormat::of(*opened);
+        EXPECT_EQ(format.sampleRate, c.rate);
+        EXPECT_EQ(format.bits, c.bits);
+        EXPECT_EQ(format.floatingPoint, juce::String(c.encoding) == "floating-point");
+        EXPECT_EQ(format.samples, (juce::int64) c.rate * 2);
+        auto reader = openConverted(file);
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->lengthInSamples, 88200);
+        const auto out = readAll(*reader);
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_NEAR(dB(fitSine(out[(size_t) ch], 2205, 44100, 1000.0).amplitude), -6.0, 0.01);
+    }
+}
+
 TEST_F(ConvertingSourceReaderTest, FloatingPointOversAreClippedAndNaNIsSilence)
 {
     // 48 kHz float: a sine 6 dB over full scale for the first second, then

@@ -137,7 +137,6 @@ TEST_F(PlaylistBuilderTest, DitherOnlyForSourcesThatAreNot16Bit)
     EXPECT_TRUE(transport.getEntry(3).needsDither);
 }
 
-// The program's own audio image plays through the raw format.
 // A source at another rate plays converted, as the finish writes it: the
 // same samples from the start; after a jump into the middle the resampler
 // starts again there and may differ in the lowest bit.
@@ -193,6 +192,7 @@ TEST_F(PlaylistBuilderTest, ConvertedSourcesPlayWhatTheFinishWrites)
     play((juce::int64) (1.2345 * 44100), 44100, 1, 256);
 }
 
+// The program's own audio image plays through the raw format.
 TEST_F(PlaylistBuilderTest, DdpAudioImagePlaysAsRawAudio)
 {
     const auto image = folder.getChildFile("IMAGE.DAT");
