@@ -447,6 +447,38 @@ TEST_F(ConvertingSourceReaderTest, FloatingPointOversAreClippedAndNaNIsSilence)
     EXPECT_EQ(part.clippedSamples(), 0);
 }
 
+TEST_F(ConvertingSourceReaderTest, PeaksTheConversionMakesAreClippedNotWrapped)
+{
+    // A full-scale 1 kHz square wave in 24-bit integers at 96 kHz: within
+    // range in the file, but the band limit rings some 9 % beyond each edge.
+    const int rate = 96000;
+    const auto square = [](juce::int64 i) { return (i / 48) % 2 == 0 ? 1.0 : -1.0; };
+    const auto file = writeSource(folder, { "square.wav", rate, 24, 2, false, rate * 2 },
+                                  [&](juce::int64 i, int) { return square(i) * (1.0 - std::ldexp(1.0, -23)); });
+    auto reader = openConverted(file);
+    ASSERT_NE(reader, nullptr);
+    const auto out = readAll(*reader);
+    juce::int64 atRails = 0;
+    for (juce::int64 i = 100; i < reader->lengthInSamples - 100; ++i)
+    {
+        // Away from the edges every sample keeps the sign of its half-period.
+        const double t = (double) i * rate / 44100.0;
+        const double edge = std::fmod(t, 48.0);
+        if (edge < 5.0 || edge > 43.0)
+            continue;
+        const double sign = square((juce::int64) t);
+        for (int c = 0; c < 2; ++c)
+        {
+            const int v = out[(size_t) c][(size_t) i];
+            ASSERT_GT(v * sign, 28000.0) << i;
+            atRails += v == 32767 || v == -32768;
+        }
+    }
+    EXPECT_GT(atRails, 1000);
+    EXPECT_GE(dynamic_cast<ConvertingSourceReader&>(*reader).clippedSamples(), atRails);
+    EXPECT_EQ(dynamic_cast<ConvertingSourceReader&>(*reader).nonFiniteSamples(), 0);
+}
+
 TEST_F(ConvertingSourceReaderTest, FloatOnTheGridAt44100PassesUnchanged)
 {
     // 44.1 kHz float holding 16-bit values exactly: the samples come out as
