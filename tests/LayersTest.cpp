@@ -28,8 +28,10 @@ const std::map<juce::String, std::set<juce::String>>& allowedIncludes()
         { "editor", { "base", "model" } },
         { "disckit", { "base", "model" } },
         { "report", { "base", "model" } },
+        { "juceseam", {} },
         { "recorder", { "base", "model", "disckit", "lookandfeel", "playback" } },
-        { "app", { "base", "model", "lookandfeel", "playback", "upload", "editor", "disckit", "recorder", "report" } },
+        { "app", { "base", "model", "lookandfeel", "playback", "upload", "editor", "disckit", "recorder", "report",
+                    "juceseam" } },
     };
     return table;
 }

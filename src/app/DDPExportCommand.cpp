@@ -5,7 +5,7 @@
 #include "base/Prompter.h"
 
 bool DDPExportCommand::run(const CDItem& project, const juce::File& folder, bool writeCDText,
-                           const juce::BlowFish* cipher, Prompter& prompter)
+                           const juce::BlowFish* cipher, Prompter& prompter, TrackSources* sources)
 {
     if (cipher == nullptr)
     {
@@ -17,7 +17,11 @@ bool DDPExportCommand::run(const CDItem& project, const juce::File& folder, bool
     if (! JobProgressWindow::run(title, job, JobProgressWindow::Stop::never))
         return false;
     if (job.succeeded())
+    {
+        if (sources != nullptr)
+            *sources = job.getSources();
         return true;
+    }
     prompter.inform(Prompter::Icon::warning, "Error", job.getErrorText());
     return false;
 }

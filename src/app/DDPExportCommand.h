@@ -2,6 +2,8 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include "model/TrackSource.h"
+
 class CDItem;
 class Prompter;
 
@@ -16,7 +18,9 @@ public:
     // Writes the project as a DDP image set into the folder; the cipher is
     // lent, never owned. False when the set was not written (the "Error" box
     // tells why, through the prompter, and none of its files stay behind),
-    // and, with no box, when the program is quitting.
+    // and, with no box, when the program is quitting. After success
+    // `sources` (when given) holds each track's source and what its
+    // conversion lost.
     static bool run(const CDItem& project, const juce::File& folder, bool writeCDText, const juce::BlowFish* cipher,
-                    Prompter& prompter);
+                    Prompter& prompter, TrackSources* sources = nullptr);
 };

@@ -22,7 +22,8 @@ DDPExportJob::DDPExportJob(const CDItem& source, const juce::File& f, bool cdTex
 
 WorkerJob::Work DDPExportJob::makeWork()
 {
-    return [project = project, folder = folder, cdText = writeCDText, cipher = cipher](Worker& worker) {
+    return [project = project, folder = folder, cdText = writeCDText, cipher = cipher,
+            sources = sources](Worker& worker) {
         DDPWriter writer(*project, folder, cdText, cipher);
         writer.onProgress = [&worker](double value, const juce::String& text) {
             JobHold::at("export", [&worker] { return ! worker.shouldStop(); });
@@ -31,7 +32,10 @@ WorkerJob::Work DDPExportJob::makeWork()
         };
         writer.shouldStop = [&worker] { return worker.shouldStop(); };
         if (writer.write())
+        {
+            *sources = writer.sources;
             return Result::done();
+        }
         // "Process interrupted." after a stop.
         return Result { worker.shouldStop() ? JobOutcome::stopped : JobOutcome::failed, writer.errorText };
     };

@@ -5,6 +5,7 @@
 #include <juce_cryptography/juce_cryptography.h>
 
 #include "base/WorkerJob.h"
+#include "model/TrackSource.h"
 
 class CDItem;
 
@@ -20,6 +21,10 @@ class DDPExportJob : public WorkerJob
 public:
     DDPExportJob(const CDItem& project, const juce::File& folder, bool writeCDText, const juce::BlowFish& cipher);
 
+    // Each track's source and what its conversion lost (DDPWriter::sources),
+    // once the job has finished with the set written.
+    const TrackSources& getSources() const { return *sources; }
+
 private:
     Work makeWork() override;
 
@@ -27,4 +32,6 @@ private:
     juce::File folder;
     bool writeCDText;
     juce::BlowFish cipher;
+    // Filled by the worker before it posts its result; read after it arrived.
+    std::shared_ptr<TrackSources> sources = std::make_shared<TrackSources>();
 };

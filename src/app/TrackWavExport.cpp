@@ -14,20 +14,25 @@
 std::vector<TrackWavExport::Track> TrackWavExport::plan(const CDItem& project)
 {
     std::vector<Track> result;
-    for (const auto& row : project.items)
+    for (int i = 0; i < project.items.size(); ++i)
     {
+        const auto& row = project.items[i];
         if (row->index == 1)
         {
             Track t;
             t.number = row->track;
             t.fileName = fileNameFor(row->track, row->title);
+            // Behind a row that ends inside a frame (a file without a pause
+            // after it), the track's first frame opens with that row's last
+            // samples, which its own export keeps.
+            t.carry = i > 0 ? project.items[i - 1]->leftoverSamples : project.pregapItem->leftoverSamples;
             result.push_back(std::move(t));
         }
         if (row->index >= 1 && ! result.empty() && row->track == result.back().number)
             result.back().rows.add(copyIndexItem(*row));
     }
     for (auto& t : result)
-        t.audioBytes = BurnRenderer::audioBytes(t.rows);
+        t.audioBytes = BurnRenderer::audioBytes(t.rows, t.carry);
     return result;
 }
 
@@ -99,7 +104,7 @@ bool TrackWavExport::readsImageOnly(const Track& track)
         if (! row->hasFile() || row->leftoverSamples != 0 || row->indexOffset != 0
             || SourceReader::kindOf(row->getFile()) != SourceReader::Kind::ddpImage)
             return false;
-    return ! track.rows.isEmpty();
+    return ! track.rows.isEmpty() && track.carry == 0;
 }
 
 bool TrackWavExport::copyFromImage(const Track& track, const juce::File& file,
@@ -119,8 +124,10 @@ bool TrackWavExport::copyFromImage(const Track& track, const juce::File& file,
         errorText = "Error creating file " + file.getFullPathName() + ".";
         return false;
     }
+    // The image's samples are the file's as they are (both 16-bit
+    // little-endian stereo), so the kernel copies them where it can.
     constexpr size_t blockBytes = (size_t) 1 << 20;
-    juce::HeapBlock<char> buffer(blockBytes);
+    FileRangeCopy copier(kernelCopy);
     juce::int64 written = 0;
     auto writeAll = [&](const char* data, size_t bytes) {
         for (size_t done = 0; done < bytes;)
@@ -156,23 +163,22 @@ bool TrackWavExport::copyFromImage(const Track& track, const juce::File& file,
         for (juce::int64 done = 0; ok && done < bytes;)
         {
             const auto want = (size_t) std::min<juce::int64>((juce::int64) blockBytes, bytes - done);
-            const auto n = ::pread(in, buffer.get(), want, first + done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
+            size_t n = 0;
+            const auto outcome = copier.copy(in, first + done, out, want, n);
+            if (outcome == FileRangeCopy::Outcome::endOfInput || outcome == FileRangeCopy::Outcome::readFailed)
             {
                 errorText = "Error reading file " + image.getFullPathName() + ".";
                 ok = false;
                 break;
             }
-            if (! writeAll(buffer.get(), (size_t) n))
+            if (outcome == FileRangeCopy::Outcome::writeFailed)
             {
                 errorText = "Error writing file " + file.getFullPathName() + ".";
                 ok = false;
                 break;
             }
-            done += n;
-            written += n;
+            done += (juce::int64) n;
+            written += (juce::int64) n;
             report(written);
             if (shouldStop && shouldStop())
             {
@@ -243,7 +249,7 @@ JobOutcome TrackWavExport::run()
         }
         else
         {
-            BurnRenderer renderer(t.rows, dither);
+            BurnRenderer renderer(t.rows, dither, t.carry);
             renderer.shouldStop = [&] {
                 report(juce::jmax<juce::int64>(0, part.getSize() - BurnRenderer::headerBytes));
                 return shouldStop && shouldStop();

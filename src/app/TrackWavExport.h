@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include "base/JobOutcome.h"
+#include "model/FileRangeCopy.h"
 #include "model/IndexItem.h"
 
 class CDItem;
@@ -17,13 +18,16 @@ class CDItem;
 // points, without the pause before the next track. The rows are rendered as
 // the test CD's audio is (BurnRenderer): the program's DDP images and 16-bit
 // WAV sources are copied byte for byte, other sources are reduced to 16 bits
-// with dither. A source that ends inside a frame keeps all its samples, the
-// rest of that last frame silent.
+// with dither (and converted, at another rate or in floating point). A
+// source that ends inside a frame keeps all its samples, the rest of that
+// last frame silent; so a track right behind such a source (no pause between
+// them) starts with its own first sample.
 //
 // A track read wholly from DDP images (an opened set, a finished project)
 // is copied straight from the image behind a header whose "JUNK" chunk puts
-// the samples at byte 4096 of the file, on a page boundary, so the copy
-// moves whole pages as a plain file copy does.
+// the samples at byte 4096 of the file, on a page boundary; the kernel
+// copies the bytes (FileRangeCopy), as a plain file copy does, and where it
+// cannot, they are read and written.
 //
 // Each file is written under a hidden temporary name in the folder and gets
 // its own name only once it is complete, so a stopped or failed export
@@ -38,6 +42,7 @@ public:
         int number = 0;
         juce::String fileName;
         IndexItemList rows;          // copies: the track's index-1 row and its index points
+        int carry = 0;               // leftover samples of the row before it, which its first frame opens with
         juce::int64 audioBytes = 0;  // bytes of samples its file holds
     };
 
@@ -56,6 +61,9 @@ public:
     std::function<void(double progress, const juce::String& status)> onProgress;
     // Polled between blocks of about a megabyte; true stops the export.
     std::function<bool()> shouldStop;
+    // How the kernel copies a track's bytes from an image; a test puts a
+    // stand-in that fails here to take the way of reading and writing.
+    FileRangeCopy::KernelCopy kernelCopy = &FileRangeCopy::kernelCopy;
 
     JobOutcome run();
 
