@@ -857,13 +857,13 @@ TEST_F(BurnDialog, A96kHzProjectGivesTheSameBytesFinishedBurntAndExported)
     const auto fromSources = TestEnvironment::freshFolder("convert-export-sources");
     {
         TrackWavExport exporter(cd(), fromSources);
-        ASSERT_EQ(exporter.run(), TrackWavExport::Result::done) << exporter.errorText;
+        ASSERT_EQ(exporter.run(), JobOutcome::done) << exporter.errorText;
     }
     const auto rendered = TestEnvironment::freshFolder("convert-render").getChildFile("render.wav");
     {
         Dither dither;
         BurnRenderer renderer(cd().items, dither);
-        ASSERT_EQ(renderer.render(rendered), BurnRenderer::Result::done) << renderer.errorText;
+        ASSERT_EQ(renderer.render(rendered), JobOutcome::done) << renderer.errorText;
     }
 
     // The finish names the floating-point track whose overs were clipped.
@@ -897,7 +897,7 @@ TEST_F(BurnDialog, A96kHzProjectGivesTheSameBytesFinishedBurntAndExported)
     const auto fromImage = TestEnvironment::freshFolder("convert-export-image");
     {
         TrackWavExport exporter(cd(), fromImage);
-        ASSERT_EQ(exporter.run(), TrackWavExport::Result::done) << exporter.errorText;
+        ASSERT_EQ(exporter.run(), JobOutcome::done) << exporter.errorText;
         ASSERT_EQ(exporter.written.size(), 3);
         for (int t = 1; t <= 3; ++t)
         {

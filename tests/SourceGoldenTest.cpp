@@ -166,13 +166,13 @@ TEST_F(SourceGolden, FinishBurnAndExportKeepTheirBytes)
     Dither dither;
     BurnRenderer renderer(cd.items, dither);
     const auto burnt = folder.getChildFile("burn.wav");
-    ASSERT_EQ(renderer.render(burnt), BurnRenderer::Result::done) << renderer.errorText;
+    ASSERT_EQ(renderer.render(burnt), JobOutcome::done) << renderer.errorText;
     EXPECT_EQ(md5Of(burnt), "057ffb3d5360228995b75538e8927153");
 
     const auto out = folder.getChildFile("export");
     out.createDirectory();
     TrackWavExport exporter(cd, out);
-    ASSERT_EQ(exporter.run(), TrackWavExport::Result::done) << exporter.errorText;
+    ASSERT_EQ(exporter.run(), JobOutcome::done) << exporter.errorText;
     juce::StringArray digests;
     for (const auto& name : exporter.written)
         digests.add(name + "=" + md5Of(out.getChildFile(name)));

@@ -313,7 +313,7 @@ TEST_F(TrackWavExportTest, WhereTheKernelCannotCopyTheBytesAreReadAndWritten)
     const auto kernelOut = work.getChildFile("kernel");
     kernelOut.createDirectory();
     TrackWavExport byKernel(cd, kernelOut);
-    ASSERT_EQ(byKernel.run(), TrackWavExport::Result::done) << byKernel.errorText;
+    ASSERT_EQ(byKernel.run(), JobOutcome::done) << byKernel.errorText;
     const auto sameFiles = [&](const juce::File& folder) {
         for (const auto& name : byKernel.written)
         {
@@ -346,7 +346,7 @@ TEST_F(TrackWavExportTest, WhereTheKernelCannotCopyTheBytesAreReadAndWritten)
         folder.createDirectory();
         TrackWavExport exporter(cd, folder);
         exporter.kernelCopy = &failingKernelCopy;
-        ASSERT_EQ(exporter.run(), TrackWavExport::Result::done) << exporter.errorText;
+        ASSERT_EQ(exporter.run(), JobOutcome::done) << exporter.errorText;
         sameFiles(folder);
         // Once a track: the first block, then never again within it.
         EXPECT_EQ(kernelCalls, c.part ? 4 : 3);
@@ -366,7 +366,7 @@ TEST_F(TrackWavExportTest, WhereTheKernelCannotCopyTheBytesAreReadAndWritten)
         TrackWavExport exporter(cd, folder);
         const auto result = exporter.run();
         elsewhere.deleteRecursively();
-        ASSERT_EQ(result, TrackWavExport::Result::done) << exporter.errorText;
+        ASSERT_EQ(result, JobOutcome::done) << exporter.errorText;
         sameFiles(folder);
     }
 }
