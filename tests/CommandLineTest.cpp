@@ -144,6 +144,7 @@ TEST(CommandLine, EveryModeRunsWithNoDisplayAndNeverReachesOne)
 
     ForeignDDPSet set("command-line-set");
     set.simpleTracks(2, 300);
+    set.tracks[1].isrc = "DEA123400002";   // on both of its entries in the set
     set.write();
     set.md5sumList("MD5-Checksum.md5", { "DDPID", "DDPMS", "PQDESCR", "IMAGE.DAT" });
     const auto pdf = folder.getChildFile("sheet.pdf");
@@ -154,13 +155,26 @@ TEST(CommandLine, EveryModeRunsWithNoDisplayAndNeverReachesOne)
         juce::StringArray arguments;
         int status;
         juce::String outStart, outEnd, errStart;
+        juce::String wholeOut = {};   // when given, the whole standard output
     };
+    // The same project as "Open DDP": track 2's ISRC on its first entry only.
+    const juce::String checkOut = "track\tindex\tstart\tlength\tisrc\ttitle\tperformer\n"
+                                  "01\t00\t00:00:00\t00:02:00\t\t\t\n"
+                                  "01\t01\t00:02:00\t00:04:00\t\t\t\n"
+                                  "02\t00\t00:06:00\t00:02:00\tDEA123400002\t\t\n"
+                                  "02\t01\t00:08:00\t00:04:00\t\t\t\n"
+                                  "mcn\t\n"
+                                  "leadout\t00:12:00\n"
+                                  "checksum\tOK\tDDPID\n"
+                                  "checksum\tOK\tDDPMS\n"
+                                  "checksum\tOK\tPQDESCR\n"
+                                  "checksum\tOK\tIMAGE.DAT\n";
     const Case cases[] = {
         { { "--help" }, 0, "Usage: plindor ", "No display is needed for these modes.\n", "" },
         { { "--check-ddp", set.folder.getFullPathName() }, 0, "track\tindex\tstart\tlength\tisrc\ttitle\tperformer\n",
-          "checksum\tOK\tIMAGE.DAT\n", "" },
+          "checksum\tOK\tIMAGE.DAT\n", "", checkOut },
         { { "--pq-sheet", set.folder.getFullPathName(), pdf.getFullPathName() }, 0, pdf.getFullPathName() + "\t",
-          " page\n", "" },
+          "\t1 page\n", "" },
         { { "--check-ddp", folder.getChildFile("none").getFullPathName() }, 1, "", "",
           "plindor: " + folder.getChildFile("none").getFullPathName() + " is not a folder." },
         { { "--pq-sheet", set.folder.getFullPathName() }, 2, "", "", "plindor: --pq-sheet takes <ddp-folder> <file.pdf>" },
@@ -183,6 +197,8 @@ TEST(CommandLine, EveryModeRunsWithNoDisplayAndNeverReachesOne)
             EXPECT_EQ(r.displayConnections, 0);
             EXPECT_TRUE(r.out.startsWith(c.outStart)) << r.out;
             EXPECT_TRUE(r.out.endsWith(c.outEnd)) << r.out;
+            if (c.wholeOut.isNotEmpty())
+                EXPECT_EQ(r.out, c.wholeOut);
             if (c.errStart.isEmpty())
                 EXPECT_TRUE(r.err.isEmpty()) << r.err;
             else
