@@ -98,7 +98,11 @@ PY
 # listens) and sets SERVER_PORT. The server is ended when the script ends.
 gui_start_server() {  # log-name script args...
   local out="$GUI_ART/$1.out" script="$2"; shift 2
-  /usr/bin/python3 "$script" "$@" >"$out" 2>&1 &
+  # The script ends its servers, and a server ends itself once its script is
+  # gone, so the lifetime a script names is raised to a day: a slow run (a
+  # sanitizer build on a loaded machine) is never cut short by it. The last
+  # --lifetime given is the one the server takes.
+  /usr/bin/python3 "$script" "$@" --lifetime 86400 >"$out" 2>&1 &
   GUI_SERVER_PIDS+=("$!")
   local pid=$!
   SERVER_PORT=""

@@ -82,7 +82,12 @@ server.daemon_threads = True
 
 
 def end_later():
-    time.sleep(args.lifetime)
+    # Ends after the lifetime, or as soon as whoever started the server is
+    # gone (a test killed by its timeout leaves no server behind).
+    parent = os.getppid()
+    deadline = time.monotonic() + args.lifetime
+    while time.monotonic() < deadline and os.getppid() == parent:
+        time.sleep(0.5)
     os._exit(0)
 
 
