@@ -3,6 +3,10 @@
 // whole burns of a finished project read back through libcdio.
 #include <cdio/cdio.h>
 #include <cdio/cdtext.h>
+#include <libburn/libburn.h>
+
+#include "app/DDPOpenCommand.h"
+#include "app/DDPOpenJob.h"
 
 #include "app/QuitRequest.h"
 #include "support/MainComponentFixture.h"
@@ -21,6 +25,8 @@
 #include "recorder/AudioBurnerDialog.h"
 #include "recorder/DiscDialogWindow.h"
 #include "model/ISOfile.h"
+#include "model/OpenedCDText.h"
+#include "support/ForeignDDPSet.h"
 #include "recorder/BurnRenderer.h"
 #include "recorder/BurnLayout.h"
 #include "recorder/BurnPlan.h"
@@ -296,6 +302,40 @@ TEST_F(BurnDialog, PlanIsACopyOfTheProject)
     EXPECT_EQ(plan.rows[0]->length.getTimeInFrames(), 1000);
     EXPECT_EQ(plan.cdTextItems.at({ disckit::CDTextTitle, 0 }), u"");
     EXPECT_TRUE(plan.writeCDText);
+}
+
+// An opened set's stream goes into the plan as lead-in packs (without the
+// file's closing zero byte) when it can go there as it is; a damaged one
+// leaves the program's own CD-TEXT. Either way the burn writes CD-TEXT.
+TEST_F(BurnDialog, PlanTakesAnOpenedStreamOnlyAsALeadInTakesIt)
+{
+    cd().items.clear();
+    cd().items.add(row(1, 1, 150, 1000));
+    ASSERT_FALSE(CDTextCodec::hasCDText(cd()));
+    CDTextCodec::Bytes packs;
+    {
+        CDItem other;
+        other.reset();
+        other.items.add(row(1, 1, 150, 1000));
+        other.discTitle = "Opened";
+        packs = CDTextCodec::projectPacks(other);
+    }
+    juce::MemoryBlock stream(packs.data(), packs.size());
+    stream.append("", 1);
+
+    cd().originalCDText = stream;
+    auto plan = BurnPlan::of(cd());
+    EXPECT_EQ(plan.cdTextPacks, packs);
+    EXPECT_TRUE(plan.writeCDText);
+    EXPECT_TRUE(BurnPlan::carriesCDText(cd()));
+
+    static_cast<char*>(stream.getData())[18 + 5] ^= 0x01;  // a CRC no longer matches
+    cd().originalCDText = stream;
+    plan = BurnPlan::of(cd());
+    EXPECT_TRUE(plan.cdTextPacks.empty());
+    EXPECT_FALSE(plan.writeCDText);
+    EXPECT_FALSE(BurnPlan::carriesCDText(cd()));
+    cd().originalCDText.reset();
 }
 
 TEST_F(BurnDialog, DisplayTexts)
@@ -776,6 +816,156 @@ TEST_F(BurnDialog, BurntDiscEqualsTheFinishedImageAndReadsBackThroughLibcdio)
     EXPECT_EQ(tempFiles(cache), "_tempaudio.wav");
     dialog.reset();
     EXPECT_TRUE(tempFiles(cache).isEmpty());
+}
+
+namespace
+{
+// The CD-TEXT of a studio's set as another program makes it (here libburn):
+// an English block and a German one in ISO 8859-1, titles and performers,
+// the UPC and the ISRCs. As a file: the packs and a closing zero byte.
+juce::MemoryBlock twoLanguageCDText()
+{
+    using namespace burn;
+    burn_initialize();
+    burn_msgs_set_severities(const_cast<char*>("ALL"), const_cast<char*>("NEVER"), const_cast<char*>("test: "));
+    burn_session* s = burn_session_create();
+    burn_track* tracks[2] = { burn_track_create(), burn_track_create() };
+    for (auto* t : tracks)
+        burn_session_add_track(s, t, BURN_POS_END);
+    const auto set = [&](int block, int track, const char* name, const std::string& text) {
+        auto* payload = (unsigned char*) const_cast<char*>(text.c_str());
+        if (track == 0)
+            burn_session_set_cdtext(s, block, 0, const_cast<char*>(name), payload, (int) text.size() + 1, 0);
+        else
+            burn_track_set_cdtext(tracks[track - 1], block, 0, const_cast<char*>(name), payload,
+                                  (int) text.size() + 1, 0);
+    };
+    const char* titles[2][3] = { { "Studio Album", "First Song", "Second Song" },
+                                 { "Studioalbum", "Erstes Lied", "Zweites \xdc" "bel" } };
+    for (int block = 0; block < 2; ++block)
+        for (int track = 0; track <= 2; ++track)
+        {
+            set(block, track, "TITLE", titles[block][track]);
+            set(block, track, "PERFORMER", block == 0 ? "The Band" : "Die Band");
+        }
+    set(0, 0, "UPC_ISRC", "4006381333931");
+    set(0, 1, "UPC_ISRC", "DEA123400001");
+    set(0, 2, "UPC_ISRC", "DEA123400002");
+    int charCodes[8] = { 0, 0, -1, -1, -1, -1, -1, -1 }, copyrights[8] = { 0, 0, -1, -1, -1, -1, -1, -1 },
+        languages[8] = { 9, 8, -1, -1, -1, -1, -1, -1 };
+    burn_session_set_cdtext_par(s, charCodes, copyrights, languages, 0);
+    unsigned char* packs = nullptr;
+    int n = 0;
+    EXPECT_GT(burn_cdtext_from_session(s, &packs, &n, 0), 0);
+    juce::MemoryBlock file(packs, (size_t) n * 18);
+    file.append("", 1);  // the closing zero byte
+    free(packs);
+    for (auto* t : tracks)
+        burn_track_free(t);
+    burn_session_free(s);
+    return file;
+}
+
+// What libcdio reads from a burnt disc's CD-TEXT: per block its language,
+// the disc's title and track 2's title, a line each.
+std::string cdTextBlocksThroughLibcdio(const juce::File& drive)
+{
+    juce::StringArray blocks;
+    CdIo_t* p = cdio_open(drive.getChildFile("disc.cue").getFullPathName().toRawUTF8(), DRIVER_BINCUE);
+    if (p == nullptr)
+        return "no disc";
+    cdtext_t* text = cdio_get_cdtext(p);
+    if (text == nullptr)
+    {
+        cdio_destroy(p);
+        return "no CD-TEXT";
+    }
+    const cdtext_lang_t* languages = cdtext_list_languages_v2(text);
+    for (int i = 0; languages != nullptr && i < 8; ++i)
+    {
+        if (languages[i] == CDTEXT_LANGUAGE_BLOCK_UNUSED)
+            continue;
+        if (! cdtext_set_language_index(text, i))
+        {
+            blocks.add("block " + juce::String(i) + " not selectable");
+            continue;
+        }
+        const char* album = cdtext_get_const(text, CDTEXT_FIELD_TITLE, 0);
+        const char* song = cdtext_get_const(text, CDTEXT_FIELD_TITLE, 2);
+        blocks.add(juce::String(i) + " " + cdtext_lang2str(languages[i]) + ": "
+                   + juce::String::fromUTF8(album != nullptr ? album : "-") + " / "
+                   + juce::String::fromUTF8(song != nullptr ? song : "-"));
+    }
+    cdio_destroy(p);
+    return blocks.joinIntoString("\n").toStdString();
+}
+}
+
+// A studio's set whose CD-TEXT holds two blocks: while its texts are as
+// opened, the test CD carries the set's packs as they are (both languages,
+// the UPC/ISRC packs), as the delivered set carries its CDTEXT.BIN; after an
+// edit it carries the program's own CD-TEXT, as the delivery then does.
+TEST_F(BurnDialog, OpenedSetsCDTextGoesOntoTheTestCDAsItCameUntilEdited)
+{
+    ForeignDDPSet set("burn-opened-set");
+    set.simpleTracks(2, 400);
+    set.tracks[0].isrc = "DEA123400001";
+    set.tracks[1].isrc = "DEA123400002";
+    set.mcnInPQ = "4006381333931";
+    set.cdTextName = "CDTEXT.BIN";
+    set.cdText = twoLanguageCDText();
+    set.write();
+    set.md5sumList("checksums.md5", { "DDPID", "DDPMS", "PQDESCR", "CDTEXT.BIN", "IMAGE.DAT" });
+
+    DDPOpenJob job(set.folder);
+    job.start();
+    ASSERT_TRUE(pumpUntil([&] { return job.isFinished(); }, 60000));
+    ASSERT_TRUE(job.getOutcome().ok) << job.getOutcome().error;
+    prompter.acknowledge();  // what was found
+    CDItem project;
+    project.reset();
+    OpenedCDText opened;
+    ASSERT_TRUE(DDPOpenCommand::handOver(set.folder, job.getOutcome(), job.getProject(), project, opened,
+                                         [&] { project.reset(); }, prompter));
+    CustomGridModel::renumberItems(project);
+    prompter.clear();
+
+    // What the main window hands the burn dialog: the set's stream while the
+    // texts are as opened.
+    const auto burn = [&](const juce::String& name) {
+        project.originalCDText = opened.streamFor(project);
+        const auto drive = vrec::makeDrive(name);
+        useDrives({ drive });
+        AudioBurnerDialog dialog(&project, cache);
+        EXPECT_TRUE(dialog.writesCDText());
+        start(dialog);
+        EXPECT_EQ(prompter.titles(), juce::StringArray { "Test CD is ready!" }) << prompter.messages().joinIntoString("\n");
+        prompter.clear();
+        return drive;
+    };
+
+    const auto kept = burn("burn-opened-kept");
+    juce::MemoryBlock leadIn;
+    ASSERT_TRUE(kept.getChildFile("disc.cdt").loadFileAsData(leadIn));
+    EXPECT_TRUE(leadIn == juce::MemoryBlock(set.cdText.getData(), set.cdText.getSize() - 1))
+        << "the lead-in is not the set's packs";
+    EXPECT_EQ(cdTextBlocksThroughLibcdio(kept), "0 English: Studio Album / Second Song\n"
+                                                "1 German: Studioalbum / Zweites \xc3\x9c" "bel");
+    // The audio is the set's from its first audio frame.
+    juce::MemoryBlock disc, image;
+    ASSERT_TRUE(kept.getChildFile("disc.bin").loadFileAsData(disc));
+    ASSERT_TRUE(set.folder.getChildFile("IMAGE.DAT").loadFileAsData(image));
+    ASSERT_EQ(disc.getSize() + 150 * 2352, image.getSize());
+    EXPECT_EQ(memcmp(disc.getData(), (const char*) image.getData() + 150 * 2352, disc.getSize()), 0);
+
+    // An edited title: the program's own CD-TEXT, one block, with the edit.
+    auto track2 = project.getItem(3);
+    ASSERT_EQ(track2->track, 2);
+    ASSERT_EQ(track2->index, 1);
+    track2->title = "Edited Song";
+    ASSERT_FALSE(opened.matches(project));
+    const auto edited = burn("burn-opened-edited");
+    EXPECT_EQ(cdTextBlocksThroughLibcdio(edited), "0 English: Studio Album / Edited Song");
 }
 
 TEST_F(BurnDialog, NoCDTextWithoutAnyTextEvenOnARecorderThatWritesIt)

@@ -13,6 +13,7 @@
 #include "disckit/CDTextEncoder.h"
 #include "disckit/KitText.h"
 #include "disckit/Library.h"
+#include "model/CDTextCodec.h"
 
 using namespace disckit;
 
@@ -231,4 +232,67 @@ TEST(DiscKitCDText, MoreTextThanABlockHoldsIsRefused)
     EXPECT_FALSE(CDTextEncoder::build(*t, 99, packs, why));
     EXPECT_TRUE(packs.empty());
     t->Release();
+}
+
+// Packs given as they are: only whole packs with their CRCs, at most what a
+// lead-in holds; the encoder then gives exactly those, every block of them.
+// A CD-TEXT file's closing zero byte and a size header are the file's own,
+// never a lead-in's.
+TEST(DiscKitCDText, PacksGivenAsTheyAreAreCheckedAndWrittenUnchanged)
+{
+    auto* base = makeText({ { 0x80, 1, "T" } }, nullptr);
+    std::vector<uint8_t> packs;
+    std::string why;
+    ASSERT_TRUE(CDTextEncoder::build(*base, 1, packs, why)) << why;
+    base->Release();
+    auto withClosingZero = packs;
+    withClosingZero.push_back(0);
+    std::vector<uint8_t> withHeader { (uint8_t) ((packs.size() + 2) >> 8), (uint8_t) (packs.size() + 2), 0, 0 };
+    withHeader.insert(withHeader.end(), packs.begin(), packs.end());
+    auto badCRC = packs;
+    badCRC[18 + 16] ^= 0x01;
+    auto oddByte = packs;
+    oddByte.push_back(7);
+    std::vector<uint8_t> tooMany;
+    for (size_t i = 0; i < 2049; ++i)
+        tooMany.insert(tooMany.end(), packs.begin(), packs.begin() + 18);
+
+    const struct
+    {
+        const char* name;
+        const std::vector<uint8_t>& bytes;
+        bool kit;   // ICDText::SetPacks takes them
+        bool file;  // CDTextCodec::fileLeadInPacks takes them (as a file's bytes)
+    } cases[] = {
+        { "packs", packs, true, true },
+        { "closing zero byte", withClosingZero, false, true },
+        { "size header", withHeader, false, true },
+        { "a CRC changed", badCRC, false, false },
+        { "a byte after the packs", oddByte, false, false },
+        { "2049 packs", tooMany, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> fromFile;
+        EXPECT_EQ(CDTextCodec::fileLeadInPacks(c.bytes.data(), c.bytes.size(), fromFile, why), c.file) << why;
+        if (c.file)
+            EXPECT_EQ(fromFile, packs);
+
+        auto* t = static_cast<CDText*>(Library::CreateCDText());
+        t->SetItem(0x80, 0, u"Items");
+        EXPECT_EQ(t->SetPacks(c.bytes.data(), (int) c.bytes.size()), c.kit);
+        const unsigned char* given = nullptr;
+        EXPECT_EQ(t->GetPacks(&given), c.kit ? (int) c.bytes.size() : 0);
+        std::vector<uint8_t> built;
+        ASSERT_TRUE(CDTextEncoder::build(*t, 1, built, why)) << why;
+        if (c.kit)
+            EXPECT_EQ(built, packs);
+        else
+            EXPECT_NE(built, packs);  // the items
+        // Null goes back to the items.
+        EXPECT_TRUE(t->SetPacks(nullptr, 0));
+        EXPECT_EQ(t->GetPacks(&given), 0);
+        t->Release();
+    }
 }

@@ -27,6 +27,7 @@
 #include "disckit/ICDSession.h"
 #include "disckit/IDataDisc.h"
 #include "disckit/IDevice.h"
+#include "disckit/IDeviceCallback.h"
 #include "disckit/KitText.h"
 #include "disckit/KitTypes.h"
 #include "disckit/Library.h"
@@ -1087,6 +1088,32 @@ TEST_F(VirtualRecorderFiles, AReaderHeldAtABlockWaitsUntilTheHoldMoves)
     EXPECT_TRUE(done);
     held.join();
 
+    // A reader that no longer wants the read ends the wait: a copy stopped
+    // while it is held ends at once.
+    struct Wanting : IDeviceCallback
+    {
+        std::atomic<bool> wanted { true };
+        bool OnContinueReading() override { return wanted; }
+    } callback;
+    ASSERT_TRUE(hold.replaceWithText("100"));
+    done = false;
+    std::thread stopped([&] {
+        *record = {};
+        record->dataSize = 26 * 2352;
+        record->blockSize = 2352;
+        record->firstAddress = 90;
+        record->blocks = 26;
+        reader->ReadAudioBlocks(record, &callback);
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(done);
+    callback.wanted = false;
+    for (int i = 0; i < 500 && ! done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(done);
+    stopped.join();
+
     for (const char* text : { "", "x", "-1", "1e9", "99999999999" })
     {
         SCOPED_TRACE(text);
@@ -1095,4 +1122,74 @@ TEST_F(VirtualRecorderFiles, AReaderHeldAtABlockWaitsUntilTheHoldMoves)
     }
     hold.deleteFile();
     EXPECT_TRUE(read(274));
+}
+
+// "writeHold": a write reaching the block write.hold names waits while the
+// file names it, with exactly the blocks before it on the disc (the recorder
+// writes 75 at a time); moving the hold lets it go on, removing it lets it
+// end; a job stopped while held ends at once, its disc spoilt as always.
+TEST_F(VirtualRecorderFiles, AWriterHeldAtABlockWaitsUntilTheHoldMovesOrTheJobStops)
+{
+    const auto src = TestEnvironment::freshFolder("vrec-write-hold-src");
+    const auto wav = vrec::makeWav(src.getChildFile("_tempaudio.wav"), 600);
+    struct Stoppable : vrec::Recorder
+    {
+        std::atomic<bool> stop { false };
+        bool OnContinueBurn() override { return ! stop; }
+    };
+    const auto blocksOnDisc = [](const juce::File& drive) {
+        return (int) (drive.getChildFile("disc.bin").getSize() / 2352);
+    };
+    const auto waitFor = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 1000 && ! done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return done();
+    };
+    for (const bool stopWhileHeld : { false, true })
+    {
+        SCOPED_TRACE(stopWhileHeld ? "stopped while held" : "let go");
+        const auto drive = vrec::makeDrive("vrec-write-hold", R"({"writeHold": true})");
+        const auto hold = drive.getChildFile("write.hold");
+        ASSERT_TRUE(hold.replaceWithText("150"));
+        Library::SetVirtualDriveFolders({ drive.getFullPathName().toStdString() });
+        vrec::Opened o;
+        vrec::open(o, 0, true);
+        ASSERT_NE(o.device, nullptr);
+        Stoppable rec;
+        auto* cd = audioJob(o.device, wav, { { 0, 0, 599, {}, "" } }, &rec);
+        std::atomic<bool> ended { false };
+        bool written = false;
+        std::thread job([&] {
+            written = cd->WriteDisc();
+            ended = true;
+        });
+        EXPECT_TRUE(waitFor([&] { return blocksOnDisc(drive) == 150; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(blocksOnDisc(drive), 150);
+        EXPECT_FALSE(ended);
+        if (stopWhileHeld)
+        {
+            rec.stop = true;
+            EXPECT_TRUE(waitFor([&] { return ended.load(); }));
+            job.join();
+            EXPECT_FALSE(written);
+            EXPECT_EQ(cd->GetLastError(), ErrorInterrupted);
+            EXPECT_EQ(juce::JSON::parse(drive.getChildFile("drive.json"))["medium"]["state"].toString(),
+                      juce::String("damaged"));
+        }
+        else
+        {
+            ASSERT_TRUE(hold.replaceWithText("300"));
+            EXPECT_TRUE(waitFor([&] { return blocksOnDisc(drive) == 300; }));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_EQ(blocksOnDisc(drive), 300);
+            EXPECT_FALSE(ended);
+            hold.deleteFile();
+            EXPECT_TRUE(waitFor([&] { return ended.load(); }));
+            job.join();
+            EXPECT_TRUE(written) << vrec::utf8(cd->GetErrorMessage(cd->GetLastError()));
+            EXPECT_EQ(blocksOnDisc(drive), 600);
+        }
+        cd->Release();
+    }
 }

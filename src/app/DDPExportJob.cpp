@@ -1,5 +1,6 @@
 #include "DDPExportJob.h"
 
+#include "base/JobHold.h"
 #include "model/CDItem.h"
 #include "model/DDPWriter.h"
 
@@ -43,6 +44,7 @@ void DDPExportJob::run()
     {
         DDPWriter writer(*project, folder, writeCDText, cipher);
         writer.onProgress = [&](double value, const juce::String& text) {
+            JobHold::at("export", [&] { return ! state->stop.load(); });
             state->progress = value;
             if (text.isEmpty() || text == posted)
                 return;

@@ -506,6 +506,9 @@ void MainComponent::saveCDText()
 
 bool MainComponent::exportAudioDisc()
 {
+    // The test CD carries what the delivery would: an opened set's own
+    // CD-TEXT while its texts are unedited.
+    cdItem.originalCDText = state.getOpenedCDText().streamFor(cdItem);
     AudioBurnerDialog dialog(&cdItem, UserFolders::cacheFolder());
     {
         DiscDialogWindow window("Burn CD", juce::Colour(0xFFF0F0F0), true);

@@ -4,6 +4,7 @@
 #include "AudioPluginList.h"
 #include "CDText.h"
 #include "CDTextEncoder.h"
+#include "CDTextPackReader.h"
 #include "Device.h"
 #include "ErrorText.h"
 #include "IAudioCDCallback.h"
@@ -17,6 +18,39 @@
 
 namespace disckit
 {
+namespace
+{
+std::string latin1(const std::u16string& text)
+{
+    std::string bytes;
+    for (char16_t c : text)
+        bytes.push_back((c >= 32 && c <= 126) || (c >= 160 && c <= 255) ? (char) c : '?');
+    return bytes;
+}
+
+// The items behind the packs, for the files that describe the disc in
+// words: the object's items, or the block a reader of ISO 8859-1 texts
+// takes from packs given as they are.
+void describeCDText(const CDText& text, SessionPlan& plan)
+{
+    if (text.GetPacks(nullptr) > 0)
+    {
+        const auto blocks = CDTextPackReader::decode(plan.cdText.data(), plan.cdText.size());
+        if (const auto* block = CDTextPackReader::choose(blocks))
+        {
+            for (const auto& [type, tracks] : block->texts)
+                for (const auto& [track, value] : tracks)
+                    plan.cdTextItems[{ type, track }] = latin1(value);
+            plan.cdTextLanguage = block->language;
+        }
+        return;
+    }
+    for (const auto& [key, value] : text.items())
+        plan.cdTextItems[key] = latin1(value);
+    plan.cdTextLanguage = text.GetLanguage();
+}
+} // namespace
+
 AudioCD::AudioCD() : inputs(new AudioInputList()), plugins(new AudioPluginList()) {}
 
 AudioCD::~AudioCD()
@@ -118,14 +152,7 @@ bool AudioCD::WriteDisc()
             return fail(ErrorCDText, 0, "the recorder does not write CD-TEXT");
         if (! CDTextEncoder::build(*text, (int) plan.tracks.size(), plan.cdText, why))
             return fail(ErrorCDText, 0, why);
-        for (const auto& [key, value] : text->items())
-        {
-            std::string bytes;
-            for (char16_t c : value)
-                bytes.push_back((c >= 32 && c <= 126) || (c >= 160 && c <= 255) ? (char) c : '?');
-            plan.cdTextItems[key] = bytes;
-        }
-        plan.cdTextLanguage = text->GetLanguage();
+        describeCDText(*text, plan);
     }
 
     const auto medium = dev->backend().medium();

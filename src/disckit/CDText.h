@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "ICDText.h"
 #include "RefCounted.h"
@@ -18,6 +20,8 @@ public:
     int GetLanguage() const override { return language; }
     bool SetItem(int packType, int track, const char16_t* text) override;
     const char16_t* GetItem(int packType, int track) const override;
+    bool SetPacks(const unsigned char* packs, int bytes) override;
+    int GetPacks(const unsigned char** packs) const override;
 
     // Every item set, by (pack type, track).
     const std::map<std::pair<int, int>, std::u16string>& items() const { return itemMap; }
@@ -26,5 +30,6 @@ private:
     int codePage = 1;
     int language = 9;   // English
     std::map<std::pair<int, int>, std::u16string> itemMap;
+    std::vector<uint8_t> packBytes;   // SetPacks; empty: the items
 };
 } // namespace disckit

@@ -7,6 +7,12 @@ namespace disckit
 {
 bool CDTextEncoder::build(const CDText& text, int lastTrack, std::vector<uint8_t>& packs, std::string& reason)
 {
+    const unsigned char* given = nullptr;
+    if (const int bytes = text.GetPacks(&given); bytes > 0)
+    {
+        packs.assign(given, given + bytes);
+        return true;
+    }
     return CDTextCodec::leadInPacks(text.items(), text.GetCodePage(), text.GetLanguage(), lastTrack, packs, reason);
 }
 } // namespace disckit

@@ -11,7 +11,8 @@ class CDText;
 // Builds the CD-TEXT packs of one block (one language) from the items of a
 // CD-TEXT object, exactly as they go into the lead-in: 18-byte packs with
 // their CRCs, no header and no closing byte. Both recorders get these bytes;
-// the project's CD-TEXT codec (CDTextCodec::leadInPacks) makes them.
+// the project's CD-TEXT codec (CDTextCodec::leadInPacks) makes them. An
+// object given packs (ICDText::SetPacks) gives those, every block of them.
 class CDTextEncoder
 {
 public:

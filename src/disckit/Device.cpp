@@ -178,7 +178,7 @@ void Device::ReadDestroyBuffer11(ReadBuffer* buffer) { std::free(buffer); }
 
 bool Device::ReadAudioBlocks(ReadBuffer* buffer)
 {
-    const bool ok = reader().ReadAudioBlocks(buffer);
+    const bool ok = reader().ReadAudioBlocks(buffer, readCallback);
     takeReaderError();
     return ok;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,7 +47,12 @@ public:
     const Failure& lastFailure() const { return failure; }
     void clearFailure() { failure = {}; }
 
+    // Asked while a read waits (a virtual recorder a test holds): false ends
+    // the wait, as the job no longer wants the read. Null: always true.
+    void setKeepWaiting(std::function<bool()> ask) { keepWaiting = std::move(ask); }
+
 protected:
+    std::function<bool()> keepWaiting;
     void failSystem(int error, int lba = -1) { failure = { 1, error, 0, lba, {} }; }
     void failSense(int sense, int lba = -1, std::string detail = {}) { failure = { 2, 0, sense, lba, std::move(detail) }; }
 

@@ -198,7 +198,7 @@ ICDSession* DiscReader::ReadCDSessionLayout(int sessionNumber, bool indexScan, b
     return result;
 }
 
-bool DiscReader::ReadAudioBlocks(ReadBuffer* record)
+bool DiscReader::ReadAudioBlocks(ReadBuffer* record, IDeviceCallback* callback)
 {
     setError(0);
     if (record == nullptr || record->blocks <= 0 || record->blockSize != blockBytes
@@ -210,7 +210,11 @@ bool DiscReader::ReadAudioBlocks(ReadBuffer* record)
     const int first = record->firstAddress;
     const int wanted = record->blocks;
     medium().clearFailure();
-    if (medium().readAudio(first, wanted, record->data()))
+    if (callback != nullptr)
+        medium().setKeepWaiting([callback] { return callback->OnContinueReading(); });
+    const bool read = medium().readAudio(first, wanted, record->data());
+    medium().setKeepWaiting(nullptr);
+    if (read)
     {
         record->bytesRead = wanted * blockBytes;
         return true;

@@ -37,7 +37,9 @@ public:
     // A new layout (one reference) or null.
     ICDSession* ReadCDSessionLayout(int session, bool indexScan, bool fastScan,
                                     int fastScanBlocks, IDeviceCallback* callback);
-    bool ReadAudioBlocks(ReadBuffer* record);
+    // A callback that says it would not go on reading also ends a wait the
+    // drive holds the read in.
+    bool ReadAudioBlocks(ReadBuffer* record, IDeviceCallback* callback = nullptr);
     bool ReadCDText(ICDText** out);
     bool GetCDTextSupport() const;
     int GetLastError() const;

@@ -246,22 +246,6 @@ bool VirtualDiscMedium::lengthsAgree(juce::int64 bytes) const
     return true;
 }
 
-void VirtualDiscMedium::waitWhileHeld(int end) const
-{
-    const double until = juce::Time::getMillisecondCounterHiRes() + VirtualDriveConfig::maxReadHoldMs;
-    while (juce::Time::getMillisecondCounterHiRes() < until)
-    {
-        // A block number in decimal digits; anything else holds nothing.
-        juce::MemoryBlock data;
-        if (FolderFile::read(folder, "read.hold", 32, data) != FolderFile::Status::ok)
-            return;
-        const auto text = juce::String::fromUTF8((const char*) data.getData(), (int) data.getSize()).trim();
-        if (text.isEmpty() || text.length() > 9 || ! text.containsOnly("0123456789") || end <= text.getIntValue())
-            return;
-        juce::Thread::sleep(20);
-    }
-}
-
 bool VirtualDiscMedium::readToc(DiscToc& out)
 {
     if (! open())
@@ -358,7 +342,7 @@ bool VirtualDiscMedium::readAudio(int lba, int count, uint8_t* out)
         return false;
     }
     if (readHold)
-        waitWhileHeld(lba + count);
+        VirtualDriveConfig::waitWhileHeld(folder, "read.hold", (int64_t) lba + count, keepWaiting);
     int good = count;
     if (failReadAtBlock >= lba && failReadAtBlock < lba + count)
         good = (int) (failReadAtBlock - lba);

@@ -18,8 +18,9 @@ namespace disckit
 //
 // drive.json may add, for reading: "readKBps" (simulated read speed, 0 or
 // absent = as fast as possible), "readHold" (true: a read waits before the
-// block the folder's file read.hold names while it names it) and under "faults" "failReadAtBlock" (an LBA
-// that cannot be read) with "readSense" (0xKKAAQQ, default 0x031100) or
+// block the folder's file read.hold names while it names it, or until the
+// reader no longer wants the read) and under "faults" "failReadAtBlock" (an
+// LBA that cannot be read) with "readSense" (0xKKAAQQ, default 0x031100) or
 // "readErrno" (0 = not given).
 //
 // Nothing is read from a disc whose files disagree: a drive.json or a
@@ -52,9 +53,6 @@ private:
     void loadDriveSettings();
     // `binBytes`: the size of disc.bin.
     bool lengthsAgree(juce::int64 binBytes) const;
-    // With "readHold": waits while the folder's read.hold names a block
-    // before `end` (the first block after a read).
-    void waitWhileHeld(int end) const;
 
     juce::File folder;
     CdIo_t* cdio = nullptr;

@@ -303,8 +303,11 @@ Outcome VirtualDrive::writeAudio(const SessionPlan& plan, WriteMonitor& monitor)
     std::vector<unsigned char> buf((size_t) chunk * blockBytes);
     Pace pace(c.writeKBps);
     bufferFill = c.bufferBytes;
+    const auto keepWaiting = [&monitor] { return monitor.keepGoing(); };
     for (int lba = 0; lba < total; lba += chunk)
     {
+        if (c.writeHold)
+            VirtualDriveConfig::waitWhileHeld(folder, "write.hold", lba + std::min(chunk, total - lba), keepWaiting);
         if (! monitor.keepGoing())
             return fail(Outcome::code(ErrorInterrupted));
         int n = std::min(chunk, total - lba);
@@ -440,8 +443,12 @@ Outcome VirtualDrive::writeData(const std::string& imagePath, int startLba, bool
     std::vector<unsigned char> buf((size_t) chunk * dataBlockBytes);
     Pace pace(c.writeKBps);
     bufferFill = c.bufferBytes;
+    const auto keepWaiting = [&monitor] { return monitor.keepGoing(); };
     for (int64_t i = 0; i < total; i += chunk)
     {
+        if (c.writeHold)
+            VirtualDriveConfig::waitWhileHeld(folder, "write.hold", startLba + i + std::min<int64_t>(chunk, total - i),
+                                              keepWaiting);
         if (! monitor.keepGoing())
             return fail(Outcome::code(ErrorInterrupted));
         int64_t n = std::min<int64_t>(chunk, total - i);

@@ -1,5 +1,6 @@
 #include "VirtualDriveConfig.h"
 
+#include "FolderFile.h"
 #include "JsonFile.h"
 
 namespace disckit
@@ -128,6 +129,7 @@ VirtualDriveConfig VirtualDriveConfig::load(const juce::File& dir)
     numbers.read(r, "writeKBps", c.writeKBps, 0, maxSpeedKB);
     numbers.read(r, "readKBps", c.readKBps, 0, maxSpeedKB);
     c.readHold = boolOf(r, "readHold", false);
+    c.writeHold = boolOf(r, "writeHold", false);
     if (const auto* f = find(r, "faults"))
     {
         numbers.read(*f, "failAtBlock", c.failAtBlock, -1, maxMediumBlocks, "faults.failAtBlock");
@@ -148,6 +150,25 @@ VirtualDriveConfig VirtualDriveConfig::load(const juce::File& dir)
 }
 
 bool VirtualDriveConfig::hasDisc() const { return folder.getChildFile("disc.cue").existsAsFile(); }
+
+void VirtualDriveConfig::waitWhileHeld(const juce::File& folder, const char* name, int64_t end,
+                                       const std::function<bool()>& keepWaiting)
+{
+    const double until = juce::Time::getMillisecondCounterHiRes() + maxHoldMs;
+    while (juce::Time::getMillisecondCounterHiRes() < until)
+    {
+        if (keepWaiting && ! keepWaiting())
+            return;
+        // A block number in decimal digits; anything else holds nothing.
+        juce::MemoryBlock data;
+        if (FolderFile::read(folder, name, 32, data) != FolderFile::Status::ok)
+            return;
+        const auto text = juce::String::fromUTF8((const char*) data.getData(), (int) data.getSize()).trim();
+        if (text.isEmpty() || text.length() > 9 || ! text.containsOnly("0123456789") || end <= text.getLargeIntValue())
+            return;
+        juce::Thread::sleep(20);
+    }
+}
 
 bool VirtualDriveConfig::save() const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <juce_core/juce_core.h>
@@ -30,10 +31,21 @@ public:
     int writeKBps = 0;                // simulated write speed, 0 = as fast as possible
     int readKBps = 0;                 // simulated read speed, 0 = as fast as possible
     // Reads wait before the block the folder's file "read.hold" names, as
-    // long as it names it (at most maxReadHoldMs a read): a test holds a
+    // long as it names it (at most maxHoldMs a read): a test holds a
     // copy at a point of its choosing and lets it go on by its own step.
     bool readHold = false;
-    static constexpr int maxReadHoldMs = 120 * 1000;
+    static constexpr int maxHoldMs = 120 * 1000;
+    // The same for writes (burns, data sessions) with the file "write.hold":
+    // a write waits before the block it names, until the file no longer
+    // names it or the job stops.
+    bool writeHold = false;
+
+    // Waits while the folder's file `name` names a block (decimal digits)
+    // before `end`, the block after what is to be read or written, at most
+    // maxHoldMs, and returns early once `keepWaiting` says no. Anything
+    // else in the file, or no file, holds nothing.
+    static void waitWhileHeld(const juce::File& folder, const char* name, int64_t end,
+                              const std::function<bool()>& keepWaiting);
 
     // faults
     int64_t failAtBlock = -1;         // absolute LBA that cannot be written

@@ -590,6 +590,36 @@ bool CDTextCodec::leadInPacks(const Items& items, int codePage, int language, in
 }
 
 //==============================================================================
+bool CDTextCodec::fileLeadInPacks(const uint8_t* data, size_t size, Bytes& packs, std::string& reason)
+{
+    packs.clear();
+    size_t begin = 0, end = size;
+    if (size % packSize == 1 && data[size - 1] == 0)
+        end = size - 1;  // the file's closing zero byte
+    else if (size % packSize == 4 && size >= 4 && (size_t) ((data[0] << 8) | data[1]) == size - 2)
+        begin = 4;  // a size header, as .cdt files may start with
+    if (end <= begin || (end - begin) % packSize != 0)
+    {
+        reason = "the CD-TEXT is " + std::to_string(size) + " bytes, not whole packs of 18 bytes";
+        return false;
+    }
+    const size_t count = (end - begin) / packSize;
+    if (count > (size_t) maxBlocks * maxPacks)
+    {
+        reason = "the CD-TEXT holds " + std::to_string(count) + " packs, more than a lead-in holds ("
+               + std::to_string(maxBlocks * maxPacks) + ")";
+        return false;
+    }
+    for (size_t i = 0; i < count; ++i)
+        if (! crcMatches(data + begin + i * packSize))
+        {
+            reason = "the CRC of CD-TEXT pack " + std::to_string(i) + " does not match";
+            return false;
+        }
+    packs.assign(data + begin, data + end);
+    return true;
+}
+
 std::vector<CDTextCodec::LeadInBlock> CDTextCodec::decodeLeadIn(const uint8_t* packs, size_t bytes)
 {
     const size_t count = std::min(bytes / packSize, (size_t) maxBlocks * maxPacks);

@@ -108,6 +108,14 @@ public:
     static bool leadInPacks(const Items& items, int codePage, int language, int lastTrack, Bytes& packs,
                             std::string& reason);
 
+    // The packs of a CD-TEXT file (a DDP set's CDTEXT.BIN) as they go into a
+    // lead-in unchanged: every block, language, character code and UPC/ISRC
+    // pack, without the file's closing zero byte or a 4-byte size header.
+    // False with a reason when they cannot go there as they are: not whole
+    // packs, more packs than a lead-in holds (maxBlocks of maxPacks), or a
+    // pack whose CRC does not match (a recorder refuses such a pack).
+    static bool fileLeadInPacks(const uint8_t* data, size_t size, Bytes& packs, std::string& reason);
+
     // A block of a disc's lead-in, decoded. Characters its character code
     // cannot say are U+FFFD; strings are cut at maxLeadInChars.
     static constexpr int maxLeadInChars = 160;

@@ -83,7 +83,7 @@ AudioBurnerDialog::AudioBurnerDialog(CDItem* p, const juce::File& folder)
     setSize(430, 344);
 
     // 2. Settings of the job.
-    writeCDText = project != nullptr && CDTextCodec::hasCDText(*project);
+    writeCDText = project != nullptr && BurnPlan::carriesCDText(*project);
     burnSucceeded = false;
     writeSpeed = 0;
     idle = true;

@@ -71,4 +71,7 @@ void BurnLayout::setCDText(disckit::ICDText& text, const BurnPlan& plan)
     text.SetLanguage(plan.language);
     for (const auto& [key, value] : plan.cdTextItems)
         text.SetItem(key.first, key.second, value.c_str());
+    // An opened set's packs go onto the disc as they are.
+    if (! plan.cdTextPacks.empty())
+        text.SetPacks(plan.cdTextPacks.data(), (int) plan.cdTextPacks.size());
 }

@@ -36,5 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (const auto& [track, text] : tracks)
                 if (track < 0 || track > 99 || text.size() > (size_t) CDTextCodec::maxLeadInChars)
                     __builtin_trap();
+
+    CDTextCodec::Bytes packs;
+    std::string reason;
+    if (CDTextCodec::fileLeadInPacks(data, size, packs, reason)
+        && (packs.empty() || packs.size() % CDTextCodec::packSize != 0 || packs.size() > size
+            || packs.size() > (size_t) CDTextCodec::maxBlocks * CDTextCodec::maxPacks * CDTextCodec::packSize))
+        __builtin_trap();
     return 0;
 }

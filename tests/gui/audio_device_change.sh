@@ -6,7 +6,11 @@
 # read at the pace of a sound card, so the outputs play in real time; each
 # reader counts the frames it was given and those that were not silent. The
 # two files' sound is heard once in all: part of it on the first output
-# before the pause, the rest on the second.
+# before the pause, the rest on the second. The first output's reader holds
+# playback where the pause is sent (it stops reading once it has been given
+# a second and a half of sound, and the program's writes wait on the full pipe)
+# until the pause has been handled, so playback can never reach its end
+# before the pause, however slow the machine.
 set -euo pipefail
 PROGRAM="$1"
 ARTIFACTS="$2"
@@ -45,11 +49,13 @@ export ALSA_CONFIG_PATH="$OUT/alsa.conf"
 
 # Reads a pipe at 44100 frames of 4 bytes a second (again after each writer
 # has closed it) and keeps "<frames> <frames not silent>" in the count file.
+# While the hold file names a number of frames of sound it has been given
+# already, it reads nothing more.
 start_reader() {  # id
   mkfifo "$OUT/$1.fifo"
-  /usr/bin/python3 - "$OUT/$1.fifo" "$OUT/$1.count" >"$OUT/$1.reader.log" 2>&1 <<'PY' &
+  /usr/bin/python3 - "$OUT/$1.fifo" "$OUT/$1.count" "$OUT/$1.hold" >"$OUT/$1.reader.log" 2>&1 <<'PY' &
 import os, sys, time
-fifo, count = sys.argv[1:3]
+fifo, count, hold = sys.argv[1:4]
 frames = sound = 0
 
 def keep():
@@ -57,11 +63,22 @@ def keep():
         c.write("%d %d\n" % (frames, sound))
     os.replace(count + ".new", count)
 
+def holding():
+    try:
+        with open(hold) as h:
+            return sound >= int(h.read().strip())
+    except (OSError, ValueError):
+        return False
+
 keep()
 while True:
     with open(fifo, "rb", buffering=0) as f:
         start, taken, rest = time.monotonic(), 0, b""
         while True:
+            if holding():
+                while holding():
+                    time.sleep(0.02)
+                start, taken = time.monotonic(), 0  # the pace goes on from now
             data = f.read(4096)
             if not data:
                 break
@@ -86,6 +103,13 @@ for id in outa outb; do
 done
 
 frames() { cut -d' ' -f1 "$OUT/$1.count"; }  # id
+# The reader of the output stops reading once it has been given that many
+# frames of sound, until release_output; the file is replaced whole.
+hold_output() {  # id frames
+  echo "$2" >"$OUT/$1.hold.new"
+  mv -f "$OUT/$1.hold.new" "$OUT/$1.hold"
+}
+release_output() { rm -f "$OUT/$1.hold"; }  # id
 sound() { cut -d' ' -f2 "$OUT/$1.count"; }   # id
 
 # Waits until a count of the output (`frames` it was given, or frames of
@@ -141,13 +165,20 @@ gui_wait_still "$main" $BUTTON
 idle_button=$(gui_picture "$main" $BUTTON)
 
 # Play: the first track's sound comes out of the first output and the clock
-# moves. Pause: the output falls silent, the clock holds still.
+# moves (it shows whole seconds); playback is held after a second and a half
+# of sound. Pause: once Play shows its idle picture again the pause has been
+# handled and playback is let go; the output falls silent, the clock holds
+# still.
 clock=$(gui_picture "$main" $CLOCK)
+hold_output outa 66150
 gui_click_in "$main" $PLAY_X $PLAY_Y
-wait_sound outa 0 22050 20
+wait_sound outa 0 66150 20
 gui_wait_changed "$clock" 10 "$main" $CLOCK
 gui_click_in "$main" $PLAY_X $PLAY_Y
 gui_park_pointer
+button_idle() { [ "$(gui_picture "$main" $BUTTON)" = "$idle_button" ]; }
+gui_retry 100 0.1 button_idle || gui_fail "Play did not pause"
+release_output outa
 heard_a=$(wait_silent outa 20)
 gui_wait_still "$main" $CLOCK
 paused_clock=$(gui_picture "$main" $CLOCK)

@@ -8,6 +8,10 @@
 # answered "Continue"; the "Test CD is ready!" box closes the dialog. The
 # recorder's disc must equal the finished DDP image from its frame 150 on, and
 # no temporary file of the burn may stay in the cache folder.
+# The recorder holds each write where the test acts on it ("writeHold": it
+# writes no block from the one write.hold names on while the file names it),
+# so a write never ends, and the dialog never moves on, while a key, a click
+# or a close request is on its way, however slow the machine.
 set -euo pipefail
 PROGRAM="$1"
 ARTIFACTS="$2"
@@ -29,7 +33,7 @@ sox -n -r 44100 -b 24 -c 1 "$AUDIO/02 Second.wav" synth 2.71 sine 330 gain -6 \
 cat >"$DRIVE/drive.json" <<'JSON'
 {"name":"Virtual Writer","write":true,"read":true,"cdtext":true,"sao":true,"tao":true,
  "medium":{"kind":"cd-r","blocks":359849,"state":"blank"},"maxWriteKB":7056,"maxReadKB":7056,
- "bufferBytes":2097152,"writeKBps":45,"tray":"closed"}
+ "bufferBytes":2097152,"writeHold":true,"tray":"closed"}
 JSON
 cp "$DRIVE/drive.json" "$OUT/blank-drive.json"
 
@@ -99,15 +103,24 @@ start_write() {
   [ -n "$started" ] || gui_fail "Start did not begin the burn"
 }
 
-# Waits until the recorder holds at least the given percentage of the disc.
-disc_percent() {
-  local size
-  size=$(stat -c %s "$DRIVE/disc.bin" 2>/dev/null || echo 0)
-  echo $(( size * 100 / DISC_BYTES ))
+# The recorder writes no block from the one write.hold names on; the file is
+# replaced whole, never seen half written. It writes 75 blocks at a time:
+# held at a multiple of 75, the disc holds exactly the blocks before it.
+hold_writer_at() {  # block
+  echo "$1" >"$DRIVE/write.hold.new"
+  mv -f "$DRIVE/write.hold.new" "$DRIVE/write.hold"
 }
-at_least() { [ "$(disc_percent)" -ge "$1" ]; }
-wait_disc() {  # percent
-  gui_retry 1200 0.05 at_least "$1" || gui_fail "the write did not reach $1% (at $(disc_percent)%)"
+release_writer() { rm -f "$DRIVE/write.hold"; }
+DISC_BLOCKS=$((DISC_BYTES / 2352))
+block_at() {  # percent: the first block of the run of 75 that holds it
+  echo $(( DISC_BLOCKS * $1 / 100 / 75 * 75 ))
+}
+blocks_written() { echo $(( $(stat -c %s "$DRIVE/disc.bin" 2>/dev/null || echo 0) / 2352 )); }
+# Holds the write at the block and waits until it has got there.
+hold_and_wait() {  # block
+  hold_writer_at "$1"
+  reached() { [ "$(blocks_written)" -ge "$1" ]; }
+  gui_retry 1200 0.05 reached "$1" || gui_fail "the write did not reach block $1 (at $(blocks_written))"
 }
 
 # The dialog has handled what was sent before: the Exit button (256, 296,
@@ -144,9 +157,10 @@ ask_to_stop() {  # name
 
 # ---- write 1: Exit, answered "Stop" -------------------------------------------
 step "write 1, stopped"
+hold_writer_at 0
 start_write
 escape_and_close_ignored start
-wait_disc 20
+hold_and_wait "$(block_at 20)"
 gui_client_crop "$burn" 24 100 382 24 "$OUT/status-writing.png"
 ask_to_stop 10-stop-question
 eval "$(xdotool getwindowgeometry --shell "$question")"
@@ -186,16 +200,18 @@ gui_retry 20 0.25 start_is_green || gui_fail "the new blank does not enable Star
 
 # ---- write 2: Escape and close at start, middle and end; Exit, "Continue" -------
 step "write 2, continued"
+hold_writer_at 0
 start_write
 escape_and_close_ignored start
-wait_disc 35
+hold_and_wait "$(block_at 35)"
 escape_and_close_ignored middle
 ask_to_stop 20-continue-question
 gui_key_until_gone "$question" Escape   # Escape answers "Continue"
 events_handled || true   # the answer has been handled
 gui_is_visible "$burn" || gui_fail "the Burn CD window closed after Continue"
-wait_disc 75
+hold_and_wait "$(block_at 75)"
 escape_and_close_ignored end
+release_writer
 ready=$(gui_wait_window_unless "^Test CD is ready!$" "$BAD" 60)
 gui_wait_still "$ready"
 gui_screenshot "$OUT/04-ready.png"

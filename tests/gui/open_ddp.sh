@@ -4,10 +4,11 @@
 # the verification, the box of what was found), Play (no sound device: its
 # warning), a damaged copy of the set refused by name with the project kept,
 # Tools > "Export Tracks as WAV..." (each track's bytes against the image),
-# Step 2 onto a virtual recorder, Step 3 to the test FTP server; then the
-# delivered set is compared with the opened one (audio bytes from the first
-# audio frame, PQ frames, ISRCs, MCN, CD-TEXT byte for byte) and the program
-# quits through its close button.
+# Step 2 onto a virtual recorder (the test CD's audio and its CD-TEXT packs
+# are the set's), Step 3 to the test FTP server; then the delivered set is
+# compared with the opened one (audio bytes from the first audio frame, PQ
+# frames, ISRCs, MCN, CD-TEXT byte for byte) and the program quits through
+# its close button.
 set -euo pipefail
 PROGRAM="$1"
 ARTIFACTS="$2"
@@ -195,6 +196,8 @@ gui_wait_gone "$burn" 10
 cmp <(tail -c +$((150 * 2352 + 1)) "$SET/IMAGE.DAT") "$DRIVE/disc.bin" \
   || gui_fail "the test CD's audio differs from the opened set's after its frame 150"
 grep -q 'CDTEXTFILE' "$DRIVE/disc.cue" || gui_fail "the test CD has no CD-TEXT: $(cat "$DRIVE/disc.cue")"
+# The set's CD-TEXT packs as they are, both blocks (English and German).
+cmp "$SET/CDTEXT.BIN" "$DRIVE/disc.cdt" || gui_fail "the test CD's CD-TEXT is not the set's CDTEXT.BIN"
 grep -q 'TRACK 03 AUDIO' "$DRIVE/disc.cue" || gui_fail "the test CD has no track 3: $(cat "$DRIVE/disc.cue")"
 
 # ---- Step 3: the upload ------------------------------------------------------

@@ -14,6 +14,12 @@
 # quit question (loaded project) exactly once, leave no copy, set or
 # temporary file behind, and the program's log must hold no sanitizer report
 # (scripts/asan.sh runs this script against an AddressSanitizer build).
+# A job the close comes during is held where it is until the program has
+# quit, so it can never end first, however slow the machine: the copy by its
+# reader (read.hold), the burn by its recorder (write.hold), the upload by the
+# FTP server (--hold), the web request by the web service (which answers only
+# after the case), the finish by the program's own hold point "export"
+# (PLINDOR_JOB_HOLDS).
 #
 #   bash tests/gui/quit_dialogs.sh PROGRAM ARTIFACTS [CASE-PATTERN]
 #
@@ -30,11 +36,11 @@ source "$HERE/guilib.sh"
 OUT="$ARTIFACTS/quit_dialogs"
 gui_prepare "$OUT"
 AUDIO="$OUT/audio"
-LONG="$OUT/long-audio"
 READER="$OUT/reader"
 WRITER="$OUT/writer"
 FTP_ROOT="$OUT/ftp-root"
-mkdir -p "$AUDIO" "$LONG" "$WRITER" "$FTP_ROOT"
+HOLDS="$OUT/holds"
+mkdir -p "$AUDIO" "$WRITER" "$FTP_ROOT" "$HOLDS"
 step() { echo "quit_dialogs: $*"; }
 
 STEP_X=831; STEP1_Y=42; STEP2_Y=92; STEP3_Y=142
@@ -42,42 +48,47 @@ BAD='^(Error!|Canceled!|Ready!|Error)$'
 GREEN="#00863E"
 
 # ---- fixtures ------------------------------------------------------------------
-# Two short files, and two long ones whose finish takes a while.
+# Two short files.
 sox -n -r 44100 -b 16 -c 2 "$AUDIO/01 First.wav" synth 4.2 sine 440 gain -6 || gui_fail "sox failed"
 sox -n -r 44100 -b 16 -c 2 "$AUDIO/02 Second.wav" synth 3.9 sine 330 gain -6 || gui_fail "sox failed"
-# 70 minutes, whose finish takes about a second here: the close comes while
-# it runs. The files go with the case.
-if echo loaded-finish | grep -qE "$ONLY"; then
-  sox -n -r 44100 -b 16 -c 2 "$LONG/01 Long.wav" synth 2100 sine 440 gain -6 || gui_fail "sox failed"
-  sox -n -r 44100 -b 16 -c 2 "$LONG/02 Longer.wav" synth 2100 sine 330 gain -6 || gui_fail "sox failed"
-fi
 
-# A pressed CD in a reader at 150 KB/s: a copy takes about 6 seconds.
+# A pressed CD in a reader that a case holds at a block (read.hold).
 cat >"$OUT/disc.json" <<'JSON'
-{"mcn": "4006381333931", "title": "Copied Album", "performer": "The Band", "drive": {"readKBps": 150},
+{"mcn": "4006381333931", "title": "Copied Album", "performer": "The Band", "drive": {"readHold": true},
  "tracks": [{"length": 250, "isrc": "USABC2400001", "title": "First Song", "performer": "Ann"},
             {"length": 150, "isrc": "USABC2400002", "title": "Second Song", "performer": "Bob"}]}
 JSON
 python3 "$HERE/../support/make_disc.py" "$READER" "$OUT/disc.json" || gui_fail "the disc could not be made"
 
-# A slow writer with a blank CD-R (a blank one for each use).
+# A writer that a case holds at a block (write.hold), with a blank CD-R (a
+# blank one for each use).
 cat >"$OUT/blank-writer.json" <<'JSON'
 {"name":"Virtual Writer","write":true,"read":true,"cdtext":true,"sao":true,"tao":true,
  "medium":{"kind":"cd-r","blocks":359849,"state":"blank"},"maxWriteKB":7056,"maxReadKB":7056,
- "bufferBytes":2097152,"writeKBps":45,"tray":"closed"}
+ "bufferBytes":2097152,"writeHold":true,"tray":"closed"}
 JSON
+# The reader, the writer and the finish are held where a case says; the file
+# is replaced whole, never seen half written.
+hold_at() {  # file block
+  echo "$2" >"$1.new"
+  mv -f "$1.new" "$1"
+}
+# The program's own hold points (the finish: "export").
+export PLINDOR_JOB_HOLDS="$HOLDS"
 
 # ---- servers: the web service (one quick, one that holds its reply), FTP ------
+# The FTP server holds an upload after its first bytes while upload.hold is
+# there.
 FTP_USER="quitter"
 FTP_PASSWORD="secret-9"
 gui_start_server ftp "$SERVERS/ftp_server.py" --root "$FTP_ROOT" --user "$FTP_USER" \
-  --password "$FTP_PASSWORD" --log "$OUT/ftp.log" --lifetime 600 --throttle 20000
+  --password "$FTP_PASSWORD" --log "$OUT/ftp.log" --lifetime 600 --hold "$OUT/upload.hold"
 FTP_PORT="$SERVER_PORT"
 gui_start_web_service "$FTP_USER" "$FTP_PASSWORD" "proj-q" Received 600
 python3 - "$OUT/reply.json" "$OUT/slow-reply.json" <<'PY'
 import json, sys
 d = json.load(open(sys.argv[1]))
-d["delay"] = 60
+d["delay"] = 600  # the server's lifetime: no answer while a case runs
 json.dump(d, open(sys.argv[2], "w"))
 PY
 gui_start_server slow-web "$SERVERS/web_service.py" --reply "$OUT/slow-reply.json" \
@@ -91,7 +102,8 @@ launch() {  # case master-type-button [web-port]
   step "$CASE"
   gui_prepare "$OUT/$CASE"
   cp "$OUT/blank-writer.json" "$WRITER/drive.json"
-  rm -f "$WRITER/disc.bin" "$WRITER/disc.cue" "$WRITER/disc.cdt" "$WRITER/manifest.json" "$WRITER/disc.toc"
+  rm -f "$WRITER/disc.bin" "$WRITER/disc.cue" "$WRITER/disc.cdt" "$WRITER/manifest.json" "$WRITER/disc.toc" \
+        "$WRITER/write.hold" "$READER/read.hold" "$HOLDS/export.hold" "$OUT/upload.hold"
   gui_write_settings \
     "webServiceBase=http://127.0.0.1:${3:-$WEB_PORT}/zqmutilities/ZQMService.asmx/" \
     "ftpPort=$FTP_PORT" "transferTimeScale=1" \
@@ -163,11 +175,14 @@ start_copy() {  # dialog
   done
   gui_fail "Start did not begin the copy"
 }
-# A whole copy: the dialog closes by itself and the rows arrive.
+# A whole copy: the dialog closes by itself and the rows arrive. It is held
+# before its first block until Start is seen to have begun it.
 copy_whole_disc() {
   local dialog
   dialog=$(open_copy_dialog)
+  hold_at "$READER/read.hold" 0
   start_copy "$dialog"
+  rm -f "$READER/read.hold"
   gui_wait_gone "$dialog" 60
   gui_wait_ready "$main"
 }
@@ -188,8 +203,11 @@ case_empty_copy_idle() {
   close_empty
 }
 
+# A copy held before block 100 of the disc's 400: it runs until the quit
+# stops it.
 case_empty_copy_running() {
   launch empty-copy-running "Audio CD"
+  hold_at "$READER/read.hold" 100
   start_copy "$(open_copy_dialog)"
   close_empty
   cache_clean
@@ -232,6 +250,7 @@ case_loaded_copy_idle() {
 case_loaded_copy_running() {
   launch loaded-copy-running "Audio CD"
   copy_whole_disc
+  hold_at "$READER/read.hold" 100
   start_copy "$(open_copy_dialog)"
   close_loaded
   cache_clean
@@ -262,9 +281,12 @@ case_loaded_audio_settings() {
   close_loaded
 }
 
+# The finish held as it begins to write the image: the close comes while
+# "Please wait..." shows, and the quit stops it.
 case_loaded_finish() {
   launch loaded-finish "Individual Files"
-  load_files "$LONG"
+  load_files "$AUDIO"
+  : >"$HOLDS/export.hold"
   wait_window=$(gui_click_until_window "$main" $STEP_X $STEP2_Y "^Please wait...$")
   gui_close "$main"
   question=$(quit_question)
@@ -272,7 +294,7 @@ case_loaded_finish() {
   gui_answer "$question" second   # Exit
   expect_exit
   cache_clean
-  rm -rf "$LONG"
+  rm -f "$HOLDS/export.hold"
 }
 
 case_loaded_upload() {
@@ -280,17 +302,20 @@ case_loaded_upload() {
   load_files "$AUDIO"
   confirm=$(gui_click_until_window "$main" $STEP_X $STEP3_Y "^Please read before uploading!$")
   gui_wait_ready "$confirm"
+  : >"$OUT/upload.hold"
   gui_key_until_gone "$confirm" Return   # Ok
-  # The upload runs (at 20 KB/s) once the server has been asked to store a file.
-  gui_retry 300 0.1 grep -q "CMD STOR" "$OUT/ftp.log" || gui_fail "$CASE: the upload did not begin"
+  # The upload runs once the server holds a file it has begun to store.
+  gui_retry 300 0.1 grep -q "^HOLD " "$OUT/ftp.log" || gui_fail "$CASE: the upload did not begin"
   gui_wait_window "^Transfer Progress$" >/dev/null
   close_loaded
   cache_clean
+  rm -f "$OUT/upload.hold"
 }
 
 case_loaded_burn() {
   launch loaded-burn "Individual Files"
   load_files "$AUDIO"
+  hold_at "$WRITER/write.hold" 150
   burn=$(gui_click_until_window "$main" $STEP_X $STEP2_Y "^Burn CD$")
   gui_assert_size "$burn" 430 344
   burn_started() {
@@ -308,18 +333,18 @@ case_loaded_burn() {
     gui_retry 20 0.1 burn_started && break
   done
   burn_started || gui_fail "$CASE: Start did not begin the burn"
-  disc_bytes() { stat -c %s "$WRITER/disc.bin" 2>/dev/null || echo 0; }
-  writing() { [ "$(disc_bytes)" -gt 100000 ]; }
-  gui_retry 600 0.1 writing || gui_fail "$CASE: the burn did not begin to write"
+  # Held after 150 blocks (of about 760; the recorder writes 75 at a time).
+  disc_blocks() { echo $(( $(stat -c %s "$WRITER/disc.bin" 2>/dev/null || echo 0) / 2352 )); }
+  reached() { [ "$(disc_blocks)" -ge "$1" ]; }
+  gui_retry 600 0.1 reached 150 || gui_fail "$CASE: the burn did not begin to write"
   # "Exit" at the quit question, then "Continue" at the stop question: the
-  # burn and the program go on.
+  # burn and the program go on, up to the next hold.
   gui_close "$main"
   gui_answer "$(quit_question)" second   # Exit
   stop=$(quit_question)
   gui_answer "$stop" second   # Continue
-  before=$(disc_bytes)
-  grew() { [ "$(disc_bytes)" -gt "$before" ]; }
-  gui_retry 100 0.1 grew || gui_fail "$CASE: the burn stopped after \"Continue\""
+  hold_at "$WRITER/write.hold" 300
+  gui_retry 100 0.1 reached 300 || gui_fail "$CASE: the burn stopped after \"Continue\""
   gui_is_visible "$burn" || gui_fail "$CASE: the Burn CD window went after \"Continue\""
   gui_is_visible "$main" || gui_fail "$CASE: the main window went after \"Continue\""
   # Again, and "Stop": the program quits.

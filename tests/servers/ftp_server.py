@@ -10,6 +10,9 @@ Prints "READY <port>" once it listens. Every fault fires once unless noted:
   --stall NAME:N:SECONDS stop reading NAME's data after N bytes for SECONDS,
                          then drop whatever comes
   --throttle BYTES       read uploads at most BYTES per second
+  --hold PATH            while the file PATH exists, an upload reads no more
+                         data once it has taken its first bytes ("HOLD <file>"
+                         is logged then); removing PATH lets it go on, always
 With --tls CERT (a PEM file holding the certificate and its key) the server
 offers AUTH TLS and requires TLS on the control and the data connections
 before USER and PASV; the faults above then do not apply.
@@ -41,6 +44,7 @@ ap.add_argument("--refuse", action="append", default=[])
 ap.add_argument("--delay", action="append", default=[])
 ap.add_argument("--stall", action="append", default=[])
 ap.add_argument("--throttle", type=int, default=0)
+ap.add_argument("--hold", default="")
 ap.add_argument("--tls", default="")
 args = ap.parse_args()
 
@@ -99,8 +103,20 @@ class FaultyDTP(BaseDTP):
         self.fault = take(drops, name)
         self.stall = take(stalls, name)
 
+    def hold(self):
+        # A test holds the upload at a known point: after the first bytes of
+        # a file, until it removes the hold file (or the server ends).
+        if not args.hold or self.tot_bytes_received == 0 or not os.path.exists(args.hold):
+            return
+        log("HOLD %s" % self.file_obj.name)
+        while os.path.exists(args.hold):
+            time.sleep(0.02)
+        log("RELEASED %s" % self.file_obj.name)
+
     def handle_read(self):
         self._arm()
+        if self.receive and self.file_obj is not None:
+            self.hold()
         if self.dead:
             try:
                 self.recv(65536)
