@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -186,14 +187,116 @@ inline std::string quoted(const juce::File& f)
 
 inline void dropDirtyPages() { runShell("sync"); }
 
+// Seconds of `cat <files> > out` (the floor that moves the same bytes into
+// one file), or -1 when it failed; `out` is removed afterwards.
+inline double catInto(const juce::Array<juce::File>& files, const juce::File& out)
+{
+    std::string command = "cat";
+    for (const auto& f : files)
+        command += " " + quoted(f);
+    command += " > " + quoted(out);
+    const double t0 = now();
+    const int status = runShell(command);
+    const double t = now() - t0;
+    out.deleteFile();
+    return status == 0 ? t : -1.0;
+}
+
+// A file of `bytes` bytes of noise (ints of juce::Random(seed), 1 MB at a
+// time), a raw image of the benchmarks; one of the right size is kept.
+inline juce::File noiseFile(const juce::File& f, juce::int64 bytes, juce::int64 seed)
+{
+    if (f.getSize() == bytes)
+        return f;
+    f.getParentDirectory().createDirectory();
+    f.deleteFile();
+    juce::FileOutputStream out(f);
+    juce::Random random(seed);
+    std::vector<char> block(1 << 20);
+    for (juce::int64 done = 0; done < bytes;)
+    {
+        for (size_t i = 0; i + 4 <= block.size(); i += 4)
+        {
+            const int v = random.nextInt();
+            memcpy(block.data() + i, &v, 4);
+        }
+        const auto n = (size_t) std::min<juce::int64>((juce::int64) block.size(), bytes - done);
+        out.write(block.data(), n);
+        done += (juce::int64) n;
+    }
+    return f;
+}
+
 inline double loadAverage()
 {
     double load[1] = { 0 };
     return getloadavg(load, 1) == 1 ? load[0] : -1.0;
 }
 
-// Paired rounds of a baseline and the program. Each round runs both, in
-// alternating order, and gives one ratio program / baseline.
+// One timed side of a round: its seconds, or 0 or less when it failed (it
+// says why itself).
+struct Side
+{
+    std::string name;
+    std::function<double()> time;
+};
+
+// A side that starts with no dirty pages of another waiting to be written.
+inline std::function<double()> afterSync(std::function<double()> side)
+{
+    return [side = std::move(side)] {
+        ::sync();
+        return side();
+    };
+}
+
+// The order of the sides within a round, so that no side always finds the
+// page cache and the disk as one other side left them: `alternate` runs them
+// as given in the first round and reversed in the next; `rotate` starts each
+// round one side further on. For two sides the two are the same.
+enum class Order
+{
+    alternate,
+    rotate
+};
+
+// The one round loop of the benchmarks: `rounds` rounds, each timing every
+// side once, in the round's order; times[s] is side s's series. Each round is
+// printed by `printRound` (the round's number from 1 and its times in the
+// order of the sides). False as soon as a side fails, after a line with the
+// failed round's times.
+inline bool runRounds(int rounds, const std::vector<Side>& sides, Order order, std::vector<std::vector<double>>& times,
+                      const std::function<void(int round, const std::vector<double>& seconds)>& printRound)
+{
+    const size_t n = sides.size();
+    times.assign(n, {});
+    for (int i = 0; i < rounds; ++i)
+    {
+        std::vector<double> t(n, 0.0);
+        for (size_t k = 0; k < n; ++k)
+        {
+            const size_t s = order == Order::rotate ? ((size_t) i + k) % n : i % 2 == 0 ? k : n - 1 - k;
+            t[s] = sides[s].time();
+        }
+        if (std::any_of(t.begin(), t.end(), [](double v) { return v <= 0; }))
+        {
+            std::printf("  round %d FAILED (", i + 1);
+            for (size_t s = 0; s < n; ++s)
+                std::printf("%s%s %.3f", s > 0 ? ", " : "", sides[s].name.c_str(), t[s]);
+            std::printf(")\n");
+            std::fflush(stdout);
+            return false;
+        }
+        for (size_t s = 0; s < n; ++s)
+            times[s].push_back(t[s]);
+        printRound(i + 1, t);
+        std::fflush(stdout);
+    }
+    return true;
+}
+
+// Paired rounds of a baseline and the program: one ratio program / baseline
+// per round.
 struct Pairs
 {
     std::vector<double> baseline, program;
@@ -213,35 +316,20 @@ struct Pairs
     }
 };
 
-// Runs `rounds` pairs; false as soon as either side fails.
+// Runs `rounds` pairs, the baseline first in every other round; false as soon
+// as either side fails.
 inline bool runPairs(int rounds, Pairs& pairs, const std::function<double()>& baseline,
                      const std::function<double()>& program, const char* unitName = "s")
 {
-    for (int i = 0; i < rounds; ++i)
-    {
-        double b = 0, p = 0;
-        if (i % 2 == 0)
-        {
-            b = baseline();
-            p = program();
-        }
-        else
-        {
-            p = program();
-            b = baseline();
-        }
-        if (b <= 0 || p <= 0)
-        {
-            std::printf("  round %d FAILED (baseline %.3f, program %.3f)\n", i + 1, b, p);
-            return false;
-        }
-        pairs.baseline.push_back(b);
-        pairs.program.push_back(p);
-        std::printf("  round %d: baseline %.3f %s, program %.3f %s, ratio %.3f (load %.1f)\n", i + 1, b, unitName, p,
-                    unitName, p / b, loadAverage());
-        std::fflush(stdout);
-    }
-    return true;
+    std::vector<std::vector<double>> times;
+    const bool ok = runRounds(rounds, { { "baseline", baseline }, { "program", program } }, Order::alternate, times,
+                              [&](int round, const std::vector<double>& t) {
+                                  std::printf("  round %d: baseline %.3f %s, program %.3f %s, ratio %.3f (load %.1f)\n",
+                                              round, t[0], unitName, t[1], unitName, t[1] / t[0], loadAverage());
+                              });
+    pairs.baseline.insert(pairs.baseline.end(), times[0].begin(), times[0].end());
+    pairs.program.insert(pairs.program.end(), times[1].begin(), times[1].end());
+    return ok;
 }
 
 // Seconds of idle before each timed side of an idle round: long enough for

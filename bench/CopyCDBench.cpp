@@ -154,38 +154,43 @@ int main()
         floorOut.deleteFile();
         cache.getChildFile("audio.wav").deleteFile();
     }
-    bench::Pairs loopPairs, catPairs;
-    for (int round = 0; round < rounds; ++round)
+    // Each side starts with no dirty pages left by another; the order rotates
+    // so that no side always finds the cache warmer.
+    const auto wav = cache.getChildFile("audio.wav");
+    std::vector<std::vector<double>> times;
+    const bool done = bench::runRounds(
+        rounds,
+        { { "F-loop", bench::afterSync([&] {
+                const double t = copyBytes(disc, floorOut);
+                floorOut.deleteFile();
+                return t;
+            }) },
+          { "F-cat", bench::afterSync([&] {
+                const double t = catBytes(disc, floorOut);
+                floorOut.deleteFile();
+                return t;
+            }) },
+          { "copy", bench::afterSync([&] {
+                bool ok = false;
+                const double t = copyDisc(cache, ok);
+                const auto wavSize = wav.getSize();
+                wav.deleteFile();
+                if (ok && wavSize >= (juce::int64) blocks * 2352)
+                    return t;
+                std::printf("  copy %s, audio.wav %lld bytes\n", ok ? "ok" : "failed", (long long) wavSize);
+                return -1.0;
+            }) } },
+        bench::Order::rotate, times, [&](int round, const std::vector<double>& t) {
+            std::printf("  round %d: copy %.2f s, F-loop %.2f s (ratio %.2f), F-cat %.2f s (ratio %.2f) (load %.1f)\n",
+                        round, t[2], t[0], t[2] / t[0], t[1], t[2] / t[1], bench::loadAverage());
+        });
+    if (! done)
     {
-        bool ok = false;
-        double loop = 0, cat = 0, copy = 0;
-        // Each side starts with no dirty pages left by another.
-        const std::function<void()> sides[] = {
-            [&] { ::sync(); loop = copyBytes(disc, floorOut); floorOut.deleteFile(); },
-            [&] { ::sync(); cat = catBytes(disc, floorOut); floorOut.deleteFile(); },
-            [&] { ::sync(); copy = copyDisc(cache, ok); },
-        };
-        // Rotate the order so that no side always finds the cache warmer.
-        for (int k = 0; k < 3; ++k)
-            sides[(round + k) % 3]();
-        const auto wavSize = cache.getChildFile("audio.wav").getSize();
-        cache.getChildFile("audio.wav").deleteFile();
-        if (! ok || wavSize < (juce::int64) blocks * 2352 || loop <= 0 || cat <= 0)
-        {
-            std::printf("  round %d: FAILED (copy %s, audio.wav %lld bytes)\n", round + 1, ok ? "ok" : "failed",
-                        (long long) wavSize);
-            disckit::Library::SetVirtualDriveFolders({});
-            Prompter::install(nullptr);
-            return 1;
-        }
-        loopPairs.baseline.push_back(loop);
-        loopPairs.program.push_back(copy);
-        catPairs.baseline.push_back(cat);
-        catPairs.program.push_back(copy);
-        std::printf("  round %d: copy %.2f s, F-loop %.2f s (ratio %.2f), F-cat %.2f s (ratio %.2f) (load %.1f)\n",
-                    round + 1, copy, loop, copy / loop, cat, copy / cat, bench::loadAverage());
-        std::fflush(stdout);
+        disckit::Library::SetVirtualDriveFolders({});
+        Prompter::install(nullptr);
+        return 1;
     }
+    const bench::Pairs loopPairs { times[0], times[2] }, catPairs { times[1], times[2] };
     bench::printRatios("80-minute copy / F-loop", loopPairs);
     bench::printRatios("80-minute copy / F-cat", catPairs);
     Prompter::install(nullptr);

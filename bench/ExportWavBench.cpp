@@ -8,7 +8,8 @@
 // The project is what opening a set gives: 20 tracks of 4 minutes, each
 // behind a 2-second pause that is part of the image (the export leaves the
 // pauses out, so it writes a little less than the floor). Runs without a
-// display, in the run's own folder.
+// display, in the run's own folder. Then the same with the kernel's copy
+// refused, the way taken where the image lies on another file system.
 //
 //   ExportWavBench       PLINDOR_BENCH_ROUNDS (default 7, at least 5), PLINDOR_BENCH_DIR (see BenchSupport.h).
 
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <vector>
 
+#include <cerrno>
 #include <unistd.h>
 
 #include "BenchSupport.h"
@@ -29,27 +31,8 @@ constexpr int trackFrames = 4 * 4500 - pauseFrames;  // with its pause, 4 minute
 
 juce::File makeImage(const juce::File& folder)
 {
-    auto f = folder.getChildFile("set").getChildFile("IMAGE.DAT");
-    f.getParentDirectory().createDirectory();
-    const juce::int64 total = (juce::int64) tracks * (pauseFrames + trackFrames) * 2352;
-    if (f.getSize() == total)
-        return f;
-    f.deleteFile();
-    juce::FileOutputStream out(f);
-    juce::Random random(7);
-    std::vector<char> block(1 << 20);
-    for (juce::int64 done = 0; done < total;)
-    {
-        for (size_t i = 0; i + 4 <= block.size(); i += 4)
-        {
-            const int v = random.nextInt();
-            memcpy(block.data() + i, &v, 4);
-        }
-        const auto n = (size_t) std::min<juce::int64>((juce::int64) block.size(), total - done);
-        out.write(block.data(), n);
-        done += (juce::int64) n;
-    }
-    return f;
+    return bench::noiseFile(folder.getChildFile("set").getChildFile("IMAGE.DAT"),
+                            (juce::int64) tracks * (pauseFrames + trackFrames) * 2352, 7);
 }
 
 void fillProject(CDItem& cd, const juce::File& image)
@@ -74,20 +57,20 @@ void fillProject(CDItem& cd, const juce::File& image)
     CustomGridModel::renumberItems(cd);
 }
 
-double catTime(const juce::File& image, const juce::File& out)
+// The kernel's copy refused, as on another file system: every byte read and written.
+ssize_t refusedKernelCopy(int, loff_t*, int, loff_t*, size_t, unsigned int)
 {
-    const double t0 = bench::now();
-    const int status = bench::runShell("cat " + bench::quoted(image) + " > " + bench::quoted(out));
-    const double t = bench::now() - t0;
-    out.deleteFile();
-    return status == 0 ? t : -1;
+    errno = EXDEV;
+    return -1;
 }
 
-double exportTime(const CDItem& cd, const juce::File& folder, juce::int64 expectedBytes)
+double exportTime(const CDItem& cd, const juce::File& folder, juce::int64 expectedBytes, bool kernel = true)
 {
     folder.deleteRecursively();
     folder.createDirectory();
     TrackWavExport exporter(cd, folder);
+    if (! kernel)
+        exporter.kernelCopy = &refusedKernelCopy;
     const double t0 = bench::now();
     const auto result = exporter.run();
     const double t = bench::now() - t0;
@@ -121,20 +104,21 @@ int main()
                 "(%lld bytes)\n",
                 tracks, (long long) expected, (long long) image.getSize());
 
-    catTime(image, work.getChildFile("floor.bin"));  // warms the page cache
+    const auto floorOut = work.getChildFile("floor.bin");
+    bench::catInto({ image }, floorOut);  // warms the page cache
     bench::Pairs pairs;
     // Each side starts with no dirty pages of the other waiting to be written.
-    const bool done = bench::runPairs(
-        rounds, pairs,
-        [&] {
-            ::sync();
-            return catTime(image, work.getChildFile("floor.bin"));
-        },
-        [&] {
-            ::sync();
-            return exportTime(cd, work.getChildFile("tracks"), expected);
-        });
-    if (done)
-        bench::printRatios("export WAV / F-cat", pairs);
-    return done ? 0 : 1;
+    if (! bench::runPairs(rounds, pairs, bench::afterSync([&] { return bench::catInto({ image }, floorOut); }),
+                          bench::afterSync([&] { return exportTime(cd, work.getChildFile("tracks"), expected); })))
+        return 1;
+    bench::printRatios("export WAV / F-cat (goal: median 1.0x)", pairs);
+
+    // The way taken where the kernel cannot copy: read and written in blocks of a megabyte.
+    std::printf("  the kernel's copy refused (EXDEV): read and written\n");
+    bench::Pairs byHand;
+    if (! bench::runPairs(rounds, byHand, bench::afterSync([&] { return bench::catInto({ image }, floorOut); }),
+                          bench::afterSync([&] { return exportTime(cd, work.getChildFile("tracks"), expected, false); })))
+        return 1;
+    bench::printRatios("export WAV read and written / F-cat", byHand);
+    return 0;
 }

@@ -98,6 +98,8 @@ double ffmpeg(const juce::File& image, const juce::File& log)
     const double t0 = bench::now();
     const int rc = bench::runShell(command);
     const double t = bench::now() - t0;
+    if (rc != 0)
+        std::printf("%s\n", log.loadFileAsString().getLastCharacters(2000).toRawUTF8());
     return rc == 0 ? t : -1.0;
 }
 } // namespace
@@ -126,36 +128,20 @@ int main()
     // Both read the image from the page cache: one unmeasured pass first.
     bench::runShell("cat " + bench::quoted(image) + " >/dev/null");
 
-    bench::Pairs one, all;
-    for (int i = 0; i < rounds; ++i)
-    {
-        double b = 0, p1 = 0, pn = 0;
-        if (i % 2 == 0)
-        {
-            b = ffmpeg(image, log);
-            p1 = measure(ranges, 1);
-            pn = measure(ranges, 0);
-        }
-        else
-        {
-            pn = measure(ranges, 0);
-            p1 = measure(ranges, 1);
-            b = ffmpeg(image, log);
-        }
-        if (b <= 0 || p1 <= 0 || pn <= 0)
-        {
-            std::printf("  round %d FAILED (ffmpeg %.3f, one worker %.3f, every core %.3f)\n%s\n", i + 1, b, p1, pn,
-                        log.loadFileAsString().getLastCharacters(2000).toRawUTF8());
-            return 1;
-        }
-        one.baseline.push_back(b);
-        one.program.push_back(p1);
-        all.baseline.push_back(b);
-        all.program.push_back(pn);
-        std::printf("  round %d: ffmpeg %.3f s, one worker %.3f s (%.3fx), %d workers %.3f s (%.3fx) (load %.1f)\n",
-                    i + 1, b, p1, p1 / b, cores, pn, pn / b, bench::loadAverage());
-        std::fflush(stdout);
-    }
+    // The peer first in odd rounds and last in even ones.
+    std::vector<std::vector<double>> times;
+    if (! bench::runRounds(rounds,
+                           { { "ffmpeg", [&] { return ffmpeg(image, log); } },
+                             { "one worker", [&] { return measure(ranges, 1); } },
+                             { "every core", [&] { return measure(ranges, 0); } } },
+                           bench::Order::alternate, times, [&](int round, const std::vector<double>& t) {
+                               std::printf("  round %d: ffmpeg %.3f s, one worker %.3f s (%.3fx), %d workers %.3f s "
+                                           "(%.3fx) (load %.1f)\n",
+                                           round, t[0], t[1], t[1] / t[0], cores, t[2], t[2] / t[0],
+                                           bench::loadAverage());
+                           }))
+        return 1;
+    const bench::Pairs one { times[0], times[1] }, all { times[0], times[2] };
     const auto summary = log.loadFileAsString().fromLastOccurrenceOf("Summary:", false, false);
     std::printf("  ffmpeg: %s\n", summary.replace("\n", " ").replace("  ", " ").trim().toRawUTF8());
     bench::printRatios("one worker / ffmpeg (goal 1.0x or less)", one);

@@ -74,14 +74,14 @@ int main()
     juce::String error;
     if (! loaded.ok || ! LevelMeter::rangesOfProject(project, ranges, error))
         return 1;
-    std::vector<double> one, all;
-    for (int i = 0; i < rounds; ++i)
-    {
-        one.push_back(measure(ranges, 1));
-        all.push_back(measure(ranges, 0));
-        if (one.back() <= 0 || all.back() <= 0)
-            return 1;
-    }
+    std::vector<std::vector<double>> times;
+    if (! bench::runRounds(rounds,
+                           { { "one worker", [&] { return measure(ranges, 1); } },
+                             { "every core", [&] { return measure(ranges, 0); } } },
+                           bench::Order::alternate, times, [](int, const std::vector<double>&) {}))
+        return 1;
+    const auto& one = times[0];
+    const auto& all = times[1];
     std::printf("  LevelMeter::measure alone: one worker median %.2f s, %d workers median %.2f s (%.1fx faster)\n",
                 bench::Pairs::median(one), cores, bench::Pairs::median(all),
                 bench::Pairs::median(one) / bench::Pairs::median(all));

@@ -29,34 +29,10 @@ namespace
 constexpr int tracks = 20;
 constexpr int trackFrames = 4 * 4500;  // 4 minutes: 20 tracks make 80 minutes
 
-void fillRandom(std::vector<char>& block, juce::Random& random)
-{
-    for (size_t i = 0; i + 4 <= block.size(); i += 4)
-    {
-        const int v = random.nextInt();
-        memcpy(block.data() + i, &v, 4);
-    }
-}
-
 // One raw image holding every track back to back (no pauses).
 juce::File makeImage(const juce::File& folder)
 {
-    auto f = folder.getChildFile("IMAGE.DAT");
-    const juce::int64 total = (juce::int64) tracks * trackFrames * 2352;
-    if (f.getSize() == total)
-        return f;
-    f.deleteFile();
-    juce::FileOutputStream out(f);
-    juce::Random random(7);
-    std::vector<char> block(1 << 20);
-    for (juce::int64 done = 0; done < total;)
-    {
-        fillRandom(block, random);
-        const auto n = (size_t) std::min<juce::int64>((juce::int64) block.size(), total - done);
-        out.write(block.data(), n);
-        done += (juce::int64) n;
-    }
-    return f;
+    return bench::noiseFile(folder.getChildFile("IMAGE.DAT"), (juce::int64) tracks * trackFrames * 2352, 7);
 }
 
 juce::Array<juce::File> makeWavSources(const juce::File& folder)
@@ -110,22 +86,6 @@ void fillProject(IndexItemList& cd, const juce::Array<juce::File>& files, bool i
     }
 }
 
-double catTime(const juce::Array<juce::File>& files, const juce::File& out)
-{
-    juce::StringArray args { "/bin/sh", "-c", "cat \"$@\" > \"$0\"", out.getFullPathName() };
-    for (auto& f : files)
-        args.add(f.getFullPathName());
-    const double t0 = bench::now();
-    juce::ChildProcess p;
-    if (! p.start(args))
-        return -1;
-    p.waitForProcessToFinish(-1);
-    const double t = bench::now() - t0;
-    const bool ok = p.getExitCode() == 0;
-    out.deleteFile();
-    return ok ? t : -1;
-}
-
 double renderTime(const IndexItemList& cd, const juce::File& wav, juce::int64 expectedBytes)
 {
     Dither dither;
@@ -158,19 +118,12 @@ bool runBench(const char* name, const IndexItemList& cd, const std::vector<Floor
         for (auto& file : f.files)
             bytes += file.getSize();
         std::printf("  baseline %s (%lld bytes):\n", f.name, (long long) bytes);
-        catTime(f.files, work.getChildFile("floor.bin"));  // warms the page cache
+        const auto floorOut = work.getChildFile("floor.bin");
+        bench::catInto(f.files, floorOut);  // warms the page cache
         bench::Pairs pairs;
-        // Each side starts with no dirty pages of the other waiting to be written.
         const bool done = bench::runPairs(
-            rounds, pairs,
-            [&] {
-                ::sync();
-                return catTime(f.files, work.getChildFile("floor.bin"));
-            },
-            [&] {
-                ::sync();
-                return renderTime(cd, work.getChildFile("_tempaudio.wav"), audioBytes);
-            });
+            rounds, pairs, bench::afterSync([&] { return bench::catInto(f.files, floorOut); }),
+            bench::afterSync([&] { return renderTime(cd, work.getChildFile("_tempaudio.wav"), audioBytes); }));
         if (done)
             bench::printRatios((juce::String(name) + ", render / " + f.name).toRawUTF8(), pairs);
         ok = ok && done;

@@ -216,28 +216,27 @@ int main(int argc, char** argv)
                     "(%.3fx)\n",
                     o / 1e6, n / 1e6, o > 0 ? n / o : 0.0);
     }
+    // The order of the three rotates from round to round.
+    const std::string commands[3] = { curl, once(oldUpload), once(newUpload) };
+    double cpu[3] = {};
+    std::vector<std::vector<double>> times;
+    if (! bench::runRounds(rounds,
+                           { { "curl", [&] { return upload(commands[0], cpu[0]); } },
+                             { "B-old", [&] { return upload(commands[1], cpu[1]); } },
+                             { "program", [&] { return upload(commands[2], cpu[2]); } } },
+                           bench::Order::rotate, times, [&](int round, const std::vector<double>& t) {
+                               std::printf("  round %d: curl %.3f s (%.2f s processor), B-old %.3f s (%.2f s; %.2fx "
+                                           "curl's throughput), program %.3f s (%.2f s; %.2fx) (load %.1f)\n",
+                                           round, t[0], cpu[0], t[1], cpu[1], t[0] / t[1], t[2], cpu[2], t[0] / t[2],
+                                           bench::loadAverage());
+                           }))
+        return 1;
     std::vector<double> oldRatio, newRatio, newOverOld;
-    for (int i = 0; i < rounds; ++i)
+    for (size_t i = 0; i < times[0].size(); ++i)
     {
-        double t[3] = {}, cpu[3] = {};
-        const std::string commands[3] = { curl, once(oldUpload), once(newUpload) };
-        for (int k = 0; k < 3; ++k)
-        {
-            const int side = (i + k) % 3;
-            t[side] = upload(commands[side], cpu[side]);
-        }
-        if (t[0] <= 0 || t[1] <= 0 || t[2] <= 0)
-        {
-            std::printf("  round %d FAILED (curl %.3f, B-old %.3f, program %.3f)\n", i + 1, t[0], t[1], t[2]);
-            return 1;
-        }
-        oldRatio.push_back(t[0] / t[1]);
-        newRatio.push_back(t[0] / t[2]);
-        newOverOld.push_back(t[2] / t[1]);
-        std::printf("  round %d: curl %.3f s (%.2f s processor), B-old %.3f s (%.2f s; %.2fx curl's throughput), "
-                    "program %.3f s (%.2f s; %.2fx) (load %.1f)\n",
-                    i + 1, t[0], cpu[0], t[1], cpu[1], t[0] / t[1], t[2], cpu[2], t[0] / t[2], bench::loadAverage());
-        std::fflush(stdout);
+        oldRatio.push_back(times[0][i] / times[1][i]);
+        newRatio.push_back(times[0][i] / times[2][i]);
+        newOverOld.push_back(times[2][i] / times[1][i]);
     }
     printSeries("B-old throughput / curl's", oldRatio);
     printSeries("program throughput / curl's", newRatio);

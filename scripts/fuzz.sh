@@ -12,14 +12,17 @@
 #                                   kept in <build>/corpus/T between runs)
 #
 # FUZZ_JOBS (default 3): targets run side by side; FUZZ_BUILD_JOBS (default 4):
-# build jobs. Every run is niced. A finding is written to <build>/artifacts/
-# and fails the script.
+# build jobs. The build is niced, and so is every run (FUZZ_NICE, default 10;
+# scripts/test.sh runs the targets at 0, so that the stages beside them do not
+# take their time). A finding is written to <build>/artifacts/ and fails the
+# script.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${PLINDOR_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
 JOBS="${FUZZ_JOBS:-3}"
 BUILD_JOBS="${FUZZ_BUILD_JOBS:-4}"
 SECONDS_EACH="${FUZZ_SECONDS:-20}"
+NICE="${FUZZ_NICE:-10}"
 TARGETS=(fuzz_ddp_import fuzz_cdtext fuzz_iso fuzz_audio_wav fuzz_audio_aiff fuzz_audio_flac fuzz_audio_raw
          fuzz_web_reply fuzz_checksum_list fuzz_pq_sheet fuzz_level_meter
          fuzz_virtual_disc)
@@ -107,7 +110,7 @@ run_one() {
   local extra=()
   [ -d "$ROOT/tests/fuzz/regressions/$t" ] && extra+=("$ROOT/tests/fuzz/regressions/$t")
   [ -d "$BUILD/seeds/$t" ] && extra+=("$BUILD/seeds/$t")
-  if nice -n 10 "$BUILD/fuzz/$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -max_len=131072 \
+  if nice -n "$NICE" "$BUILD/fuzz/$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -max_len=131072 \
        -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/$t-" "$corpus" "${extra[@]}" \
        >"$BUILD/logs/$t.log" 2>&1; then
     echo "$t: $(grep -E '^stat::number_of_executed_units' "$BUILD/logs/$t.log" | awk '{print $2}') executions in ${secs}s, no finding"

@@ -29,9 +29,10 @@ const std::map<juce::String, std::set<juce::String>>& allowedIncludes()
         { "disckit", { "base", "model" } },
         { "report", { "base", "model" } },
         { "cli", { "base", "model", "report" } },
+        { "juceseam", {} },
         { "recorder", { "base", "model", "disckit", "lookandfeel", "playback" } },
         { "app", { "base", "model", "lookandfeel", "playback", "upload", "editor", "disckit", "recorder", "report",
-                    "cli" } },
+                    "cli", "juceseam" } },
     };
     return table;
 }

@@ -156,6 +156,54 @@ TEST_F(PlaylistBuilderTest, DdpAudioImagePlaysAsRawAudio)
     EXPECT_EQ(transport.getEntry(1).length(), 588 * 4);
 }
 
+// Rows that go on in the image where the row before stopped (index points,
+// a pause that holds audio, the next track) play from one entry, as the
+// disc holds them; a row further on in the image starts an entry of its own.
+// A row of such a run that reads past the image's end stops the rebuild, the
+// run before it staying.
+TEST_F(PlaylistBuilderTest, RowsThatGoOnInTheImagePlayFromOneEntry)
+{
+    const auto image = folder.getChildFile("IMAGE.DAT");
+    {
+        juce::FileOutputStream out(image);
+        for (int i = 0; i < 588 * 30; ++i)
+        {
+            out.writeShort((short) ToneFiles::value(i, 0));
+            out.writeShort((short) ToneFiles::value(i, 1));
+        }
+    }
+    fileRow(image, 10, 0, 0);
+    fileRow(image, 3, 0, 10)->index = 2;
+    fileRow(image, 2, 0, 13)->index = 0;
+    fileRow(image, 5, 0, 15);
+    fileRow(image, 4, 0, 24);    // frames 20 to 23 left out
+    juce::String error;
+    ASSERT_TRUE(build(error)) << error;
+    EXPECT_EQ(lengths(), (std::vector<juce::int64> { 88200, 588 * 20, 588 * 4 }));
+
+    transport.prepareToPlay(441, 44100.0);
+    transport.start();
+    const int pregap = 150 * 588, total = pregap + 588 * 24;
+    juce::AudioBuffer<float> out(2, total + 441);
+    for (int done = 0; done < total; done += 441)
+        transport.getNextAudioBlock(juce::AudioSourceChannelInfo(&out, done, 441));
+    EXPECT_EQ(out.getMagnitude(0, pregap), 0.0f);
+    for (int i = 0; i < 588 * 24; ++i)
+    {
+        const int from = i < 588 * 20 ? i : i + 588 * 4;
+        ASSERT_EQ(out.getSample(1, pregap + i) * 32768.0f, (float) ToneFiles::value(from, 1)) << "sample " << i;
+    }
+    transport.stop();
+
+    cd.items.clear();
+    fileRow(image, 10, 0, 0);
+    fileRow(image, 21, 0, 10);   // 1 frame past the end
+    EXPECT_FALSE(build(error));
+    EXPECT_EQ(error, "File " + image.getFullPathName()
+                         + " no longer holds the audio of track 2 index 1: it is shorter than when it was added.");
+    EXPECT_EQ(lengths(), (std::vector<juce::int64> { 88200, 588 * 10 }));
+}
+
 // A source that is gone, no longer opens with its own format, changed its
 // rate or lost samples stops the rebuild with a message; nothing is ever
 // played as raw data. The entries before that row stay.

@@ -2,8 +2,9 @@
 # program's library, for a sanitizer build (tests/tsan, tests/asan): the
 # build compiles the JUCE modules, the program's library and these files,
 # nothing more. Every test runs in a process of its own; the tests that type
-# into a window (*InWindow) one at a time. IN_WINDOW_ONLY registers only
-# those.
+# into a window (*InWindow) each on a display of their own
+# (scripts/own_display.sh), so they too run side by side. IN_WINDOW_ONLY
+# registers only those.
 find_package(GTest REQUIRED)
 include(GoogleTest)
 pkg_check_modules(CDIO REQUIRED IMPORTED_TARGET libcdio)
@@ -21,16 +22,14 @@ function(plindor_sanitizer_tests target)
     PLINDOR_TEST_SOURCE_DIR="${TESTS}"
     PLINDOR_BINARY_DIR="${CMAKE_BINARY_DIR}")
 
-  if(NOT ARG_IN_WINDOW_ONLY)
-    gtest_discover_tests(${target}
-      DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 120
-      TEST_FILTER "-*InWindow.*"
-      PROPERTIES TIMEOUT 600)
+  set_target_properties(${target} PROPERTIES
+    CROSSCOMPILING_EMULATOR "bash;${CMAKE_SOURCE_DIR}/scripts/own_display.sh;--in-window")
+  if(ARG_IN_WINDOW_ONLY)
+    set(filter TEST_FILTER "*InWindow.*")
   endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
-    TEST_FILTER "*InWindow.*"
-    PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+    ${filter}
+    PROPERTIES TIMEOUT 600)
 endfunction()

@@ -281,3 +281,92 @@ TEST_F(TrackWavExportTest, FileSourcesKeepTheirSamples)
     second.append(juce::MemoryBlock((size_t) (588 - 100) * 4, true).getData(), (size_t) (588 - 100) * 4);
     EXPECT_TRUE(wavSamples(out.getChildFile("02 B.wav")) == second);
 }
+
+namespace
+{
+// A stand-in for the kernel's copy: the first call copies a third of what
+// it is asked when `copyPartFirst` is set; every other call copies nothing,
+// failing with `failWith` (0: returning 0, as some file systems do).
+int failWith = 0;
+bool copyPartFirst = false;
+int kernelCalls = 0;
+
+ssize_t failingKernelCopy(int in, loff_t* inOffset, int out, loff_t* outOffset, size_t bytes, unsigned int flags)
+{
+    if (kernelCalls++ == 0 && copyPartFirst)
+        return FileRangeCopy::kernelCopy(in, inOffset, out, outOffset, bytes / 3, flags);
+    if (failWith == 0)
+        return 0;
+    errno = failWith;
+    return -1;
+}
+}
+
+// Where the kernel cannot copy from the image into the folder (another file
+// system, an old kernel, a file system that refuses or fails), or stops
+// part-way, the rest is read and written: the files are the kernel's byte
+// for byte, and the kernel is not asked again. An image on another file
+// system takes that way for real where the machine has one (/dev/shm).
+TEST_F(TrackWavExportTest, WhereTheKernelCannotCopyTheBytesAreReadAndWritten)
+{
+    openedSet();
+    const auto kernelOut = work.getChildFile("kernel");
+    kernelOut.createDirectory();
+    TrackWavExport byKernel(cd, kernelOut);
+    ASSERT_EQ(byKernel.run(), TrackWavExport::Result::done) << byKernel.errorText;
+    const auto sameFiles = [&](const juce::File& folder) {
+        for (const auto& name : byKernel.written)
+        {
+            juce::MemoryBlock a, b;
+            kernelOut.getChildFile(name).loadFileAsData(a);
+            folder.getChildFile(name).loadFileAsData(b);
+            EXPECT_TRUE(a.getSize() > 4096 && a == b) << name;
+        }
+        EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), byKernel.written.size());
+    };
+    EXPECT_TRUE(wavSamples(kernelOut.getChildFile("02.wav")) == imageFrames(415, 200));
+
+    const struct
+    {
+        int error;
+        bool part;
+        const char* what;
+    } cases[] = {
+        { EXDEV, false, "EXDEV" },   { ENOSYS, false, "ENOSYS" }, { EINVAL, false, "EINVAL" },
+        { EOPNOTSUPP, false, "EOPNOTSUPP" }, { EIO, false, "EIO" }, { 0, false, "nothing copied" },
+        { EXDEV, true, "EXDEV after part of a block" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        failWith = c.error;
+        copyPartFirst = c.part;
+        kernelCalls = 0;
+        const auto folder = work.getChildFile(juce::String("by-hand-") + juce::String(c.error) + (c.part ? "-part" : ""));
+        folder.createDirectory();
+        TrackWavExport exporter(cd, folder);
+        exporter.kernelCopy = &failingKernelCopy;
+        ASSERT_EQ(exporter.run(), TrackWavExport::Result::done) << exporter.errorText;
+        sameFiles(folder);
+        // Once a track: the first block, then never again within it.
+        EXPECT_EQ(kernelCalls, c.part ? 4 : 3);
+    }
+
+    struct stat shm {}, here {};
+    if (::stat("/dev/shm", &shm) == 0 && ::stat(work.getFullPathName().toRawUTF8(), &here) == 0
+        && shm.st_dev != here.st_dev && ::access("/dev/shm", W_OK) == 0)
+    {
+        const auto elsewhere = juce::File("/dev/shm").getNonexistentChildFile("plindor-track-wav-export", {}, false);
+        ASSERT_TRUE(elsewhere.createDirectory());
+        ASSERT_TRUE(image.copyFileTo(elsewhere.getChildFile(image.getFileName())));
+        for (auto& r : cd.items)
+            r->fileDir = elsewhere.getFullPathName();
+        const auto folder = work.getChildFile("other-file-system");
+        folder.createDirectory();
+        TrackWavExport exporter(cd, folder);
+        const auto result = exporter.run();
+        elsewhere.deleteRecursively();
+        ASSERT_EQ(result, TrackWavExport::Result::done) << exporter.errorText;
+        sameFiles(folder);
+    }
+}

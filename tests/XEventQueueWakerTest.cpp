@@ -3,7 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include "app/XEventQueueWaker.h"
+#include "juceseam/XEventQueueWaker.h"
 #include "support/MessagePump.h"
 #include "support/WindowFocus.h"
 

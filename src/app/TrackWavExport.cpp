@@ -119,8 +119,10 @@ bool TrackWavExport::copyFromImage(const Track& track, const juce::File& file,
         errorText = "Error creating file " + file.getFullPathName() + ".";
         return false;
     }
+    // The image's samples are the file's as they are (both 16-bit
+    // little-endian stereo), so the kernel copies them where it can.
     constexpr size_t blockBytes = (size_t) 1 << 20;
-    juce::HeapBlock<char> buffer(blockBytes);
+    FileRangeCopy copier(kernelCopy);
     juce::int64 written = 0;
     auto writeAll = [&](const char* data, size_t bytes) {
         for (size_t done = 0; done < bytes;)
@@ -156,23 +158,22 @@ bool TrackWavExport::copyFromImage(const Track& track, const juce::File& file,
         for (juce::int64 done = 0; ok && done < bytes;)
         {
             const auto want = (size_t) std::min<juce::int64>((juce::int64) blockBytes, bytes - done);
-            const auto n = ::pread(in, buffer.get(), want, first + done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
+            size_t n = 0;
+            const auto outcome = copier.copy(in, first + done, out, want, n);
+            if (outcome == FileRangeCopy::Outcome::endOfInput || outcome == FileRangeCopy::Outcome::readFailed)
             {
                 errorText = "Error reading file " + image.getFullPathName() + ".";
                 ok = false;
                 break;
             }
-            if (! writeAll(buffer.get(), (size_t) n))
+            if (outcome == FileRangeCopy::Outcome::writeFailed)
             {
                 errorText = "Error writing file " + file.getFullPathName() + ".";
                 ok = false;
                 break;
             }
-            done += n;
-            written += n;
+            done += (juce::int64) n;
+            written += (juce::int64) n;
             report(written);
             if (shouldStop && shouldStop())
             {

@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "model/FileRangeCopy.h"
 #include "model/IndexItem.h"
 
 class CDItem;
@@ -21,8 +22,9 @@ class CDItem;
 //
 // A track read wholly from DDP images (an opened set, a finished project)
 // is copied straight from the image behind a header whose "JUNK" chunk puts
-// the samples at byte 4096 of the file, on a page boundary, so the copy
-// moves whole pages as a plain file copy does.
+// the samples at byte 4096 of the file, on a page boundary; the kernel
+// copies the bytes (FileRangeCopy), as a plain file copy does, and where it
+// cannot, they are read and written.
 //
 // Each file is written under a hidden temporary name in the folder and gets
 // its own name only once it is complete, so a stopped or failed export
@@ -55,6 +57,9 @@ public:
     std::function<void(double progress, const juce::String& status)> onProgress;
     // Polled between blocks of about a megabyte; true stops the export.
     std::function<bool()> shouldStop;
+    // How the kernel copies a track's bytes from an image; a test puts a
+    // stand-in that fails here to take the way of reading and writing.
+    FileRangeCopy::KernelCopy kernelCopy = &FileRangeCopy::kernelCopy;
 
     enum class Result { done, stopped, failed };
     Result run();

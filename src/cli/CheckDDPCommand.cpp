@@ -40,14 +40,23 @@ int CheckDDPCommand::run(const juce::StringArray& arguments, std::ostream& out, 
         // Track numbers of the project's text getters count index-1 rows,
         // as the set's track numbers do. A track's ISRC stands on its first
         // entry only, as the project keeps it.
+        // A track's texts are looked up once, on its first entry: each
+        // lookup walks the rows.
         out << "track\tindex\tstart\tlength\tisrc\ttitle\tperformer\n";
+        int textsOf = -1;
+        std::string title, performer;
         for (size_t i = 0; i < read.audioEntries.size(); ++i)
         {
             const auto& e = read.audioEntries[i];
             const auto end = i + 1 < read.audioEntries.size() ? read.audioEntries[i + 1].time : read.audioLeadOut;
+            if (e.track != textsOf)
+            {
+                textsOf = e.track;
+                title = cell(project.getTitle(e.track));
+                performer = cell(project.getPerformer(e.track));
+            }
             out << twoDigits(e.track) << '\t' << twoDigits(e.index) << '\t' << e.time.toString() << '\t'
-                << (end - e.time).toString() << '\t' << cell(e.isrc) << '\t' << cell(project.getTitle(e.track))
-                << '\t' << cell(project.getPerformer(e.track)) << '\n';
+                << (end - e.time).toString() << '\t' << cell(e.isrc) << '\t' << title << '\t' << performer << '\n';
         }
         out << "mcn\t" << cell(read.mcn) << '\n';
         out << "leadout\t" << read.audioLeadOut.toString() << '\n';

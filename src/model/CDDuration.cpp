@@ -37,7 +37,13 @@ int CDDuration::frms() const { return frames % framesPerSecond; }
 
 juce::String CDDuration::toString() const
 {
-    return juce::String::formatted("%02d:%02d:%02d", mins(), secs(), frms());
+    const int m = mins(), s = secs(), f = frms();
+    if (m < 0 || m > 99 || s < 0 || s > 99 || f < 0 || f > 99)
+        return juce::String::formatted("%02d:%02d:%02d", m, s, f);
+    // Written out: lists of thousands of times feel the C library's formatting.
+    const char text[] = { (char) ('0' + m / 10), (char) ('0' + m % 10), ':', (char) ('0' + s / 10),
+                          (char) ('0' + s % 10), ':', (char) ('0' + f / 10), (char) ('0' + f % 10), 0 };
+    return juce::String(text);
 }
 
 bool CDDuration::convertString(juce::String text, CDDuration& out)

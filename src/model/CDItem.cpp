@@ -150,19 +150,26 @@ bool CDItem::lastItemPadded() const
     return left >= 1 && left <= 587;
 }
 
+const IndexItem* CDItem::firstRowOfTrack(int t, bool indexOne) const
+{
+    // Rows are read in place: a getter asked for every track walks the
+    // rows once per track, so each step stays a plain compare.
+    if (t <= 0 || (items.isEmpty() ? pregapItem->track : items.getLast()->track) < t)
+        return nullptr;
+    if (pregapItem->track == t && (! indexOne || pregapItem->index == 1))
+        return pregapItem.get();
+    for (const auto& row : items)
+        if (row->track == t && (! indexOne || row->index == 1))
+            return row.get();
+    return nullptr;
+}
+
 juce::String CDItem::trackString(int t, juce::String IndexItem::*field, const juce::String& discValue) const
 {
     if (t == 0)
         return discValue;
-    if (t < 0 || getItem(items.size())->track < t)
-        return {};
-    for (int p = 0; p <= items.size(); ++p)
-    {
-        auto row = getItem(p);
-        if (row->track == t && row->index == 1)
-            return (*row).*field;
-    }
-    return {};
+    const auto* row = firstRowOfTrack(t, true);
+    return row != nullptr ? row->*field : juce::String();
 }
 
 juce::String CDItem::getTitle(int t) const      { return trackString(t, &IndexItem::title, discTitle); }
@@ -176,15 +183,8 @@ juce::String CDItem::getISRC(int t) const
 {
     if (t == 0)
         return mcn;
-    if (t < 0 || getItem(items.size())->track < t)
-        return {};
-    for (int p = 0; p <= items.size(); ++p)
-    {
-        auto row = getItem(p);
-        if (row->track == t)
-            return row->isrc;
-    }
-    return {};
+    const auto* row = firstRowOfTrack(t, false);
+    return row != nullptr ? row->isrc : juce::String();
 }
 
 bool CDItem::exportCDText(juce::String path)

@@ -97,6 +97,9 @@ public:
 
 private:
     void makeFixedRows();
+    // The first row of track t (with index 1 when asked), the pregap row
+    // first; null for a track after the last row's.
+    const IndexItem* firstRowOfTrack(int t, bool indexOne) const;
     juce::String trackString(int t, juce::String IndexItem::*field, const juce::String& discValue) const;
 
     JUCE_DECLARE_NON_COPYABLE(CDItem)

@@ -1,8 +1,11 @@
 #include "DDPReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <vector>
 
 #include "ControlFileCipher.h"
 #include "DDPRecords.h"
@@ -47,12 +50,21 @@ juce::String shown(const juce::String& text) { return TextRules::escapeControlCh
 juce::String field(const juce::MemoryBlock& data, size_t offset, int length)
 {
     // Byte for byte (ISO 8859-1), so a NUL or a byte above 127 stays a
-    // character of its own and nothing is read past the field.
-    juce::String text;
+    // character of its own and nothing is read past the field. The text is
+    // made in one piece: a set of thousands of PQ entries reads many fields.
     const auto* bytes = static_cast<const uint8_t*>(data.getData()) + offset;
+    juce::juce_wchar small[64];
+    std::vector<juce::juce_wchar> large;
+    auto* chars = small;
+    if ((size_t) length >= std::size(small))
+    {
+        large.resize((size_t) length + 1);
+        chars = large.data();
+    }
     for (int i = 0; i < length; ++i)
-        text += juce::String::charToString(bytes[i] == 0 ? (juce::juce_wchar) 0xFFFD : (juce::juce_wchar) bytes[i]);
-    return text;
+        chars[i] = bytes[i] == 0 ? (juce::juce_wchar) 0xFFFD : (juce::juce_wchar) bytes[i];
+    chars[juce::jmax(0, length)] = 0;
+    return juce::String(juce::CharPointer_UTF32(chars));
 }
 
 // Refuses a FIFO, a device or anything else that is not a plain file before
@@ -118,7 +130,16 @@ struct PQFile
     {
         return field(data, (size_t) record * DDPRecords::pqRecordSize + (size_t) offset, length);
     }
-    bool startsWith(int record, const char* prefix) const { return get(record, 0, (int) std::strlen(prefix)) == prefix; }
+    // The record's bytes from `offset` on. Marks, digits and blanks are read
+    // from them in place: a set of thousands of entries makes no text of them.
+    const uint8_t* bytes(int record, int offset) const
+    {
+        return static_cast<const uint8_t*>(data.getData()) + (size_t) record * DDPRecords::pqRecordSize + (size_t) offset;
+    }
+    bool startsWith(int record, const char* prefix) const
+    {
+        return std::memcmp(bytes(record, 0), prefix, std::strlen(prefix)) == 0;
+    }
     juce::String where(int record) const
     {
         return "record " + juce::String(record + 1) + " of PQ descriptor file " + name;
@@ -127,8 +148,9 @@ struct PQFile
     int twoDigits(int record, int offset) const
     {
         int v = 0;
-        for (auto c : get(record, offset, 2))
+        for (int i = 0; i < 2; ++i)
         {
+            const auto c = bytes(record, offset)[i];
             if (c != ' ' && (c < '0' || c > '9'))
                 fail("Invalid entry in PQ descriptor file " + name + " (record " + juce::String(record + 1) + ").");
             v = v * 10 + (c == ' ' ? 0 : (int) (c - '0'));
@@ -145,17 +167,24 @@ struct PQFile
                  + where(record) + " is not a disc time: seconds run to 59 and frames to 74.");
         return CDDuration(m, s, f);
     }
+    bool blank(int record, int offset, int length) const
+    {
+        const auto* b = bytes(record, offset);
+        return std::all_of(b, b + length, [](uint8_t c) { return c == ' '; });
+    }
     juce::String isrc(int record) const
     {
+        if (blank(record, 20, 12))
+            return {};
         const auto code = get(record, 20, 12).trim();
         // Writers that copy a disc's subcode, or fill an empty field, write zeros for "no ISRC".
         if (zeroISRCIsNone && code.containsOnly("0"))
             return {};
         return code;
     }
-    bool isEntry(int record) const { return get(record, 0, 4) == "VVVS"; }
-    bool isLeadIn(int record) const { return get(record, 0, 8) == "VVVS0000"; }
-    juce::String upc(int record) const { return get(record, 32, 13).trim(); }
+    bool isEntry(int record) const { return startsWith(record, "VVVS"); }
+    bool isLeadIn(int record) const { return startsWith(record, "VVVS0000"); }
+    juce::String upc(int record) const { return blank(record, 32, 13) ? juce::String() : get(record, 32, 13).trim(); }
 };
 
 // What DDPMS says about the set: its image streams in order and the names of
@@ -404,8 +433,8 @@ AudioSession readPQEntries(const juce::File& pqFile, const StreamTable& table, c
 
 // One row from a PQ entry that lasts until `end`: the part of the entry that
 // lies inside the stream's image refers to it; times must not run backwards.
-IndexItemPtr makeRow(const PQFile& pq, const juce::File& folder, int record, int track, const Stream& stream,
-                     CDDuration end)
+IndexItemPtr makeRow(const PQFile& pq, const juce::String& folder, const juce::String& imageName, int record,
+                     int track, const Stream& stream, CDDuration end)
 {
     const auto t = pq.time(record);
     if (t.getTimeInFrames() > end.getTimeInFrames())
@@ -416,8 +445,8 @@ IndexItemPtr makeRow(const PQFile& pq, const juce::File& folder, int record, int
     const auto offsetInImage = t - CDDuration((int) stream.start);
     if (offsetInImage.getTimeInFrames() >= 0)
     {
-        row->fileDir = folder.getFullPathName();
-        row->fileName = stream.file.getFileName();
+        row->fileDir = folder;
+        row->fileName = imageName;
         row->fileOffset = offsetInImage;
     }
     row->length = end - t;
@@ -438,26 +467,40 @@ juce::String readRows(const AudioSession& session, const StreamTable& table, con
     CDDuration T = session.leadOutTime;
     const int A = session.audioStreams;
     int p = session.leadOut - 1;
+    std::vector<IndexItemPtr> lastFirst;   // the rows from the last, put in order once at the end
+    lastFirst.reserve((size_t) juce::jmax(0, p + 1));
+    // The texts every row shares, made once: the folder, and the name of the image read last.
+    const auto folder = context.folder().getFullPathName();
+    juce::File named;
+    juce::String imageName;
     for (int k = session.tracks; k >= 1 && p >= 0;)
     {
-        if (pq.get(p, 0, 4) != "VVVS" || pq.track(p) != k)
+        if (! pq.isEntry(p) || pq.track(p) != k)
         {
             --k;
             continue;
         }
         const auto& stream = table.streams[(size_t) (A == 1 ? 0 : k - 1)];
-        auto row = makeRow(pq, context.folder(), p, k, stream, T);
+        if (stream.file != named)
+        {
+            named = stream.file;
+            imageName = named.getFileName();
+        }
+        auto row = makeRow(pq, folder, imageName, p, k, stream, T);
         if (context.foreign() && row->index >= 1 && ! row->hasFile())
             fail("Track " + juce::String(k) + (row->index == 1 ? "" : " index " + juce::String(row->index))
                  + " begins at " + pq.time(p).toString() + ", before the audio image " + stream.file.getFileName()
                  + " begins (at " + CDDuration((int) stream.start).toString()
                  + " by the DDPMS file): the set does not hold the audio of track " + juce::String(k) + ".");
         T = pq.time(p);
-        if (pq.upc(p).isNotEmpty())
-            pqUPC = pq.upc(p);
-        result.items.insert(0, row);
+        if (const auto upc = pq.upc(p); upc.isNotEmpty())
+            pqUPC = upc;
+        lastFirst.push_back(row);
         --p;
     }
+    result.items.ensureStorageAllocated(result.items.size() + (int) lastFirst.size());
+    for (auto row = lastFirst.rbegin(); row != lastFirst.rend(); ++row)
+        result.items.add(*row);
     for (; p >= 0; --p)
         if (pq.upc(p).isNotEmpty())
             pqUPC = pq.upc(p);
@@ -522,7 +565,7 @@ int readDataSession(const AudioSession& session, const StreamTable& table, const
     }
     for (int q = dataLeadOut - 1; q > leadIn && pq.track(q) == D; --q)
     {
-        auto row = makeRow(pq, context.folder(), q, D, data, T);
+        auto row = makeRow(pq, context.folder().getFullPathName(), data.file.getFileName(), q, D, data, T);
         T = pq.time(q);
         result.dataItems.insert(0, row);
     }
@@ -569,6 +612,7 @@ void readAudioEntries(const AudioSession& session, bool strict, DDPReader::Resul
             fail("Track " + juce::String(lastTrack) + " has a pause (index 0) but no index 1" + where
                  + " It holds no audio of its own.");
     };
+    result.audioEntries.reserve((size_t) session.leadOut);
     for (int r = 0; r < session.leadOut; ++r)
     {
         if (pq.isLeadIn(r))

@@ -80,6 +80,8 @@ public:
 
     static const char* statusWord(Status status);   // "OK", "MISMATCH", "MISSING", "UNLISTED"
 
-    // Block read at a time (large: the hash, not the system calls, should set the pace).
-    static constexpr size_t readBlockSize = 4 * 1024 * 1024;
+    // Block read at a time: large enough that the hash, not the system
+    // calls, sets the pace, and small enough that the block the kernel has
+    // just copied is still in the processor's cache when the hash reads it.
+    static constexpr size_t readBlockSize = 128 * 1024;
 };

@@ -12,8 +12,10 @@ public:
     static constexpr int samplesPerFrame = 588;
     static constexpr int readAheadSamples = 32768;
 
-    // Empties the transport and adds one entry per stretch of audio or
-    // silence. Each source opens with its own format (never guessed as raw
+    // Empties the transport and adds one entry per stretch of silence and
+    // one per stretch of a file: rows that go on in a file where the row
+    // before them stopped (index points, the rows of a DDP image) play from
+    // one entry. Each source opens with its own format (never guessed as raw
     // data) and must still be 44.1 kHz mono or stereo integer audio holding
     // every sample its row needs. On the first row that fails, returns false
     // with a message in `error`; the entries before that row stay.

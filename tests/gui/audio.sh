@@ -2,13 +2,9 @@
 # A machine without any sound device (ALSA given an empty configuration):
 # the program warns once, before the main window shows, and then runs.
 set -euo pipefail
-PROGRAM="$1"
-ARTIFACTS="$2"
-HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/guilib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/guilib.sh"
+gui_begin "$@"
 
-OUT="$ARTIFACTS/audio"
-gui_prepare "$OUT"
 : >"$OUT/no-sound.conf"
 export ALSA_CONFIG_PATH="$OUT/no-sound.conf"
 export GUI_KEEP_START_WARNING=1

@@ -12,13 +12,9 @@
 # until the pause has been handled, so playback can never reach its end
 # before the pause, however slow the machine.
 set -euo pipefail
-PROGRAM="$1"
-ARTIFACTS="$2"
-HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/guilib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/guilib.sh"
+gui_begin "$@"
 
-OUT="$ARTIFACTS/audio_device_change"
-gui_prepare "$OUT"
 AUDIO="$OUT/audio"
 mkdir -p "$AUDIO"
 SECONDS_EACH=3

@@ -19,14 +19,10 @@
 # BOX_FOCUS_ROUNDS (default 1: each kind four times, twenty boxes, within the
 # suite's 300 s on a loaded machine): how often each pair of focus and box comes.
 set -euo pipefail
-PROGRAM="$1"
-ARTIFACTS="$2"
-HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/guilib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/guilib.sh"
+gui_begin "$@"
 ROUNDS="${BOX_FOCUS_ROUNDS:-1}"
 
-OUT="$ARTIFACTS/box_focus"
-gui_prepare "$OUT"
 AUDIO="$OUT/audio"
 mkdir -p "$AUDIO"
 step() { echo "box_focus: $*"; }

@@ -13,13 +13,9 @@
 # so a write never ends, and the dialog never moves on, while a key, a click
 # or a close request is on its way, however slow the machine.
 set -euo pipefail
-PROGRAM="$1"
-ARTIFACTS="$2"
-HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/guilib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/guilib.sh"
+gui_begin "$@"
 
-OUT="$ARTIFACTS/burn"
-gui_prepare "$OUT"
 AUDIO="$OUT/audio"
 DRIVE="$OUT/recorder"
 mkdir -p "$AUDIO" "$DRIVE"
@@ -30,11 +26,7 @@ sox -n -r 44100 -b 16 -c 2 "$AUDIO/01 First.wav" synth 3.3 sine 440 sine 660 gai
   || gui_fail "sox could not make the first file"
 sox -n -r 44100 -b 24 -c 1 "$AUDIO/02 Second.wav" synth 2.71 sine 330 gain -6 \
   || gui_fail "sox could not make the second file"
-cat >"$DRIVE/drive.json" <<'JSON'
-{"name":"Virtual Writer","write":true,"read":true,"cdtext":true,"sao":true,"tao":true,
- "medium":{"kind":"cd-r","blocks":359849,"state":"blank"},"maxWriteKB":7056,"maxReadKB":7056,
- "bufferBytes":2097152,"writeHold":true,"tray":"closed"}
-JSON
+gui_virtual_writer "$DRIVE/drive.json" cd-r '"writeHold":true'
 cp "$DRIVE/drive.json" "$OUT/blank-drive.json"
 
 # Step 1 needs the customer's identifiers checked by the web service.

@@ -6,14 +6,9 @@
 # and uploads the copied project, and the delivered image is checked
 # against the disc's own bytes.
 set -euo pipefail
-PROGRAM="$1"
-ARTIFACTS="$2"
-HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-SERVERS="$HERE/../servers"
-source "$HERE/guilib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/guilib.sh"
+gui_begin "$@"
 
-OUT="$ARTIFACTS/copy_cd"
-gui_prepare "$OUT"
 DRIVE="$OUT/reader"
 FTP_ROOT="$OUT/ftp-root"
 mkdir -p "$FTP_ROOT"

@@ -13,13 +13,9 @@
 #    still takes back the edit.
 # 3. The program still answers: the close request asks the quit question.
 set -euo pipefail
-PROGRAM="$1"
-ARTIFACTS="$2"
-HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/guilib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/guilib.sh"
+gui_begin "$@"
 
-OUT="$ARTIFACTS/copy_cd_stays"
-gui_prepare "$OUT"
 DRIVE="$OUT/reader"
 step() { echo "copy_cd_stays: $*"; }
 

@@ -5,14 +5,9 @@
 # delivered set is checked on the server's disk and the program quits
 # through its close button.
 set -euo pipefail
-PROGRAM="$1"
-ARTIFACTS="$2"
-HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-SERVERS="$HERE/../servers"
-source "$HERE/guilib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/guilib.sh"
+gui_begin "$@"
 
-OUT="$ARTIFACTS/delivery"
-gui_prepare "$OUT"
 AUDIO="$OUT/audio"
 FTP_ROOT="$OUT/ftp-root"
 mkdir -p "$AUDIO" "$FTP_ROOT"

@@ -2,13 +2,10 @@
 # The red outline of a disc field that breaks a text rule is drawn whole
 # while typing (on all four sides) and goes as soon as the text is right.
 set -euo pipefail
-PROGRAM="$1"
-ARTIFACTS="$2"
-HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/guilib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/guilib.sh"
+gui_begin "$@"
 
-OUT="$ARTIFACTS/fields"
-gui_start "$PROGRAM" "$OUT"
+gui_launch "$PROGRAM"
 main=$(gui_through_start "Individual Files")
 
 # The "Album Title" field (120 x 24) as the pointer reaches it, and an area

@@ -5,13 +5,10 @@
 # they cannot be minimised either (this window manager offers minimising to
 # every window whatever it says). The main window keeps all of it.
 set -euo pipefail
-PROGRAM="$1"
-ARTIFACTS="$2"
-HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/guilib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/guilib.sh"
+gui_begin "$@"
 
-OUT="$ARTIFACTS/fixed_windows"
-gui_start "$PROGRAM" "$OUT"
+gui_launch "$PROGRAM"
 
 splash=$(gui_wait_window "^Zelvo Plindor$" 489 340)
 gui_expect_close_only "$splash" "start-up panel"

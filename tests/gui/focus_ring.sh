@@ -4,13 +4,10 @@
 # focus colour, and Return answers with it; a clicked disc field shows the
 # same colour round it.
 set -euo pipefail
-PROGRAM="$1"
-ARTIFACTS="$2"
-HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/guilib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/guilib.sh"
+gui_begin "$@"
 
-OUT="$ARTIFACTS/focus_ring"
-gui_start "$PROGRAM" "$OUT"
+gui_launch "$PROGRAM"
 FOCUS='#4682B4'   # the focus colour (steel blue)
 
 splash=$(gui_wait_window "^Zelvo Plindor$" 489 340)

@@ -46,6 +46,33 @@ gui_start() {  # program artifacts-folder
   gui_launch "$1"
 }
 
+# The opening of a GUI test script, after `set -euo pipefail` and the
+# sourcing of this file: takes the script's arguments (PROGRAM, ARTIFACTS;
+# a script reads any further ones itself), sets HERE (the scripts' folder)
+# and SERVERS (tests/servers), and prepares OUT, the artifacts folder named
+# after the script (ARTIFACTS/<script>).
+gui_begin() {  # program artifacts [more arguments, for the script]
+  local script="${BASH_SOURCE[1]}"
+  PROGRAM="$1"
+  ARTIFACTS="$2"
+  HERE="$(cd "$(dirname "$script")" && pwd)"
+  SERVERS="$HERE/../servers"
+  OUT="$ARTIFACTS/$(basename "$script" .sh)"
+  gui_prepare "$OUT"
+}
+
+# Writes a virtual recorder's drive.json (docs/virtual-recorder.md): the
+# "Virtual Writer" the GUI tests burn on, with a blank disc of the given
+# kind (cd-r, cd-rw) and further fields of the test's own (a write hold, a
+# write speed).
+gui_virtual_writer() {  # file medium-kind extra-fields
+  cat >"$1" <<JSON
+{"name":"Virtual Writer","write":true,"read":true,"cdtext":true,"sao":true,"tao":true,
+ "medium":{"kind":"$2","blocks":359849,"state":"blank"},"maxWriteKB":7056,"maxReadKB":7056,
+ "bufferBytes":2097152,$3,"tray":"closed"}
+JSON
+}
+
 # Writes the program's settings file before it starts: name=value pairs.
 gui_write_settings() {
   local dir="$GUI_HOME/.config/Zelvo_Plindor" pair
@@ -160,10 +187,12 @@ gui_click_in() {  # window x y (relative)
 # Clicks until the window has gone (a click that arrives before the window
 # takes input is lost).
 gui_click_until_gone() {  # window x y
+  # A click is repeated only after 5 s without the window going (40 s in all):
+  # on a loaded machine a window may take seconds to close after the click.
   for _ in $(seq 1 8); do
     gui_is_visible "$1" || return 0
     gui_click_in "$1" "$2" "$3"
-    for _ in $(seq 1 20); do
+    for _ in $(seq 1 50); do
       gui_is_visible "$1" || return 0
       sleep 0.1
     done

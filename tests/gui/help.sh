@@ -3,13 +3,9 @@
 # can be started (an opener that fails, as xdg-open does without a browser)
 # the program says so in a box instead of doing nothing.
 set -euo pipefail
-PROGRAM="$1"
-ARTIFACTS="$2"
-HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/guilib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/guilib.sh"
+gui_begin "$@"
 
-OUT="$ARTIFACTS/help"
-gui_prepare "$OUT"
 BIN="$OUT/bin"
 mkdir -p "$BIN"
 # A stand-in opener: fails while "fail" lies beside it, else notes the address.

@@ -6,14 +6,9 @@
 # next one opens leaves no picture of itself behind; the spacing box takes
 # a typed value.
 set -euo pipefail
-PROGRAM="$1"
-ARTIFACTS="$2"
-HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-SERVERS="$HERE/../servers"
-source "$HERE/guilib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/guilib.sh"
+gui_begin "$@"
 
-OUT="$ARTIFACTS/keyboard"
-gui_prepare "$OUT"
 python3 - "$OUT/reply.json" <<'PY'
 import json, sys
 inner = ("<ProjectInfo><CustomerID>C7X</CustomerID><ProjectID>Q12</ProjectID>"

@@ -5,13 +5,9 @@
 # outline with it; Tab reaches the list and leaves it the same way. The
 # chooser is the one Step 1's "Load Files" opens.
 set -euo pipefail
-PROGRAM="$1"
-ARTIFACTS="$2"
-HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/guilib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/guilib.sh"
+gui_begin "$@"
 
-OUT="$ARTIFACTS/list_focus"
-gui_prepare "$OUT"
 AUDIO="$OUT/audio"
 mkdir -p "$AUDIO"
 for n in 1 2 3; do

@@ -6,14 +6,9 @@
 # commits it, and the next Step 3 goes through to the upload without the
 # question.
 set -euo pipefail
-PROGRAM="$1"
-ARTIFACTS="$2"
-HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-SERVERS="$HERE/../servers"
-source "$HERE/guilib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/guilib.sh"
+gui_begin "$@"
 
-OUT="$ARTIFACTS/mcn_digit"
-gui_prepare "$OUT"
 DRIVE="$OUT/reader"
 FTP_ROOT="$OUT/ftp-root"
 mkdir -p "$FTP_ROOT"

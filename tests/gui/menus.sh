@@ -4,13 +4,10 @@
 # buffer), a click on a menu's title opens the menu, the menu stays open, and
 # a click on an item carries it out.
 set -euo pipefail
-PROGRAM="$1"
-ARTIFACTS="$2"
-HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/guilib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/guilib.sh"
+gui_begin "$@"
 
-gui_start "$PROGRAM" "$ARTIFACTS/menus"
-OUT="$ARTIFACTS/menus"
+gui_launch "$PROGRAM"
 main=$(gui_through_start "Individual Files")
 
 # Waits until the main window, menu bar and all, has shown the same picture

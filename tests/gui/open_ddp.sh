@@ -10,14 +10,9 @@
 # frames, ISRCs, MCN, CD-TEXT byte for byte) and the program quits through
 # its close button.
 set -euo pipefail
-PROGRAM="$1"
-ARTIFACTS="$2"
-HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-SERVERS="$HERE/../servers"
-source "$HERE/guilib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/guilib.sh"
+gui_begin "$@"
 
-OUT="$ARTIFACTS/open_ddp"
-gui_prepare "$OUT"
 SET="$OUT/studio-set"
 DAMAGED="$OUT/damaged-set"
 DRIVE="$OUT/recorder"
@@ -37,11 +32,7 @@ with open(sys.argv[1], "r+b") as f:
     f.seek(400 * 2352 + 17)
     f.write(bytes([b[0] ^ 0x5A]))
 PY
-cat >"$DRIVE/drive.json" <<'JSON'
-{"name":"Virtual Writer","write":true,"read":true,"cdtext":true,"sao":true,"tao":true,
- "medium":{"kind":"cd-r","blocks":359849,"state":"blank"},"maxWriteKB":7056,"maxReadKB":7056,
- "bufferBytes":2097152,"writeKBps":7056,"tray":"closed"}
-JSON
+gui_virtual_writer "$DRIVE/drive.json" cd-r '"writeKBps":7056'
 
 # ---- servers and settings ---------------------------------------------------
 REMOTE_DIR="proj-ddp"

@@ -3,14 +3,11 @@
 # logo pixel for pixel where it belongs; "Continue" leads on to the main
 # window; Help > About opens the About box, which Escape closes.
 set -euo pipefail
-PROGRAM="$1"
-ARTIFACTS="$2"
-HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/guilib.sh"
+gui_begin "$@"
 RESOURCES="$HERE/../../src/lookandfeel/resources"
-source "$HERE/guilib.sh"
 
-gui_start "$PROGRAM" "$ARTIFACTS/panels"
-OUT="$ARTIFACTS/panels"
+gui_launch "$PROGRAM"
 
 # Compares a part of a window with an image file, retrying while it paints.
 expect_image() {  # window x y image name

@@ -3,13 +3,9 @@
 # the start-up warning, a press of Play opens a warning box naming the
 # missing output device and where to choose one, instead of doing nothing.
 set -euo pipefail
-PROGRAM="$1"
-ARTIFACTS="$2"
-HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/guilib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/guilib.sh"
+gui_begin "$@"
 
-OUT="$ARTIFACTS/play_no_device"
-gui_prepare "$OUT"
 : >"$OUT/no-sound.conf"
 export ALSA_CONFIG_PATH="$OUT/no-sound.conf"
 AUDIO="$OUT/audio"

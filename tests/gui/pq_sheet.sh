@@ -11,13 +11,9 @@
 # quits through its close button ("Exit" at the question of a project not
 # uploaded) with status 0.
 set -euo pipefail
-PROGRAM="$1"
-ARTIFACTS="$2"
-HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/guilib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/guilib.sh"
+gui_begin "$@"
 
-OUT="$ARTIFACTS/pq_sheet"
-gui_prepare "$OUT"
 AUDIO="$OUT/audio"
 SHEETS="$OUT/sheets"
 mkdir -p "$AUDIO" "$SHEETS"

@@ -3,12 +3,9 @@
 # Ctrl+Q many times in a row; each run must end with status 0 and leave the
 # window position and the table layout in the settings file.
 set -euo pipefail
-PROGRAM="$1"
-ARTIFACTS="$2"
-HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/guilib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/guilib.sh"
+gui_begin "$@"
 
-gui_prepare "$ARTIFACTS/quit"
 SETTINGS="$GUI_HOME/.config/Zelvo_Plindor/Zelvo_Plindor.settings"
 RUNS=12
 

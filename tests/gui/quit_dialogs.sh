@@ -26,15 +26,10 @@
 # A pattern (an extended regular expression) runs only the cases whose names
 # match it, e.g. "burn|finish".
 set -euo pipefail
-PROGRAM="$1"
-ARTIFACTS="$2"
+source "$(dirname "${BASH_SOURCE[0]}")/guilib.sh"
+gui_begin "$@"
 ONLY="${3:-.}"
-HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-SERVERS="$HERE/../servers"
-source "$HERE/guilib.sh"
 
-OUT="$ARTIFACTS/quit_dialogs"
-gui_prepare "$OUT"
 AUDIO="$OUT/audio"
 READER="$OUT/reader"
 WRITER="$OUT/writer"
@@ -62,11 +57,7 @@ python3 "$HERE/../support/make_disc.py" "$READER" "$OUT/disc.json" || gui_fail "
 
 # A writer that a case holds at a block (write.hold), with a blank CD-R (a
 # blank one for each use).
-cat >"$OUT/blank-writer.json" <<'JSON'
-{"name":"Virtual Writer","write":true,"read":true,"cdtext":true,"sao":true,"tao":true,
- "medium":{"kind":"cd-r","blocks":359849,"state":"blank"},"maxWriteKB":7056,"maxReadKB":7056,
- "bufferBytes":2097152,"writeHold":true,"tray":"closed"}
-JSON
+gui_virtual_writer "$OUT/blank-writer.json" cd-r '"writeHold":true'
 # The reader, the writer and the finish are held where a case says; the file
 # is replaced whole, never seen half written.
 hold_at() {  # file block

@@ -19,14 +19,10 @@
 # A pattern (an extended regular expression) runs only the cases whose names
 # match it, e.g. "loaded-.*cell".
 set -euo pipefail
-PROGRAM="$1"
-ARTIFACTS="$2"
+source "$(dirname "${BASH_SOURCE[0]}")/guilib.sh"
+gui_begin "$@"
 ONLY="${3:-.}"
-HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/guilib.sh"
 
-OUT="$ARTIFACTS/quit_focus"
-gui_prepare "$OUT"
 AUDIO="$OUT/audio"
 mkdir -p "$AUDIO"
 step() { echo "quit_focus: $*"; }

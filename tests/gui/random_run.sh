@@ -30,11 +30,7 @@
 # (the program's timing may differ from the first run: an action meant for
 # a box that has not opened yet goes to the window that is on top).
 set -euo pipefail
-PROGRAM="$1"
-ARTIFACTS="$2"
-HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-SERVERS="$HERE/../servers"
-source "$HERE/guilib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/guilib.sh"
 
 REPLAY="${RANDOM_RUN_REPLAY:-}"
 [ -z "$REPLAY" ] || REPLAY="$(realpath "$REPLAY")"
@@ -45,11 +41,10 @@ if [ -n "$REPLAY" ]; then
   SEEDS=$(sed -n 's/^# seed \([0-9]*\).*/\1/p' "$REPLAY" | head -n 1)
   [ -n "$SEEDS" ] || { echo "$REPLAY names no seed" >&2; exit 2; }
 fi
+gui_begin "$@"
 # Leaks the framework keeps on purpose are not reported (as scripts/asan.sh).
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$HERE/../asan/lsan.supp}"
 
-OUT="$ARTIFACTS/random_run"
-gui_prepare "$OUT"
 AUDIO="$OUT/audio"
 READER="$OUT/reader"
 WRITER="$OUT/writer"
@@ -74,11 +69,7 @@ python3 "$HERE/make_ddp_set.py" "$OUT/ddp-set" --seconds 3 >/dev/null || gui_fai
 EXPORTS="$OUT/exports"
 mkdir -p "$EXPORTS"
 # A quick recorder with a blank CD-RW (a fresh one for each seed).
-cat >"$OUT/blank-writer.json" <<'JSON'
-{"name":"Virtual Writer","write":true,"read":true,"cdtext":true,"sao":true,"tao":true,
- "medium":{"kind":"cd-rw","blocks":359849,"state":"blank"},"maxWriteKB":7056,"maxReadKB":7056,
- "bufferBytes":2097152,"writeKBps":2000,"tray":"closed"}
-JSON
+gui_virtual_writer "$OUT/blank-writer.json" cd-rw '"writeKBps":2000'
 # No sound device at all, or one that plays into nothing.
 : >"$OUT/no-sound.conf"
 cat >"$OUT/null-sound.conf" <<'EOF'

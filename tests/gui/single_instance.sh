@@ -5,13 +5,9 @@
 # same user ends at once and brings the running window to the front; while
 # the running one has no window yet, the second start says it is running.
 set -euo pipefail
-PROGRAM="$1"
-ARTIFACTS="$2"
-HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/guilib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/guilib.sh"
+gui_begin "$@"
 
-gui_prepare "$ARTIFACTS/single_instance"
-OUT="$GUI_ART"
 PIDS=()
 single_cleanup() {
   local pid

@@ -3,12 +3,10 @@
 # question, checks the main window's title and size, takes a screenshot and
 # quits through the window's close button.
 set -euo pipefail
-PROGRAM="$1"
-ARTIFACTS="$2"
-HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/guilib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/guilib.sh"
+gui_begin "$@"
 
-gui_start "$PROGRAM" "$ARTIFACTS/smoke"
+gui_launch "$PROGRAM"
 
 splash=$(gui_wait_window "^Zelvo Plindor$" 489 340)   # 487 x 338 panel inside a 1-pixel border
 gui_click_until_gone "$splash" 244 305   # Continue (150 x 24, centred at the bottom)

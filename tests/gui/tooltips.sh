@@ -3,13 +3,9 @@
 # right button opens the track menu on it, goes as the menu opens, so
 # "Delete Track" is not hidden under it.
 set -euo pipefail
-PROGRAM="$1"
-ARTIFACTS="$2"
-HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$HERE/guilib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/guilib.sh"
+gui_begin "$@"
 
-OUT="$ARTIFACTS/tooltips"
-gui_prepare "$OUT"
 AUDIO="$OUT/audio"
 mkdir -p "$AUDIO"
 for n in 1 2; do
