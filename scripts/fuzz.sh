@@ -79,6 +79,14 @@ seeds() {
   flac --silent --no-seektable -o "$S/fuzz_audio_flac/flac24.flac" "$T/tone24.wav"
   sox -n -r 44100 -b 16 -c 1 "$S/fuzz_audio_flac/sox16mono.flac" "${tone[@]}"
   head -c 9408 "$T/tone.wav" >"$S/fuzz_audio_raw/tone.DAT"
+  # Sources that are converted: other rates, floating point.
+  sox -n -r 96000 -b 24 -c 2 "$S/fuzz_audio_wav/sox96k.wav" "${tone[@]}"
+  sox -n -r 48000 -b 32 -e floating-point -c 1 "$S/fuzz_audio_wav/sox48kfloat.wav" "${tone[@]}"
+  sox -n -r 8000 -b 16 -c 2 "$S/fuzz_audio_wav/sox8k.wav" "${tone[@]}"
+  sox -n -r 192000 -b 16 -c 1 "$S/fuzz_audio_aiff/sox192k.aiff" "${tone[@]}"
+  sox -n -r 48000 -b 32 -e floating-point -c 2 -t aifc "$S/fuzz_audio_aiff/sox48kfloat.aifc" "${tone[@]}"
+  sox -n -r 88200 -b 24 -c 2 "$T/tone88.wav" "${tone[@]}"
+  flac --silent -o "$S/fuzz_audio_flac/flac88k.flac" "$T/tone88.wav"
 
   # Files the program writes (DDP sets, CD-TEXT, MD5 lists, WAV).
   "$BUILD/fuzz/make_seeds" "$S" "$T/joliet.iso"

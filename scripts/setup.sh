@@ -11,7 +11,7 @@ PACKAGES=(
   python3 python3-pyftpdlib python3-openssl openssl curl sox genisoimage xorriso libcdio-dev libiso9660-dev libburn-dev
   libcdio-paranoia-dev libcdio-cdda-dev libcdio-utils cdrdao
   clang-14 libclang-rt-14-dev flac gdb
-  libebur128-dev libcairo2-dev libpango1.0-dev poppler-utils ffmpeg
+  libebur128-dev libcairo2-dev libpango1.0-dev poppler-utils ffmpeg libsoxr-dev
 )
 
 missing=()

@@ -127,24 +127,27 @@ TEST_F(AddAudioFile, AcceptedKinds)
 TEST_F(AddAudioFile, Refusals)
 {
     ToneFiles::Spec rate;
-    rate.sampleRate = 48000;
-    ToneFiles::Spec floats;
-    floats.bits = 32;
-    floats.floatingPoint = true;
+    rate.sampleRate = 400000;
     ToneFiles::Spec six;
     six.channels = 6;
 
     const auto rateFile = file("fast.wav", 100, rate);
     int pos = 1;
     juce::String refused = "x";
-    EXPECT_EQ(cd.addAudioFile(rateFile, pos, refused, prompter, settings()), 0);
+    EXPECT_EQ(cd.addAudioFile(rateFile, pos, refused, prompter, settings(), true), 0);
     EXPECT_EQ(refused, "x\r\nfast.wav");
     EXPECT_TRUE(prompter.shown.empty());
 
     for (int box = 0; box < 5; ++box)
         prompter.answer("OK");
-    const auto floatFile = file("float.wav", 100, floats);
-    EXPECT_EQ(cd.addAudioFile(floatFile, pos, refused, prompter, settings()), 0);
+    // 64-bit floating point, which no reader here takes (sox writes it).
+    const auto floatFile = folder.getChildFile("float.wav");
+    juce::ChildProcess sox;
+    ASSERT_TRUE(sox.start(juce::StringArray { "sox", "-n", "-r", "44100", "-b", "64", "-e", "floating-point", "-c", "2",
+                                              floatFile.getFullPathName(), "synth", "0.01", "sine", "440" }));
+    sox.waitForProcessToFinish(30000);
+    ASSERT_TRUE(floatFile.existsAsFile());
+    EXPECT_EQ(cd.addAudioFile(floatFile, pos, refused, prompter, settings(), true), 0);
     const auto sixFile = file("six.aiff", 100, six);
     EXPECT_EQ(cd.addAudioFile(sixFile, pos, refused, prompter, settings()), 0);
     const auto noise = folder.getChildFile("noise.flac");
@@ -157,7 +160,7 @@ TEST_F(AddAudioFile, Refusals)
     EXPECT_EQ(cd.addAudioFile(image, pos, refused, prompter, settings()), 0);
 
     EXPECT_EQ(prompter.messages(), juce::StringArray({
-        "File float.wav is not a valid wave file, invalid data type.",
+        "Error opening file: float.wav.",
         "File six.aiff is not a valid aif file, invalid number of channels.",
         "Error opening file: noise.flac.",
         "Error opening file: tone.ogg.",
@@ -171,6 +174,102 @@ TEST_F(AddAudioFile, Refusals)
     }
     EXPECT_TRUE(cd.items.isEmpty());
     EXPECT_EQ(pos, 1);
+}
+
+TEST_F(AddAudioFile, FilesToConvertNeedConsentAndTakeTheirConvertedLength)
+{
+    struct Case
+    {
+        const char* name;
+        double rate;
+        int bits;
+        bool floats;
+        juce::int64 samples, converted;
+    };
+    const Case cases[] = {
+        { "a.wav", 48000, 24, false, 48000 + 1, 44101 },       // 44100.92
+        { "b.flac", 88200, 16, false, 7, 4 },                  // 3.5: halves up
+        { "c.aiff", 96000, 24, false, 96000 * 2 + 17, 88208 }, // 88207.8
+        { "d.wav", 44100, 32, true, 1000, 1000 },              // floating point at 44.1 kHz
+        { "e.wav", 8000, 16, false, 8000, 44100 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ToneFiles::Spec spec;
+        spec.sampleRate = c.rate;
+        spec.bits = c.bits;
+        spec.floatingPoint = c.floats;
+        const auto f = file(c.name, c.samples, spec);
+        cd.items.clear();
+        int pos = 1;
+        juce::String refused;
+        // Without the user's consent the file is left out, without a box.
+        EXPECT_EQ(cd.addAudioFile(f, pos, refused, prompter, settings()), 0);
+        EXPECT_TRUE(cd.items.isEmpty());
+        EXPECT_EQ(pos, 1);
+        EXPECT_EQ(cd.addAudioFile(f, pos, refused, prompter, settings(), true), 1);
+        ASSERT_EQ(cd.items.size(), 1);
+        const auto& row = *cd.items[0];
+        EXPECT_EQ((juce::int64) row.length.getTimeInFrames() * 588 + row.leftoverSamples, c.converted);
+        EXPECT_TRUE(refused.isEmpty());
+    }
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(AddAudioFile, BadHeadersOfFilesToConvertAreRefusedNamingTheFile)
+{
+    // Headers written by hand, each followed by a second of sound data, as
+    // a broken writer or a damaged copy leaves them.
+    struct Case
+    {
+        const char* name;
+        int tag, channels, rate, bits;
+        const char* box;       // the box naming the file, or "" for the rate list
+    };
+    const Case cases[] = {
+        { "rate0.wav", 1, 2, 0, 16, "Error opening file: rate0.wav." },
+        { "rate7999.wav", 1, 2, 7999, 24, "" },
+        { "rate1M.wav", 1, 2, 1000000, 24, "" },
+        { "float1M.wav", 3, 2, 1000000, 32, "" },
+        { "nochannel.wav", 1, 0, 48000, 24, "Error opening file: nochannel.wav." },
+        { "three.wav", 3, 3, 48000, 32, "File three.wav is not a valid wave file, invalid number of channels." },
+        { "float16.wav", 3, 2, 48000, 16, "Error opening file: float16.wav." },
+    };
+    juce::String refused;
+    int pos = 1;
+    juce::StringArray boxes;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const int align = c.channels * c.bits / 8;
+        const int dataBytes = std::max(1, align) * 48000;
+        juce::MemoryOutputStream out;
+        out.write("RIFF", 4);
+        out.writeInt(36 + dataBytes);
+        out.write("WAVEfmt ", 8);
+        out.writeInt(16);
+        out.writeShort((short) c.tag);
+        out.writeShort((short) c.channels);
+        out.writeInt(c.rate);
+        out.writeInt(c.rate * align);
+        out.writeShort((short) align);
+        out.writeShort((short) c.bits);
+        out.write("data", 4);
+        out.writeInt(dataBytes);
+        out.writeRepeatedByte(0x11, (size_t) dataBytes);
+        const auto f = folder.getChildFile(c.name);
+        ASSERT_TRUE(f.replaceWithData(out.getData(), out.getDataSize()));
+        if (juce::String(c.box).isNotEmpty())
+        {
+            prompter.answer("OK");
+            boxes.add(c.box);
+        }
+        EXPECT_EQ(cd.addAudioFile(f, pos, refused, prompter, settings(), true), 0);
+    }
+    EXPECT_EQ(prompter.messages(), boxes);
+    EXPECT_EQ(refused, "\r\nrate7999.wav\r\nrate1M.wav\r\nfloat1M.wav");
+    EXPECT_TRUE(cd.items.isEmpty());
 }
 
 TEST_F(AddAudioFile, InsertInsideTakesTheTrackItPushesDown)

@@ -31,6 +31,9 @@
 #include "recorder/BurnLayout.h"
 #include "recorder/BurnPlan.h"
 #include "recorder/KitRef.h"
+#include "app/TrackWavExport.h"
+#include "model/Dither.h"
+#include "support/WavData.h"
 
 namespace
 {
@@ -816,6 +819,116 @@ TEST_F(BurnDialog, BurntDiscEqualsTheFinishedImageAndReadsBackThroughLibcdio)
     EXPECT_EQ(tempFiles(cache), "_tempaudio.wav");
     dialog.reset();
     EXPECT_TRUE(tempFiles(cache).isEmpty());
+}
+
+// A master of 96, 88.2 and 48 kHz sources (the last in floating point, with
+// overs): the WAV export of the sources, the burn rendering of the sources,
+// the finished image, the burnt disc and the WAV export of the finished
+// project hold the same bytes.
+TEST_F(BurnDialog, A96kHzProjectGivesTheSameBytesFinishedBurntAndExported)
+{
+    const auto spec = [](double rate, int bits, bool floats, double seconds) {
+        ToneFiles::Spec s;
+        s.sampleRate = rate;
+        s.bits = bits;
+        s.floatingPoint = floats;
+        s.samples = (juce::int64) (rate * seconds) + 11;
+        return s;
+    };
+    const auto music = [](double rate, double amplitude) {
+        return [=](juce::int64 i, int c) {
+            const double t = (double) i / rate;
+            return amplitude * (0.6 * std::sin(2 * juce::MathConstants<double>::pi * (440.0 + 110.0 * c) * t)
+                                + 0.4 * std::sin(2 * juce::MathConstants<double>::pi * 9000.0 * t * (1.0 + t)));
+        };
+    };
+    const auto one = ToneFiles::writeSignal(folder.getChildFile("one.wav"), spec(96000, 24, false, 4.3), music(96000, 0.5));
+    const auto two = ToneFiles::writeSignal(folder.getChildFile("two.flac"), spec(88200, 24, false, 4.2), music(88200, 0.5));
+    const auto three = ToneFiles::writeSignal(folder.getChildFile("three.wav"), spec(48000, 32, true, 4.1), music(48000, 1.5));
+    prompter.answerFiles({ one, two, three });
+    prompter.answer("Convert");
+    prompter.answer("Yes");
+    prompter.acknowledge();
+    ASSERT_TRUE(main->importTrack(-1));
+    ASSERT_EQ(prompter.titles(), juce::StringArray({ "Sample Rate Conversion", "CD-Text", "Song Order" }));
+    prompter.clear();
+
+    // From the sources: the export and the burn rendering.
+    const auto fromSources = TestEnvironment::freshFolder("convert-export-sources");
+    {
+        TrackWavExport exporter(cd(), fromSources);
+        ASSERT_EQ(exporter.run(), TrackWavExport::Result::done) << exporter.errorText;
+    }
+    const auto rendered = TestEnvironment::freshFolder("convert-render").getChildFile("render.wav");
+    {
+        Dither dither;
+        BurnRenderer renderer(cd().items, dither);
+        ASSERT_EQ(renderer.render(rendered), BurnRenderer::Result::done) << renderer.errorText;
+    }
+
+    // The finish names the floating-point track whose overs were clipped.
+    prompter.acknowledge();
+    ASSERT_TRUE(main->finishProject()) << prompter.messages().joinIntoString("\n");
+    ASSERT_EQ(prompter.titles(), juce::StringArray { "Clipped Samples" });
+    EXPECT_TRUE(prompter.shown[0].message.contains("Track 02 (three.wav): ")) << prompter.shown[0].message;
+    EXPECT_FALSE(prompter.shown[0].message.contains("one.wav"));
+    ASSERT_EQ(cd().trackSources.size(), 3u);
+    EXPECT_EQ(cd().trackSources[0].describe(), "96 kHz, 24-bit, stereo, converted");
+    EXPECT_EQ(cd().trackSources[1].describe(), "48 kHz, 32-bit floating point, stereo, converted");
+    EXPECT_EQ(cd().trackSources[2].describe(), "88.2 kHz, 24-bit, stereo, converted");
+    EXPECT_GT(cd().trackSources[1].clippedSamples, 1000);
+    prompter.clear();
+
+    juce::MemoryBlock master;
+    ASSERT_TRUE(image().loadFileAsData(master));
+    const auto fromFrame150 = [&](const juce::MemoryBlock& other, size_t otherOffset) {
+        return other.getSize() - otherOffset + 150 * 2352 == master.getSize()
+            && memcmp((const char*) other.getData() + otherOffset, (const char*) master.getData() + 150 * 2352,
+                      other.getSize() - otherOffset) == 0;
+    };
+    juce::MemoryBlock renderedBytes;
+    ASSERT_TRUE(rendered.loadFileAsData(renderedBytes));
+    EXPECT_TRUE(fromFrame150(renderedBytes, BurnRenderer::headerBytes));
+
+    // The finished project's export: each track the image's bytes from its
+    // index 1 on; the export of the sources the same, keeping the source's
+    // last samples (which on the disc open the next track's pause) in one
+    // frame more.
+    const auto fromImage = TestEnvironment::freshFolder("convert-export-image");
+    {
+        TrackWavExport exporter(cd(), fromImage);
+        ASSERT_EQ(exporter.run(), TrackWavExport::Result::done) << exporter.errorText;
+        ASSERT_EQ(exporter.written.size(), 3);
+        for (int t = 1; t <= 3; ++t)
+        {
+            const auto name = exporter.written[t - 1];
+            SCOPED_TRACE(name);
+            size_t first = 0;
+            for (const auto& r : cd().items)
+                if (r->track == t && r->index == 1)
+                    first = (size_t) r->start.getTimeInFrames() * 2352;
+            const auto image = WavData::read(fromImage.getChildFile(name));
+            const auto sources = WavData::read(fromSources.getChildFile(name));
+            EXPECT_EQ(sources.sampleRate, 44100);
+            EXPECT_EQ(sources.bits, 16);
+            ASSERT_GT(image.pcm.size(), 44100u * 4 * 4);
+            ASSERT_LE(first + image.pcm.size(), master.getSize());
+            EXPECT_EQ(memcmp(image.pcm.data(), (const char*) master.getData() + first, image.pcm.size()), 0);
+            ASSERT_GE(sources.pcm.size(), image.pcm.size());
+            ASSERT_LE(sources.pcm.size(), image.pcm.size() + 2352);
+            EXPECT_EQ(memcmp(sources.pcm.data(), (const char*) master.getData() + first, sources.pcm.size()), 0);
+        }
+    }
+
+    // The burnt disc.
+    const auto drive = vrec::makeDrive("burn-converted");
+    useDrives({ drive });
+    auto dialog = makeDialog();
+    start(*dialog);
+    ASSERT_EQ(prompter.titles(), juce::StringArray { "Test CD is ready!" }) << prompter.messages().joinIntoString("\n");
+    juce::MemoryBlock disc;
+    ASSERT_TRUE(drive.getChildFile("disc.bin").loadFileAsData(disc));
+    EXPECT_TRUE(fromFrame150(disc, 0));
 }
 
 namespace

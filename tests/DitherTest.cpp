@@ -251,3 +251,31 @@ TEST(Dither, FurtherChannelsAndShortBuffersAreLeftAlone)
     EXPECT_EQ(one.getSample(0, 1), (float) (7 * unit));
     applyDither(nullptr, 1, 0, 1, state);
 }
+
+TEST(Dither, DrawsNumberedByFrameMatchTheStreamFromReset)
+{
+    // A stream dithered front to back from reset (every frame drawn, since
+    // the block as a whole is not on the grid), and each tile of it dithered
+    // on its own by its position, in any order: the same bytes, but for a
+    // tile on the grid, which the positional form passes unchanged.
+    auto input = source24(5000, 9);
+    for (int i = 2048; i < 3072; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            input.setSample(ch, i, (float) ((i - 2500) * 256 * unit));
+    std::vector<int16_t> stream(2 * 5000), tiles(2 * 5000);
+    Dither d;
+    d.applyToInt16LE(input, 5000, 1, stream.data());
+    for (const int first : { 4096, 0, 2048, 3072, 1024 })
+    {
+        const int n = std::min(1024, 5000 - first);
+        d.applyToInt16LEAt(input.getReadPointer(0, first), input.getReadPointer(1, first), n, (uint64_t) first,
+                           tiles.data() + 2 * first);
+    }
+    for (int i = 0; i < 2 * 5000; ++i)
+    {
+        if (i >= 2 * 2048 && i < 2 * 3072)
+            ASSERT_EQ(tiles[(size_t) i], (int16_t) (i / 2 - 2500)) << i;
+        else
+            ASSERT_EQ(tiles[(size_t) i], stream[(size_t) i]) << i;
+    }
+}

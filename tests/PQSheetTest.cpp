@@ -314,6 +314,53 @@ TEST(PQSheet, ThePDFShowsEveryEntryOfTheDisc)
     }
 }
 
+TEST(PQSheet, EachTrackShowsItsSourceAndWhatItsConversionLost)
+{
+    CDItem cd;
+    build(cd, { "Mixed", "Band", {}, 3, 1 });
+    const auto folder = TestEnvironment::freshFolder("pq-sources");
+    CDItem back;
+    ASSERT_TRUE(finish(cd, folder.getChildFile("set"), back));
+
+    // The finished project: track 2 was a 96 kHz file whose conversion
+    // clipped, track 3 a 48 kHz float file without losses; track 1 is not
+    // known and reads as the image it plays.
+    const auto source = [](int track, const char* name, double rate, int bits, bool floats, juce::int64 clipped) {
+        TrackSource s;
+        s.track = track;
+        s.fileName = name;
+        s.format.sampleRate = rate;
+        s.format.bits = bits;
+        s.format.floatingPoint = floats;
+        s.format.channels = 2;
+        s.converted = true;
+        s.clippedSamples = clipped;
+        return s;
+    };
+    back.trackSources = { source(2, "two.wav", 96000, 24, false, 1234), source(3, "three.wav", 48000, 32, true, 0) };
+    auto sheet = PQSheet::fromProject(back, folder.getChildFile("set"), program);
+    EXPECT_EQ(sheet.sourceOf(1).describe(), "44.1 kHz, 16-bit, stereo");
+    EXPECT_EQ(sheet.sourceOf(2).describe(), "96 kHz, 24-bit, stereo, converted");
+    EXPECT_FALSE(sheet.isTrackOver(1));
+    EXPECT_TRUE(sheet.isTrackOver(2));   // no levels measured: the clipped samples alone
+    EXPECT_FALSE(sheet.isTrackOver(3));
+    EXPECT_TRUE(sheet.hasOvers());
+
+    const auto pdf = folder.getChildFile("sources.pdf");
+    juce::String error;
+    ASSERT_TRUE(PQSheetWriter::write(sheet, pdf, error)) << error;
+    renderFirstPage(pdf, "sources");
+    const auto text = pdfText(pdf);
+    juce::StringArray lines;
+    lines.addLines(text);
+    for (const auto& e : sheet.entries)
+        EXPECT_TRUE(tableShows(lines, e, e.startsTrack && e.track == 2)) << "track " << e.track;
+    EXPECT_TRUE(text.contains("44.1 kHz, 16-bit, stereo")) << text;
+    EXPECT_TRUE(text.contains("96 kHz, 24-bit, stereo, converted; 1,234 samples clipped")) << text;
+    EXPECT_TRUE(text.contains("48 kHz, 32-bit floating point, stereo, converted")) << text;
+    EXPECT_TRUE(text.contains("inter-sample overs can distort on playback"));
+}
+
 TEST(PQSheet, AFileThatCannotBeWrittenLeavesNothingBehind)
 {
     CDItem cd;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "model/CDItem.h"
+#include "model/SourceReader.h"
 #include "playback/PlaylistBuilder.h"
 #include "support/FlacFiles.h"
 #include "support/TestEnvironment.h"
@@ -136,6 +137,61 @@ TEST_F(PlaylistBuilderTest, DitherOnlyForSourcesThatAreNot16Bit)
     EXPECT_TRUE(transport.getEntry(3).needsDither);
 }
 
+// A source at another rate plays converted, as the finish writes it: the
+// same samples from the start; after a jump into the middle the resampler
+// starts again there and may differ in the lowest bit.
+TEST_F(PlaylistBuilderTest, ConvertedSourcesPlayWhatTheFinishWrites)
+{
+    ToneFiles::Spec spec;
+    spec.sampleRate = 96000;
+    spec.bits = 24;
+    spec.samples = 96000 * 3 + 5;
+    const auto file = ToneFiles::writeSignal(folder.getChildFile("hd.wav"), spec, [](juce::int64 i, int c) {
+        return 0.4 * std::sin(0.0021 * (double) (i * i % 1000003) + c) ;
+    });
+    juce::String error;
+    auto finish = SourceReader::openForDisc(file, error);   // the reader the image writer uses
+    ASSERT_NE(finish, nullptr) << error;
+    const juce::int64 length = finish->lengthInSamples;
+    ASSERT_EQ(length, SourceFormat::convertedLength(spec.samples, 96000));
+    fileRow(file, (int) (length / 588), (int) (length % 588));
+    ASSERT_TRUE(build(error)) << error;
+    ASSERT_EQ(lengths(), (std::vector<juce::int64> { 88200, length }));
+    EXPECT_FALSE(transport.getEntry(1).needsDither);
+
+    std::vector<int> l((size_t) length), r((size_t) length);
+    int* chans[2] = { l.data(), r.data() };
+    ASSERT_TRUE(finish->read(chans, 2, 0, (int) length, true));
+
+    transport.prepareToPlay(4410, 44100.0);
+    const auto play = [&](juce::int64 from, int count, int tolerance, int skip) {
+        juce::AudioBuffer<float> out(2, 4410);
+        for (int done = 0; done < count; done += 4410)
+        {
+            transport.getNextAudioBlock(juce::AudioSourceChannelInfo(&out, 0, 4410));
+            for (int i = 0; i < 4410; ++i)
+            {
+                const juce::int64 at = from + done + i;
+                if (done + i < skip || at >= length)
+                    continue;
+                for (int c = 0; c < 2; ++c)
+                {
+                    const int want = (c == 0 ? l : r)[(size_t) at] >> 16;
+                    const int got = juce::roundToInt(out.getSample(c, i) * 32768.0f);
+                    ASSERT_LE(std::abs(got - want), tolerance) << "sample " << at;
+                }
+            }
+        }
+    };
+    // From the start (behind the pregap and the fade-in).
+    transport.setNextReadPosition(88200);
+    transport.start();
+    play(0, 44100 * 2, 0, 256);
+    // A jump into the middle: after the fade-in, the lowest bit at most.
+    transport.setPosition(2.0 + 1.2345);
+    play((juce::int64) (1.2345 * 44100), 44100, 1, 256);
+}
+
 // The program's own audio image plays through the raw format.
 TEST_F(PlaylistBuilderTest, DdpAudioImagePlaysAsRawAudio)
 {
@@ -204,15 +260,15 @@ TEST_F(PlaylistBuilderTest, RowsThatGoOnInTheImagePlayFromOneEntry)
     EXPECT_EQ(lengths(), (std::vector<juce::int64> { 88200, 588 * 10 }));
 }
 
-// A source that is gone, no longer opens with its own format, changed its
-// rate or lost samples stops the rebuild with a message; nothing is ever
+// A source that is gone, no longer opens with its own format, changed to a
+// rate the disc cannot take or lost samples stops the rebuild with a message; nothing is ever
 // played as raw data. The entries before that row stay.
 TEST_F(PlaylistBuilderTest, SourceErrorsStopTheRebuildWithAMessage)
 {
     const auto good = tone("good.wav", 588 * 10);
     const auto garbage = folder.getChildFile("garbage.wav");
     garbage.replaceWithText(juce::String::repeatedString("not audio ", 5000));
-    const auto rate = tone("rate.wav", 588 * 10, 16, 48000.0);
+    const auto rate = tone("rate.wav", 588 * 10, 16, 7999.0);
     const auto shortFile = tone("short.wav", 588 * 5);
     const auto missing = folder.getChildFile("missing.wav");
     const auto mp3 = folder.getChildFile("song.mp3");
@@ -222,7 +278,7 @@ TEST_F(PlaylistBuilderTest, SourceErrorsStopTheRebuildWithAMessage)
     const std::vector<Case> cases {
         { missing, "File " + missing.getFullPathName() + " does not exist." },
         { garbage, "Error opening file: " + garbage.getFullPathName() + "." },
-        { rate, "File " + rate.getFullPathName() + " has a sample rate of 48000 Hz; 44100 Hz is required." },
+        { rate, "File " + rate.getFullPathName() + " has a sample rate of 7999 Hz; rates from 8000 to 384000 Hz are supported." },
         { shortFile, "File " + shortFile.getFullPathName()
                          + " no longer holds the audio of track 2 index 1: it is shorter than when it was added." },
         { mp3, "File " + mp3.getFullPathName() + " is not a WAV, AIFF or FLAC file." },

@@ -21,6 +21,7 @@ struct Finishing : ::testing::Test, WorkflowView, FinishOperations
     bool exportResult = true, importResult = true;
     juce::File exportedTo;
     bool step1Enabled = true;
+    TrackSources exportSources;
 
     void SetUp() override
     {
@@ -57,9 +58,10 @@ struct Finishing : ::testing::Test, WorkflowView, FinishOperations
 
     // FinishOperations
     int checkDisc() override { calls.add("check"); return checkResult; }
-    bool exportDDP(juce::File f) override
+    bool exportDDP(juce::File f, TrackSources& sources) override
     {
         calls.add("export");
+        sources = exportSources;
         exportedTo = f;
         f.getChildFile("IMAGE.DAT").replaceWithText("x");
         return exportResult;
@@ -103,6 +105,49 @@ TEST_F(Finishing, SuccessKeepsEditedRowsAsSnapshotAndMakesAFreshFolder)
     EXPECT_TRUE(state.getWorkingFolder().isDirectory());
 }
 
+TEST_F(Finishing, OneBoxNamesTheTracksWhoseConversionLostSamples)
+{
+    // Track 1 as it is, track 2 converted and clipped, track 3 with NaN.
+    const auto source = [](int track, const char* name, double rate, bool converted, juce::int64 clipped,
+                           juce::int64 nonFinite) {
+        TrackSource s;
+        s.track = track;
+        s.fileName = name;
+        s.format.sampleRate = rate;
+        s.format.bits = 24;
+        s.format.channels = 2;
+        s.converted = converted;
+        s.clippedSamples = clipped;
+        s.nonFiniteSamples = nonFinite;
+        return s;
+    };
+    exportSources = { source(1, "one.wav", 44100, false, 0, 0), source(2, "two.wav", 96000, true, 1234567, 0),
+                      source(3, "three.wav", 48000, true, 1, 2) };
+    prompts.acknowledge();
+    auto f = finisher();
+    ASSERT_TRUE(f.finishProject());
+    EXPECT_EQ(calls, juce::StringArray({ "check", "export", "import" }));
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].title, "Clipped Samples");
+    EXPECT_EQ(prompts.shown[0].icon, Prompter::Icon::warning);
+    EXPECT_EQ(prompts.shown[0].message,
+              "The conversion to 44.1 kHz 16 bits could not keep every sample of these tracks:\r\n\r\n"
+              "Track 02 (two.wav): 1,234,567 samples clipped\r\n"
+              "Track 03 (three.wav): 1 sample clipped, 2 samples not a number or infinite, played as silence\r\n\r\n"
+              "Clipped samples lay beyond full scale and were limited to it; the master holds them so. To keep them, "
+              "lower the level of these files, load them again and finish the project again.");
+    // The finished project keeps them for the PQ sheet.
+    ASSERT_EQ(project.trackSources.size(), 3u);
+    EXPECT_EQ(project.trackSources[1].describe(), "96 kHz, 24-bit, stereo, converted");
+
+    // Nothing lost: no box.
+    prompts.clear();
+    exportSources[1].clippedSamples = exportSources[2].clippedSamples = exportSources[2].nonFiniteSamples = 0;
+    project.items = state.makeChanges();
+    ASSERT_TRUE(f.finishProject());
+    EXPECT_TRUE(prompts.shown.empty());
+}
+
 TEST_F(Finishing, FileTypeFollowsTheMasterType)
 {
     WorkflowState copied(MasterType::audioCD);
@@ -121,7 +166,7 @@ TEST_F(Finishing, CopiesAreWrittenNotTheEditedRows)
         IndexItemList seen;
         explicit Seeing(CDItem& p) : project(p) {}
         int checkDisc() override { return 1; }
-        bool exportDDP(juce::File) override { seen = project.items; return true; }
+        bool exportDDP(juce::File, TrackSources&) override { seen = project.items; return true; }
         bool importDDP(juce::File) override { return true; }
         void showProject() override {}
     } seeing(project);
@@ -213,7 +258,7 @@ TEST(FinishingInTheWindow, FailedReloadShowsTheRestoredProjectAgain)
         int restoredCalls = 0;
         explicit Reload(MainComponent& m) : main(m) {}
         int checkDisc() override { return check; }
-        bool exportDDP(juce::File f) override { return write && f.getChildFile("IMAGE.DAT").replaceWithText("x"); }
+        bool exportDDP(juce::File f, TrackSources&) override { return write && f.getChildFile("IMAGE.DAT").replaceWithText("x"); }
         bool importDDP(juce::File f) override { return main.importDDP(f); }
         void showProject() override { ++restoredCalls; main.showProject(); }
     } reload(main);

@@ -31,7 +31,7 @@ TEST(SourceReader, OpensEachFormatByItsEnding)
         const auto file = ToneFiles::write(folder.getChildFile(c.name), spec);
 
         juce::String error;
-        auto reader = SourceReader::openChecked(file, error);
+        auto reader = SourceReader::openForDisc(file, error);
         ASSERT_NE(reader, nullptr) << error;
         EXPECT_TRUE(error.isEmpty());
         EXPECT_EQ(reader->lengthInSamples, 1000);
@@ -126,30 +126,29 @@ TEST(SourceReader, RefusesWhatItsOwnFormatRefuses)
     }
 }
 
-TEST(SourceReader, CheckedOpenRefusesChangedSources)
+TEST(SourceReader, DiscOpenRefusesWhatTheDiscCannotTake)
 {
     const auto folder = TestEnvironment::freshFolder("source-reader-checked");
-    ToneFiles::Spec rate;
-    rate.sampleRate = 48000;
-    rate.samples = 100;
-    ToneFiles::Spec floats;
-    floats.bits = 32;
-    floats.floatingPoint = true;
-    floats.samples = 100;
+    ToneFiles::Spec slow;
+    slow.sampleRate = 7999;
+    slow.samples = 100;
+    ToneFiles::Spec fast;
+    fast.sampleRate = 384001;
+    fast.samples = 100;
     ToneFiles::Spec many;
     many.channels = 6;
     many.samples = 100;
 
-    const auto f1 = ToneFiles::write(folder.getChildFile("rate.wav"), rate);
-    const auto f2 = ToneFiles::write(folder.getChildFile("float.wav"), floats);
+    const auto f1 = ToneFiles::write(folder.getChildFile("slow.wav"), slow);
+    const auto f2 = ToneFiles::write(folder.getChildFile("fast.wav"), fast);
     const auto f3 = ToneFiles::write(folder.getChildFile("six.wav"), many);
 
     juce::String error;
-    EXPECT_EQ(SourceReader::openChecked(f1, error), nullptr);
-    EXPECT_EQ(error, "File " + f1.getFullPathName() + " has a sample rate of 48000 Hz; 44100 Hz is required.");
-    EXPECT_EQ(SourceReader::openChecked(f2, error), nullptr);
-    EXPECT_EQ(error, "File " + f2.getFullPathName() + " holds floating-point samples; only integer samples are supported.");
-    EXPECT_EQ(SourceReader::openChecked(f3, error), nullptr);
+    EXPECT_EQ(SourceReader::openForDisc(f1, error), nullptr);
+    EXPECT_EQ(error, "File " + f1.getFullPathName() + " has a sample rate of 7999 Hz; rates from 8000 to 384000 Hz are supported.");
+    EXPECT_EQ(SourceReader::openForDisc(f2, error), nullptr);
+    EXPECT_EQ(error, "File " + f2.getFullPathName() + " has a sample rate of 384001 Hz; rates from 8000 to 384000 Hz are supported.");
+    EXPECT_EQ(SourceReader::openForDisc(f3, error), nullptr);
     EXPECT_EQ(error, "File " + f3.getFullPathName() + " has 6 channels; only mono and stereo are supported.");
     EXPECT_NE(SourceReader::open(f1, error), nullptr);
 }
@@ -214,7 +213,7 @@ TEST(SourceReader, ExtensibleWavSpeakerMaskIsNeverInterpreted)
         SCOPED_TRACE(mask);
         const auto file = writeBytes(folder.getChildFile("mask.wav"), extensibleWav(mask, 600));
         juce::String error;
-        auto reader = SourceReader::openChecked(file, error);
+        auto reader = SourceReader::openForDisc(file, error);
         ASSERT_NE(reader, nullptr) << error;
         EXPECT_EQ(reader->lengthInSamples, 600);
         EXPECT_EQ(reader->getChannelLayout(), juce::AudioChannelSet::stereo());
@@ -266,7 +265,7 @@ TEST(SourceReader, ChunkSizesAreCheckedAgainstTheFileBeforeTheFrameworkReadsThem
     const uint32_t riff = (uint32_t) withMeta.size() - 8 + 0x7FFFFFF0;
     for (int i = 0; i < 4; ++i)
         withMeta[(size_t) (4 + i)] = (uint8_t) (riff >> (8 * i));
-    auto reader = SourceReader::openChecked(writeBytes(folder.getChildFile("meta.wav"), withMeta), error);
+    auto reader = SourceReader::openForDisc(writeBytes(folder.getChildFile("meta.wav"), withMeta), error);
     ASSERT_NE(reader, nullptr) << error;
     EXPECT_EQ(reader->lengthInSamples, 300);
     EXPECT_EQ(ToneFiles::read16(*reader, 0, 300)[1][299], ToneFiles::value(299, 1));
@@ -284,7 +283,7 @@ TEST(SourceReader, ChunkSizesAreCheckedAgainstTheFileBeforeTheFrameworkReadsThem
     const uint32_t form = (uint32_t) marked.size() - 8;
     for (int i = 0; i < 4; ++i)
         marked[(size_t) (4 + i)] = (uint8_t) (form >> (24 - 8 * i));
-    reader = SourceReader::openChecked(writeBytes(folder.getChildFile("marked.aiff"), marked), error);
+    reader = SourceReader::openForDisc(writeBytes(folder.getChildFile("marked.aiff"), marked), error);
     ASSERT_NE(reader, nullptr) << error;
     EXPECT_EQ(reader->lengthInSamples, 400);
     EXPECT_EQ(ToneFiles::read16(*reader, 390, 10)[0][9], ToneFiles::value(399, 0));

@@ -111,7 +111,7 @@ struct Workflow : ::testing::Test, WorkflowView, StepOperations, FinishOperation
 
     // FinishOperations: a set of one file, read back as the rows written.
     int checkDisc() override { return checkResult ? 1 : 0; }
-    bool exportDDP(juce::File folder) override { return folder.getChildFile("IMAGE.DAT").replaceWithText("x"); }
+    bool exportDDP(juce::File folder, TrackSources&) override { return folder.getChildFile("IMAGE.DAT").replaceWithText("x"); }
     bool importDDP(juce::File) override { return true; }
     void showProject() override {}
 
@@ -187,7 +187,7 @@ TEST_F(Workflow, FirstLoadAsksIdentifiersStoresThemTrimmedUpperCaseThenLaterLoad
     EXPECT_EQ(prompts.shown[0].buttons, juce::StringArray({ "Ok", "Cancel" }));
     EXPECT_EQ(prompts.shown[0].fields[0].label, "Customer ID#");
     EXPECT_EQ(prompts.shown[0].fields[1].label, "Quotation/Sales ID#");
-    EXPECT_TRUE(prompts.shown[1].message.startsWith("The Plindor supports WAV, AIFF, FLAC files at a sample rate of 44.1K.  If"));
+    EXPECT_TRUE(prompts.shown[1].message.startsWith("The Plindor supports WAV, AIFF, FLAC files at sample rates from 8 kHz to 384 kHz"));
     EXPECT_EQ(StoredSettings::getInstance()->getProps()->getValue("defaultpause"), "150");
     EXPECT_EQ(buttons(), std::make_tuple(true, juce::String("Burn Test CD"), true, true, false));
 
@@ -434,7 +434,9 @@ TEST_F(Workflow, DialogTextsButtonsAndKeys)
         { "Error!", Icon::warning, "Please enter a value in both fields.", { "OK" }, 0, 0 },
         { "Client Information", Icon::question, "", { "Ok", "Cancel" }, 0, 1 },
         { "Important!", Icon::info,
-          "The Plindor supports WAV, AIFF, FLAC files at a sample rate of 44.1K.  If you are unable to find your files "
+          "The Plindor supports WAV, AIFF, FLAC files at sample rates from 8 kHz to 384 kHz, with integer or 32-bit "
+          "floating-point samples. Files that are not 44.1 kHz integer audio are converted to 44.1 kHz 16 bits for "
+          "the CD once you agree.  If you are unable to find your files "
           "in the \"Open File\" window, then they are not supported by the Plindor.\r\n\r\nIf you need to upload other "
           "file types, you cannot use this Plindor. Please go back to the \"Upload Method\" page in the Mirolde and "
           "select Trevasket.",

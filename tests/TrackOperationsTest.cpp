@@ -105,21 +105,27 @@ TEST_F(TrackOperationsTest, ImportAfterTheSelectedTrackTitlesOnlyNewTracks)
 
 TEST_F(TrackOperationsTest, ImportOfRefusedFilesChangesNothing)
 {
-    ToneFiles::Spec rate;
-    rate.sampleRate = 48000;
-    const auto fast = tone("fast.wav", 1000, rate);
-    const auto faster = tone("faster.flac", 1000, rate);
-    prompter.answerFiles({ fast, folder.getChildFile("missing.wav"), faster });
-    prompter.acknowledge(2);
+    ToneFiles::Spec slow, six;
+    slow.sampleRate = 7999;
+    six.sampleRate = 48000;
+    six.channels = 6;
+    const auto fast = tone("fast.wav", 1000, [] { ToneFiles::Spec s; s.sampleRate = 384001; return s; }());
+    const auto slower = tone("slower.flac", 1000, slow);
+    const auto many = tone("many.wav", 1000, six);
+    prompter.answerFiles({ fast, folder.getChildFile("missing.wav"), many, slower });
+    prompter.acknowledge(3);
     EXPECT_FALSE(main->importTrack(-1));
 
+    // A rate the disc cannot take keeps its refusal, with the other route
+    // named; so do too many channels. No conversion is offered for them.
     EXPECT_EQ(prompter.messages(), juce::StringArray(
+        juce::String("File many.wav is not a valid wave file, invalid number of channels."),
         juce::String("File not found: missing.wav."),
-        juce::String("The Plindor has detected that the sample rate for the file(s):\r\n\r\nfast.wav\r\nfaster.flac"
+        juce::String("The Plindor has detected that the sample rate for the file(s):\r\n\r\nfast.wav\r\nslower.flac"
                      "\r\n\r\nis not compatible with this software. WAV, AIFF, or FLAC files must be at a sample rate "
-                     "of 44.1K. If you wish to use a different sample rate, go back to the Mirolde, and on the "
-                     "\"Upload Method\" page, select Trevasket.")));
-    EXPECT_EQ(prompter.titles(), juce::StringArray("Error!", "Error!"));
+                     "between 8 kHz and 384 kHz. If you wish to use a different sample rate, go back to the Mirolde, "
+                     "and on the \"Upload Method\" page, select Trevasket.")));
+    EXPECT_EQ(prompter.titles(), juce::StringArray("Error!", "Error!", "Error!"));
     EXPECT_TRUE(cd().items.isEmpty());
     EXPECT_FALSE(main->getUndoManager().canUndo());
 
@@ -127,6 +133,77 @@ TEST_F(TrackOperationsTest, ImportOfRefusedFilesChangesNothing)
     prompter.answerFiles({});
     EXPECT_FALSE(main->importTrack(-1));  // chooser cancelled
     EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(TrackOperationsTest, FilesToConvertAreAddedOnlyAfterOneBox)
+{
+    ToneFiles::Spec hd, floats, mono;
+    hd.sampleRate = 96000;
+    hd.bits = 24;
+    floats.sampleRate = 48000;
+    floats.bits = 32;
+    floats.floatingPoint = true;
+    mono.sampleRate = 192000;
+    mono.channels = 1;
+    const auto a = tone("a hd.wav", 96000 * 3 + 17, hd);
+    const auto b = tone("b cd.wav", 44100 * 2 + 5);
+    const auto c = tone("c float.wav", 48000 * 2 + 1, floats);
+    const auto d = tone("d mono.aiff", 192000 + 3, mono);
+    const auto box = [&] {
+        return TrackOperations::conversionMessage({ "a hd.wav (96 kHz, 24-bit, stereo)",
+                                                    "c float.wav (48 kHz, 32-bit floating point, stereo)",
+                                                    "d mono.aiff (192 kHz, 16-bit, mono)" });
+    };
+    EXPECT_EQ(box(),
+              "These files are not 44.1 kHz integer audio:\r\n\r\na hd.wav (96 kHz, 24-bit, stereo)\r\n"
+              "c float.wav (48 kHz, 32-bit floating point, stereo)\r\nd mono.aiff (192 kHz, 16-bit, mono)\r\n\r\n"
+              "A CD holds 44.1 kHz 16-bit audio. The Plindor will convert them to 44.1 kHz 16 bits for the CD "
+              "(very-high-quality sample-rate conversion, then dither), so the master will differ from these files."
+              "\r\n\r\nIf you would rather have the manufacturer convert them, choose Cancel, go back to the Mirolde, "
+              "and on the \"Upload Method\" page, select Trevasket.");
+
+    // Cancel: none of them, the 44.1 kHz file alone.
+    prompter.answerFiles({ d, a, c, b });
+    prompter.answer("Cancel");
+    prompter.answer("No");
+    prompter.acknowledge();
+    ASSERT_TRUE(main->importTrack(-1));
+    ASSERT_GE(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].title, "Sample Rate Conversion");
+    EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::question);
+    EXPECT_EQ(prompter.shown[0].buttons, juce::StringArray({ "Convert", "Cancel" }));
+    EXPECT_EQ(prompter.shown[0].message, box());
+    EXPECT_EQ(fileNames(cd()), juce::StringArray({ "b cd.wav" }));
+    ASSERT_TRUE(main->getUndoManager().undo());
+
+    // Closing the box is Cancel too; with nothing else chosen nothing is added.
+    prompter.clear();
+    prompter.answerFiles({ a });
+    prompter.answer(-1);
+    EXPECT_FALSE(main->importTrack(-1));
+    EXPECT_TRUE(cd().items.isEmpty());
+
+    // Convert: all of them, each row as long as its file once converted.
+    prompter.clear();
+    prompter.answerFiles({ d, a, c, b });
+    prompter.answer("Convert");
+    prompter.answer("No");
+    prompter.acknowledge();
+    ASSERT_TRUE(main->importTrack(-1));
+    EXPECT_EQ(prompter.titles(), juce::StringArray("Sample Rate Conversion", "CD-Text", "Song Order"));
+    EXPECT_EQ(fileNames(cd()), juce::StringArray({ "a hd.wav", "-", "b cd.wav", "-", "c float.wav", "-", "d mono.aiff" }));
+    const auto counts = RowTiming::sampleCounts(cd().items, cd().pregapItem->leftoverSamples);
+    const juce::int64 expected[] = { 132300 + 8, 0, 88205, 0, 88200 + 1, 0, 44100 + 1 };
+    for (int i = 0; i < cd().items.size(); ++i)
+        if (cd().items[i]->hasFile())
+            EXPECT_EQ(counts[(size_t) i], expected[i]) << cd().items[i]->fileName;
+    for (const auto& f : { a, c, d })
+    {
+        juce::String error;
+        auto reader = SourceReader::openForDisc(f, error);
+        ASSERT_NE(reader, nullptr) << error;
+        EXPECT_EQ(reader->lengthInSamples, expected[f == a ? 0 : f == c ? 4 : 6]);
+    }
 }
 
 TEST_F(TrackOperationsTest, TitlesFromFileNames)

@@ -41,6 +41,7 @@ void DDPExportJob::run()
     juce::String posted = status;
     bool written = false;
     juce::String error;
+    TrackSources trackSources;
     {
         DDPWriter writer(*project, folder, writeCDText, cipher);
         writer.onProgress = [&](double value, const juce::String& text) {
@@ -57,10 +58,11 @@ void DDPExportJob::run()
         writer.shouldStop = [&] { return state->stop.load(); };
         written = writer.write();
         error = writer.errorText;
+        trackSources = writer.sources;
     }
-    juce::MessageManager::callAsync([state, written, error] {
+    juce::MessageManager::callAsync([state, written, error, trackSources] {
         if (state->owner != nullptr)
-            state->owner->resultArrived(written, error);
+            state->owner->resultArrived(written, error, trackSources);
     });
 }
 
@@ -71,13 +73,14 @@ void DDPExportJob::statusArrived(const juce::String& text)
         onStatus(text);
 }
 
-void DDPExportJob::resultArrived(bool succeeded, const juce::String& error)
+void DDPExportJob::resultArrived(bool succeeded, const juce::String& error, TrackSources trackSources)
 {
     // Posting this was the worker's last act: it has ended or is ending.
     if (worker.joinable())
         worker.join();
     ok = succeeded;
     errorText = error;
+    sources = std::move(trackSources);
     finished = true;
     if (onFinished)
         onFinished();

@@ -8,6 +8,8 @@
 #include <juce_cryptography/juce_cryptography.h>
 #include <juce_events/juce_events.h>
 
+#include "model/TrackSource.h"
+
 class CDItem;
 
 // Writing the project as a DDP image set, as a job apart from any window.
@@ -39,6 +41,9 @@ public:
     bool isFinished() const { return finished; }
     bool succeeded() const { return ok; }
     const juce::String& getErrorText() const { return errorText; }
+    // Each track's source and what its conversion lost (DDPWriter::sources),
+    // once the result has arrived.
+    const TrackSources& getSources() const { return sources; }
 
     // Called on the message thread for each new status line and once the
     // result has arrived.
@@ -55,7 +60,7 @@ private:
 
     void run();
     void statusArrived(const juce::String& text);
-    void resultArrived(bool succeeded, const juce::String& error);
+    void resultArrived(bool succeeded, const juce::String& error, TrackSources trackSources);
 
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
     std::unique_ptr<CDItem> project;
@@ -68,6 +73,7 @@ private:
     bool finished = false;
     bool ok = false;
     juce::String errorText;
+    TrackSources sources;
 
     JUCE_DECLARE_NON_COPYABLE(DDPExportJob)
 };

@@ -6,7 +6,7 @@
 #include "model/CDItem.h"
 
 bool DDPExportWindow::exportSet(const CDItem& project, const juce::File& folder, bool writeCDText,
-                                const juce::BlowFish* cipher, Prompter& prompter)
+                                const juce::BlowFish* cipher, Prompter& prompter, TrackSources* sources)
 {
     if (cipher == nullptr)
     {
@@ -23,7 +23,11 @@ bool DDPExportWindow::exportSet(const CDItem& project, const juce::File& folder,
     if (QuitRequest::hasBegun())
         return false;
     if (completed && job.succeeded())
+    {
+        if (sources != nullptr)
+            *sources = job.getSources();
         return true;
+    }
     if (completed)
         prompter.inform(Prompter::Icon::warning, "Error", job.getErrorText());
     else

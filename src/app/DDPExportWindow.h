@@ -5,6 +5,8 @@
 #include <juce_cryptography/juce_cryptography.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "model/TrackSource.h"
+
 class CDItem;
 class DDPExportJob;
 class Prompter;
@@ -22,9 +24,10 @@ public:
     // Writes the project as a DDP image set into the folder behind the
     // window; the cipher is lent, never owned. On failure the "Error" box
     // (or "Ready" with "User abort.") tells why, through the prompter, and
-    // none of the set's files stay behind.
+    // none of the set's files stay behind. After success `sources` (when
+    // given) holds each track's source and what its conversion lost.
     static bool exportSet(const CDItem& project, const juce::File& folder, bool writeCDText,
-                          const juce::BlowFish* cipher, Prompter& prompter);
+                          const juce::BlowFish* cipher, Prompter& prompter, TrackSources* sources = nullptr);
 
 private:
     explicit DDPExportWindow(DDPExportJob& job);

@@ -469,12 +469,12 @@ bool MainComponent::finishProject()
     return finisher->finishProject();
 }
 
-bool MainComponent::exportDDP(juce::File folder)
+bool MainComponent::exportDDP(juce::File folder, TrackSources& sources)
 {
     // An opened set's own CD-TEXT goes out as it came while its texts are unedited.
     cdItem.originalCDText = state.getOpenedCDText().streamFor(cdItem);
     return DDPExportWindow::exportSet(cdItem, folder, CDTextCodec::hasCDText(cdItem), cipher.get(),
-                                      Prompter::get());
+                                      Prompter::get(), &sources);
 }
 
 bool MainComponent::importDDP(juce::File folder)

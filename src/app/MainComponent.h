@@ -98,7 +98,7 @@ public:
 
     // The master: validation, writing and reloading the image set.
     bool finishProject() override;
-    bool exportDDP(juce::File folder) override;
+    bool exportDDP(juce::File folder, TrackSources& sources) override;
     bool importDDP(juce::File folder) override;
     bool exportAudioDisc() override;
     bool importAudioDisc(juce::File folder) override;

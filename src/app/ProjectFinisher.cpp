@@ -70,6 +70,22 @@ juce::String ProjectFinisher::fileTypeText(MasterType masterType)
     return juce::String("Mastertype: ") + (isWholeDisc(masterType) ? "Audio CD" : "Individual Files");
 }
 
+const char* const ProjectFinisher::lostSamplesTitle = "Clipped Samples";
+
+juce::String ProjectFinisher::lostSamplesMessage(const TrackSources& sources)
+{
+    juce::StringArray lines;
+    for (const auto& s : sources)
+        if (s.lostSamples())
+            lines.add("Track " + juce::String(s.track).paddedLeft('0', 2) + " (" + s.fileName + "): " + s.lossText());
+    if (lines.isEmpty())
+        return {};
+    return "The conversion to 44.1 kHz 16 bits could not keep every sample of these tracks:\r\n\r\n"
+         + lines.joinIntoString("\r\n")
+         + "\r\n\r\nClipped samples lay beyond full scale and were limited to it; the master holds them so. "
+           "To keep them, lower the level of these files, load them again and finish the project again.";
+}
+
 bool ProjectFinisher::finishProject()
 {
     if (state.isLocked())
@@ -118,7 +134,8 @@ bool ProjectFinisher::finishProject()
         return fail();
     }
 
-    if (! operations.exportDDP(folder))
+    TrackSources sources;
+    if (! operations.exportDDP(folder, sources))
         return fail();
 
     {
@@ -144,5 +161,12 @@ bool ProjectFinisher::finishProject()
     if (oldFolder != juce::File() && oldFolder != folder && oldFolder.isDirectory())
         oldFolder.deleteRecursively();
     view.enableStep(WorkflowView::Step::load, false);
+
+    // The master is written: what its sources were, and what the conversion
+    // could not keep, named once.
+    project.trackSources = sources;
+    const auto lost = lostSamplesMessage(sources);
+    if (lost.isNotEmpty())
+        Prompter::get().inform(Prompter::Icon::warning, lostSamplesTitle, lost);
     return true;
 }

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include "model/MasterType.h"
+#include "model/TrackSource.h"
 
 class CDItem;
 class FinishOperations;
@@ -28,6 +29,11 @@ public:
     // "Mastertype: Audio CD" (a copied CD or an opened DDP set) or
     // "Mastertype: Individual Files".
     static juce::String fileTypeText(MasterType masterType);
+
+    // The box after a finish whose conversion clipped samples or met samples
+    // that are not numbers: one line per such track. Empty when there is none.
+    static const char* const lostSamplesTitle;
+    static juce::String lostSamplesMessage(const TrackSources& sources);
 
 private:
     WorkflowState& state;

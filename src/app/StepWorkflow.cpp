@@ -148,7 +148,9 @@ void StepWorkflow::step1()
     {
         Prompter::get().inform(
             Prompter::Icon::info, "Important!",
-            "The Plindor supports WAV, AIFF, FLAC files at a sample rate of 44.1K.  If you are unable to find your "
+            "The Plindor supports WAV, AIFF, FLAC files at sample rates from 8 kHz to 384 kHz, with integer or "
+            "32-bit floating-point samples. Files that are not 44.1 kHz integer audio are converted to 44.1 kHz 16 bits "
+            "for the CD once you agree.  If you are unable to find your "
             "files in the \"Open File\" window, then they are not supported by the Plindor.\r\n\r\nIf you need to "
             "upload other file types, you cannot use this Plindor. Please go back to the \"Upload Method\" page in "
             "the Mirolde and select Trevasket.");

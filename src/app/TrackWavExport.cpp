@@ -14,20 +14,25 @@
 std::vector<TrackWavExport::Track> TrackWavExport::plan(const CDItem& project)
 {
     std::vector<Track> result;
-    for (const auto& row : project.items)
+    for (int i = 0; i < project.items.size(); ++i)
     {
+        const auto& row = project.items[i];
         if (row->index == 1)
         {
             Track t;
             t.number = row->track;
             t.fileName = fileNameFor(row->track, row->title);
+            // Behind a row that ends inside a frame (a file without a pause
+            // after it), the track's first frame opens with that row's last
+            // samples, which its own export keeps.
+            t.carry = i > 0 ? project.items[i - 1]->leftoverSamples : project.pregapItem->leftoverSamples;
             result.push_back(std::move(t));
         }
         if (row->index >= 1 && ! result.empty() && row->track == result.back().number)
             result.back().rows.add(copyIndexItem(*row));
     }
     for (auto& t : result)
-        t.audioBytes = BurnRenderer::audioBytes(t.rows);
+        t.audioBytes = BurnRenderer::audioBytes(t.rows, t.carry);
     return result;
 }
 
@@ -99,7 +104,7 @@ bool TrackWavExport::readsImageOnly(const Track& track)
         if (! row->hasFile() || row->leftoverSamples != 0 || row->indexOffset != 0
             || SourceReader::kindOf(row->getFile()) != SourceReader::Kind::ddpImage)
             return false;
-    return ! track.rows.isEmpty();
+    return ! track.rows.isEmpty() && track.carry == 0;
 }
 
 bool TrackWavExport::copyFromImage(const Track& track, const juce::File& file,
@@ -244,7 +249,7 @@ TrackWavExport::Result TrackWavExport::run()
         }
         else
         {
-            BurnRenderer renderer(t.rows, dither);
+            BurnRenderer renderer(t.rows, dither, t.carry);
             renderer.shouldStop = [&] {
                 report(juce::jmax<juce::int64>(0, part.getSize() - BurnRenderer::headerBytes));
                 return shouldStop && shouldStop();

@@ -17,8 +17,10 @@ class CDItem;
 // points, without the pause before the next track. The rows are rendered as
 // the test CD's audio is (BurnRenderer): the program's DDP images and 16-bit
 // WAV sources are copied byte for byte, other sources are reduced to 16 bits
-// with dither. A source that ends inside a frame keeps all its samples, the
-// rest of that last frame silent.
+// with dither (and converted, at another rate or in floating point). A
+// source that ends inside a frame keeps all its samples, the rest of that
+// last frame silent; so a track right behind such a source (no pause between
+// them) starts with its own first sample.
 //
 // A track read wholly from DDP images (an opened set, a finished project)
 // is copied straight from the image behind a header whose "JUNK" chunk puts
@@ -39,6 +41,7 @@ public:
         int number = 0;
         juce::String fileName;
         IndexItemList rows;          // copies: the track's index-1 row and its index points
+        int carry = 0;               // leftover samples of the row before it, which its first frame opens with
         juce::int64 audioBytes = 0;  // bytes of samples its file holds
     };
 

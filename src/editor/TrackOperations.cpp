@@ -4,13 +4,26 @@
 #include "base/Prompter.h"
 #include "model/IndexItemChangeAction.h"
 #include "model/IndexItemsChangeAction.h"
+#include "model/SourceFormat.h"
+#include "model/SourceReader.h"
 
 const char* const TrackOperations::sampleRateMessageStart =
     "The Plindor has detected that the sample rate for the file(s):\r\n";
 const char* const TrackOperations::sampleRateMessageEnd =
-    "\r\n\r\nis not compatible with this software. WAV, AIFF, or FLAC files must be at a sample rate of 44.1K. If "
-    "you wish to use a different sample rate, go back to the Mirolde, and on the \"Upload Method\" page, select "
-    "Trevasket.";
+    "\r\n\r\nis not compatible with this software. WAV, AIFF, or FLAC files must be at a sample rate between 8 kHz "
+    "and 384 kHz. If you wish to use a different sample rate, go back to the Mirolde, and on the \"Upload Method\" "
+    "page, select Trevasket.";
+
+const char* const TrackOperations::conversionTitle = "Sample Rate Conversion";
+
+juce::String TrackOperations::conversionMessage(const juce::StringArray& files)
+{
+    return "These files are not 44.1 kHz integer audio:\r\n\r\n" + files.joinIntoString("\r\n")
+         + "\r\n\r\nA CD holds 44.1 kHz 16-bit audio. The Plindor will convert them to 44.1 kHz 16 bits for the CD "
+           "(very-high-quality sample-rate conversion, then dither), so the master will differ from these files."
+           "\r\n\r\nIf you would rather have the manufacturer convert them, choose Cancel, go back to the Mirolde, "
+           "and on the \"Upload Method\" page, select Trevasket.";
+}
 
 TrackOperations::TrackOperations(CDItem& p, juce::UndoManager& u, TableOwner* o, std::function<void()> prepare)
     : project(p), undoManager(u), owner(o), preparePlaylist(std::move(prepare))
@@ -95,12 +108,40 @@ bool TrackOperations::importTrack(int selectedRow)
     const IndexItem leadOutBefore = *project.leadOutItem;
     const IndexItem dataLeadInBefore = *project.dataLeadInItem;
 
+    // Files that are not 44.1 kHz integer audio are converted for the disc
+    // only once the user agrees: one box names them all with their formats.
+    juce::StringArray toConvert;
+    for (const auto& file : files)
+    {
+        juce::String error;
+        if (! file.existsAsFile())
+            continue;
+        if (auto reader = SourceReader::open(file, error))
+        {
+            const auto format = SourceFormat::of(*reader);
+            if (format.needsConversion())
+                toConvert.add(file.getFileName() + " (" + format.describe() + ")");
+        }
+    }
+    bool convert = false;
+    if (! toConvert.isEmpty())
+    {
+        Prompter::Request box;
+        box.icon = Prompter::Icon::question;
+        box.title = conversionTitle;
+        box.message = conversionMessage(toConvert);
+        box.buttons = { "Convert", "Cancel" };
+        box.returnKeyButton = 0;
+        box.escapeKeyButton = 1;
+        convert = Prompter::get().show(box).button == 0;
+    }
+
     juce::String refused;
     const ProjectSettings settings = owner != nullptr ? owner->getProjectSettings() : ProjectSettings();
     for (const auto& file : files)
     {
         if (file.existsAsFile())
-            project.addAudioFile(file, pos, refused, Prompter::get(), settings);
+            project.addAudioFile(file, pos, refused, Prompter::get(), settings, convert);
         else
             Prompter::get().error("File not found: " + file.getFileName() + ".");
     }

@@ -46,6 +46,11 @@ public:
     static const char* const sampleRateMessageStart;
     static const char* const sampleRateMessageEnd;
 
+    // The box asked before files that need conversion are added ("Convert",
+    // "Cancel"): each line a file's name and its format.
+    static const char* const conversionTitle;
+    static juce::String conversionMessage(const juce::StringArray& files);
+
 private:
     bool perform(juce::UndoableAction* action, const juce::String& name, bool newTransaction);
     static IndexItemList deepCopy(const IndexItemList& rows);

@@ -5,6 +5,7 @@
 #include "DDPReader.h"
 #include "DDPSetLoader.h"
 #include "RawAudioFormat.h"
+#include "SourceFormat.h"
 #include "SourceReader.h"
 
 CDItem::CDItem()
@@ -40,6 +41,7 @@ void CDItem::reset()
     discTitle = discPerformer = discSongwriter = discComposer = discArranger = discMessage = discID = {};
     mcn = {};
     originalCDText.reset();
+    trackSources.clear();
     genre = 0;
     language = 9;
     makeFixedRows();
@@ -270,6 +272,7 @@ void CDItem::copyFrom(const CDItem& other)
         originalCDText.reset();
     else
         originalCDText = other.originalCDText;
+    trackSources = other.trackSources;
     pregapItem = copyIndexItem(*other.pregapItem);
     leadInItem = copyIndexItem(*other.leadInItem);
     leadOutItem = copyIndexItem(*other.leadOutItem);
@@ -319,7 +322,7 @@ bool CDItem::importDDP(juce::File folder, juce::BlowFish* cipher, Prompter& prom
 }
 
 int CDItem::addAudioFile(juce::File file, int& position, juce::String& wrongRateFiles, Prompter& prompter,
-                         const ProjectSettings& settings)
+                         const ProjectSettings& settings, bool convert)
 {
     const int n = items.size();
     int t = 1;
@@ -350,23 +353,26 @@ int CDItem::addAudioFile(juce::File file, int& position, juce::String& wrongRate
         prompter.error("Error opening file: " + name + ".");
         return 0;
     }
-    if (reader->sampleRate != 44100.0)
-    {
-        wrongRateFiles << "\r\n" << name;
-        return 0;
-    }
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-    {
-        prompter.error("File " + name + " is not a valid " + typeWord + " file, invalid number of channels.");
-        return 0;
-    }
-    if (reader->usesFloatingPointData)
-    {
-        prompter.error("File " + name + " is not a valid " + typeWord + " file, invalid data type.");
-        return 0;
-    }
-    const juce::int64 samples = reader->lengthInSamples;
+    const auto format = SourceFormat::of(*reader);
     reader.reset();
+    switch (format.refusal())
+    {
+        case SourceFormat::Refusal::rate:
+            wrongRateFiles << "\r\n" << name;
+            return 0;
+        case SourceFormat::Refusal::channels:
+            prompter.error("File " + name + " is not a valid " + typeWord + " file, invalid number of channels.");
+            return 0;
+        case SourceFormat::Refusal::sampleType:
+            prompter.error("File " + name + " is not a valid " + typeWord + " file, invalid data type.");
+            return 0;
+        case SourceFormat::Refusal::none:
+            break;
+    }
+    if (format.needsConversion() && ! convert)
+        return 0;
+    // The rows take the samples the disc gets: a converted file's length at 44.1 kHz.
+    const juce::int64 samples = format.discSamples();
 
     const int pause = settings.defaultPause;
     const int offset = settings.indexOffset;

@@ -4,6 +4,7 @@
 #include <juce_cryptography/juce_cryptography.h>
 
 #include "IndexItem.h"
+#include "TrackSource.h"
 #include "base/ProjectSettings.h"
 
 class Prompter;
@@ -28,6 +29,11 @@ public:
     // it was opened (empty when none): delivered again unchanged while no
     // text is edited; whoever edits the texts clears it.
     juce::MemoryBlock originalCDText;
+
+    // What each track of the finished master was made from, as the image
+    // writer found it (empty until the project is finished): the source's
+    // format and what its conversion to 44.1 kHz 16 bits lost.
+    TrackSources trackSources;
 
     IndexItemPtr pregapItem;
     IndexItemList items;
@@ -58,11 +64,15 @@ public:
     // Adds an audio file as rows at position (advanced behind them): a pause
     // row unless it becomes track 1, then the track's index-1 row. Returns the
     // track number given to the rows, or 0 when nothing was added; files with
-    // a sample rate other than 44.1 kHz are only appended to wrongRateFiles.
-    // An unusable file is reported through the prompter; the settings give the
-    // pause row's length and the index offset behind it.
+    // a sample rate the disc cannot take (outside 8 to 384 kHz) are only
+    // appended to wrongRateFiles. A file that needs conversion (another rate,
+    // floating point: SourceFormat) is added only when `convert` says the
+    // user agreed, with the length it has once converted; otherwise it is
+    // left out without a word. An unusable file is reported through the
+    // prompter; the settings give the pause row's length and the index
+    // offset behind it.
     int addAudioFile(juce::File file, int& position, juce::String& wrongRateFiles, Prompter& prompter,
-                     const ProjectSettings& settings);
+                     const ProjectSettings& settings, bool convert = false);
 
     // Per-track CD-TEXT and codes (t = 0: the disc).
     juce::String getTitle(int t) const;

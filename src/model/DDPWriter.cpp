@@ -5,6 +5,7 @@
 #include "DDPDigest.h"
 #include "DDPOutputFile.h"
 #include "CDTextFile.h"
+#include "ConvertingSourceReader.h"
 #include "Dither.h"
 #include "ISOfile.h"
 #include "SourceIntegrity.h"
@@ -382,10 +383,14 @@ void DDPWriter::writeAudioImage()
     const int lastTrack = project.items.getLast()->track;
     const int steps = lastTrack + (hasDataSession ? 1 : 0);
     int carry = 0;
+    sources.clear();
     for (int t = 1; t <= lastTrack; ++t)
     {
         checkStop();
         progress((double) (t - 1) / steps, "Writing image...");
+        TrackSource source;
+        source.track = t;
+        sources.push_back(source);
         for (int p = 0; p <= n; ++p)
         {
             const auto row = project.getItem(p);
@@ -442,13 +447,30 @@ void DDPWriter::writeRowAudio(const IndexItem& row, juce::int64 count)
 {
     const auto file = row.getFile();
     juce::String error, damage;
-    auto reader = SourceReader::open(file, error, &damage);
+    // The samples the disc gets: a source at another rate or in floating
+    // point reads converted.
+    ConvertingSourceReader::Options options;
+    options.workers = conversionWorkers;
+    if (convertedBuffers == nullptr)
+        convertedBuffers = ConvertingSourceReader::makeBuffers();
+    options.buffers = convertedBuffers;
+    auto reader = SourceReader::openForDisc(file, error, options, &damage);
     if (reader == nullptr && damage.isNotEmpty())
         fail(SourceReader::damagedText(row.fileName, damage) + " The image cannot be written.");
+    if (reader == nullptr && SourceReader::open(file, error) != nullptr)
+        fail("File " + row.fileName + " is no longer audio that the disc can take.");
     if (reader == nullptr)
         fail("Error opening file " + row.fileName + ".");
-    if (reader->sampleRate != 44100.0 || reader->numChannels < 1 || reader->numChannels > 2)
-        fail("File " + row.fileName + " is no longer 44.1 kHz mono or stereo audio.");
+    auto* converting = dynamic_cast<ConvertingSourceReader*>(reader.get());
+
+    // The track's source, as its first file row reads it.
+    auto& source = sources.back();
+    if (source.fileName.isEmpty())
+    {
+        source.fileName = row.fileName;
+        source.converted = converting != nullptr;
+        source.format = converting != nullptr ? converting->getSourceFormat() : SourceFormat::of(*reader);
+    }
 
     const juce::int64 first = (juce::int64) row.fileOffset.getTimeInFrames() * samplesPerFrame;
     if (first < 0 || first + count > reader->lengthInSamples)
@@ -475,7 +497,7 @@ void DDPWriter::writeRowAudio(const IndexItem& row, juce::int64 count)
     WavDataChunk stored;
     std::unique_ptr<juce::FileInputStream> direct;
     const auto kind = SourceReader::kindOf(file);
-    if (reader->numChannels == 2 && ! reader->usesFloatingPointData
+    if (converting == nullptr && reader->numChannels == 2 && ! reader->usesFloatingPointData
         && (reader->bitsPerSample == 16 || reader->bitsPerSample == 24))
     {
         bool located = false;
@@ -505,7 +527,13 @@ void DDPWriter::writeRowAudio(const IndexItem& row, juce::int64 count)
         const int chunk = (int) std::min<juce::int64>(blockSamples, count - done);
         auto& block = c.next();
         block.frames = chunk;
-        if (direct != nullptr)
+        if (converting != nullptr)
+        {
+            // Converted: the disc's samples as they are.
+            block.kind = Kind::storedSixteenBit;
+            checkRead(converting->readInt16LE(first + done, chunk, block.stored.get()));
+        }
+        else if (direct != nullptr)
         {
             block.kind = sixteenBit ? Kind::storedSixteenBit : Kind::storedTwentyFourBit;
             const int bytes = chunk * stored.bytesPerFrame();
@@ -528,6 +556,12 @@ void DDPWriter::writeRowAudio(const IndexItem& row, juce::int64 count)
             fail("Error writing data.");
         queuedBytes += (juce::int64) chunk * bytesPerSample;
         done += chunk;
+    }
+    if (converting != nullptr)
+    {
+        checkRead(true);
+        source.clippedSamples += converting->clippedSamples();
+        source.nonFiniteSamples += converting->nonFiniteSamples();
     }
 }
 

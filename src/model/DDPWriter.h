@@ -6,7 +6,9 @@
 #include <juce_cryptography/juce_cryptography.h>
 
 #include "DDPRecords.h"
+#include "ConvertingSourceReader.h"
 #include "IndexItem.h"
+#include "TrackSource.h"
 
 class CDItem;
 class DDPOutputFile;
@@ -18,7 +20,9 @@ class DDPOutputFile;
 // three control files enciphered with the lent cipher) and the MD5 list.
 // Audio is streamed in small blocks: the sources are read on the calling
 // thread, converted to 16 bits on a second one, and digested and stored by
-// the image file's own helpers, all at the same time.
+// the image file's own helpers, all at the same time. A source at another
+// rate or in floating point is read converted (ConvertingSourceReader, its
+// segments converted on conversionWorkers threads).
 //
 // The write either produces the complete set or fails with errorText set and
 // leaves none of the set's files behind (the folder itself is removed when
@@ -37,6 +41,15 @@ public:
     bool write();
 
     juce::String errorText;
+
+    // Worker threads of each converted source (ConvertingSourceReader); 0 one
+    // per core.
+    int conversionWorkers = 0;
+
+    // After a write: one entry per track of the audio session, in order, with
+    // its source's format and the samples its conversion clipped or found
+    // not to be numbers.
+    TrackSources sources;
 
     // The names a set can hold, in the order they are written.
     static juce::StringArray setFileNames();
@@ -80,4 +93,6 @@ private:
 
     struct Conversion;
     std::unique_ptr<Conversion> conversion;
+    // The converted sources' segment memory, shared by their readers.
+    std::shared_ptr<ConvertingSourceReader::Buffers> convertedBuffers;
 };

@@ -360,6 +360,27 @@ void Dither::applyToInt16LE(const juce::AudioBuffer<float>& buffer, int numSampl
     }
 }
 
+void Dither::applyToInt16LEAt(const float* left, const float* right, int n, uint64_t frame, void* dest) const noexcept
+{
+    if (n <= 0)
+        return;
+    jassert(n <= tile);
+    n = std::min(n, tile);
+    auto* out = static_cast<int16_t*>(dest);
+    constexpr int32_t m = 0xFF;
+    if (onGrid(left, n, m) && onGrid(right, n, m))
+    {
+        gridTileTo16(left, right, out, n);
+        return;
+    }
+    alignas(16) int32_t d[2][tile];
+    drawTriangularTile(seed + frame * golden, (m + 1) / 2, m, d[0], d[1]);
+    if (n == tile)
+        reduceTileTo16(left, right, d[0], d[1], out, tile);
+    else
+        reduceTileTo16(left, right, d[0], d[1], out, n);
+}
+
 void Dither::applyToInt16LEFrom24(const uint8_t* frames, int numSamples, int dither, void* dest) noexcept
 {
     if (numSamples <= 0)

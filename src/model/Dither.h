@@ -38,6 +38,17 @@ public:
     // is the float v x 2^-23, exactly, so the bytes and the state are the same.
     void applyToInt16LEFrom24(const uint8_t* frames, int numSamples, int dither, void* dest) noexcept;
 
+    // Triangular dither to 16 bits of n frames (1 to 1024) of a stream whose
+    // draws are numbered by frame: the frame at position `frame` of the
+    // stream gets the draw that frame number frame + 1 after reset() gets
+    // from applyToInt16LE when nothing before it was skipped, so any stretch
+    // of the stream comes out the same however it is read. A tile whose
+    // samples all lie on the 16-bit grid passes unchanged. Writes
+    // interleaved 16-bit little-endian stereo into dest; left may be right
+    // (a mono source on both sides, each side with its own dither). Reads
+    // only the seed.
+    void applyToInt16LEAt(const float* left, const float* right, int n, uint64_t frame, void* dest) const noexcept;
+
     // Clears the error feedback and the last random values and restarts the
     // random source from its seed.
     void reset() noexcept;

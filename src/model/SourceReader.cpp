@@ -145,22 +145,42 @@ juce::String SourceReader::damagedText(const juce::String& name, const juce::Str
     return "File " + name + " is damaged or incomplete: " + detail + ".";
 }
 
-std::unique_ptr<juce::AudioFormatReader> SourceReader::openChecked(const juce::File& file, juce::String& error)
+juce::String SourceReader::refusalText(const juce::File& file, const SourceFormat& format)
 {
-    auto reader = open(file, error);
+    const juce::String path = file.getFullPathName();
+    switch (format.refusal())
+    {
+        case SourceFormat::Refusal::none:
+            return {};
+        case SourceFormat::Refusal::channels:
+            return "File " + path + " has " + juce::String(format.channels)
+                 + " channels; only mono and stereo are supported.";
+        case SourceFormat::Refusal::sampleType:
+            return "File " + path + " holds " + juce::String(format.bits) + "-bit "
+                 + (format.floatingPoint ? "floating-point" : "integer")
+                 + " samples; integer samples of 8 to 32 bits and 32-bit floating-point samples are supported.";
+        case SourceFormat::Refusal::rate:
+            break;
+    }
+    return "File " + path + " has a sample rate of " + juce::String(format.sampleRate, 0) + " Hz; rates from "
+         + juce::String(SourceFormat::lowestRate) + " to " + juce::String(SourceFormat::highestRate)
+         + " Hz are supported.";
+}
+
+std::unique_ptr<juce::AudioFormatReader> SourceReader::openForDisc(const juce::File& file, juce::String& error,
+                                                                   const ConvertingSourceReader::Options& options,
+                                                                   juce::String* damage)
+{
+    auto reader = open(file, error, damage);
     if (reader == nullptr)
         return nullptr;
 
-    const juce::String path = file.getFullPathName();
-    if (reader->sampleRate != 44100.0)
-        error = "File " + path + " has a sample rate of " + juce::String(reader->sampleRate, 0)
-                + " Hz; 44100 Hz is required.";
-    else if (reader->numChannels < 1 || reader->numChannels > 2)
-        error = "File " + path + " has " + juce::String(reader->numChannels)
-                + " channels; only mono and stereo are supported.";
-    else if (reader->usesFloatingPointData)
-        error = "File " + path + " holds floating-point samples; only integer samples are supported.";
-    else
+    const auto format = SourceFormat::of(*reader);
+    error = refusalText(file, format);
+    if (error.isNotEmpty())
+        return nullptr;
+    if (! format.needsConversion())
         return reader;
-    return nullptr;
+
+    return ConvertingSourceReader::open(file, std::move(reader), options, error);
 }

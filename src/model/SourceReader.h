@@ -4,6 +4,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "ConvertingSourceReader.h"
+
 // Opens a row's source file with its own format: .wav/.aif/.aiff/.aifc/.flac
 // (any case) through WAV/AIFF/FLAC via the stream overload of the format (never
 // by guessing from content); files whose name ends in .DAT (any case) are the
@@ -24,9 +26,20 @@ public:
     static std::unique_ptr<juce::AudioFormatReader> open(const juce::File& file, juce::String& error,
                                                          juce::String* damage = nullptr);
 
-    // As open, and also refuses a source that is not 44.1 kHz integer PCM with
-    // one or two channels (a file replaced since it was added, for example).
-    static std::unique_ptr<juce::AudioFormatReader> openChecked(const juce::File& file, juce::String& error);
+    // The samples the disc gets from a source: its own reader (as open) for
+    // 44.1 kHz integer mono or stereo audio and the program's DDP images, a
+    // ConvertingSourceReader (44.1 kHz 16-bit stereo) for audio that needs
+    // conversion (SourceFormat). Null with `error` when the file cannot be
+    // opened or the disc cannot take it (a file replaced since it was added,
+    // for example). A 44.1 kHz source of another word length still needs its
+    // dither.
+    static std::unique_ptr<juce::AudioFormatReader> openForDisc(const juce::File& file, juce::String& error,
+                                                                const ConvertingSourceReader::Options& options = {},
+                                                                juce::String* damage = nullptr);
+
+    // Why the disc cannot take a source of this format, naming the file;
+    // empty when it can.
+    static juce::String refusalText(const juce::File& file, const SourceFormat& format);
 
     // "File <name> is damaged or incomplete: <detail>."
     static juce::String damagedText(const juce::String& name, const juce::String& detail);

@@ -93,7 +93,11 @@ bool PlaylistBuilder::build(const CDItem& project, MultipleAudioTransportSource&
         }
 
         juce::String openError;
-        auto reader = SourceReader::openChecked(file, openError);
+        // Converted sources play as the finish writes them, converted while
+        // they play: no workers, nothing held beyond a tile.
+        ConvertingSourceReader::Options streaming;
+        streaming.mode = ConvertingSourceReader::Mode::streaming;
+        auto reader = SourceReader::openForDisc(file, openError, streaming);
         if (reader == nullptr)
         {
             error = openError;

@@ -16,9 +16,11 @@ public:
     // one per stretch of a file: rows that go on in a file where the row
     // before them stopped (index points, the rows of a DDP image) play from
     // one entry. Each source opens with its own format (never guessed as raw
-    // data) and must still be 44.1 kHz mono or stereo integer audio holding
-    // every sample its row needs. On the first row that fails, returns false
-    // with a message in `error`; the entries before that row stay.
+    // data), must still be audio the disc can take and hold every sample its
+    // row needs; a source at another rate or in floating point plays
+    // converted as the finish writes it (ConvertingSourceReader, streaming).
+    // On the first row that fails, returns false with a message in `error`;
+    // the entries before that row stay.
     static bool build(const CDItem& project, MultipleAudioTransportSource& transport, juce::TimeSliceThread* thread,
                       juce::String& error, int readAheadSize = readAheadSamples);
 

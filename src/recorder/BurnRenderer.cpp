@@ -44,7 +44,9 @@ struct BurnRenderer::Buffers
     juce::HeapBlock<char> zeros { (size_t) blockSamples * bytesPerSample, true };
 };
 
-BurnRenderer::BurnRenderer(const IndexItemList& rows, Dither& d) : items(rows), dither(d), buffers(std::make_unique<Buffers>())
+BurnRenderer::BurnRenderer(const IndexItemList& rows, Dither& d, int c)
+    : items(rows), dither(d), carry(c), buffers(std::make_unique<Buffers>()),
+      convertedBuffers(ConvertingSourceReader::makeBuffers())
 {
 }
 
@@ -65,9 +67,9 @@ bool BurnRenderer::lastRowPadded(const IndexItemList& rows)
     return left >= 1 && left <= 587;
 }
 
-juce::int64 BurnRenderer::audioBytes(const IndexItemList& rows)
+juce::int64 BurnRenderer::audioBytes(const IndexItemList& rows, int carry)
 {
-    juce::int64 samples = 0;
+    juce::int64 samples = -carry;
     for (const auto& row : rows)
         samples += (juce::int64) (row->indexOffset + row->length.getTimeInFrames()) * samplesPerFrame;
     if (! rows.isEmpty())
@@ -111,7 +113,7 @@ BurnRenderer::Result BurnRenderer::render(const juce::File& wavFile)
     {
         if (items.isEmpty())
             fail("The project holds no audio.");
-        if (audioBytes(items) > 0xFFFFFFFFll - 36)
+        if (audioBytes(items, carry) > 0xFFFFFFFFll - 36)
             fail("The project is too long for one WAV file.");
 
         out = NewFile::create(wavFile, 0600);
@@ -173,7 +175,7 @@ void BurnRenderer::renderRows()
 {
     const int lastTrack = items.getLast()->track;
     const int n = items.size();
-    int previousLeftover = 0;
+    int previousLeftover = carry;
     for (int t = 1; t <= lastTrack; ++t)
     {
         if (onProgress)
@@ -228,7 +230,9 @@ void BurnRenderer::writeSource(const IndexItem& row, juce::int64 count)
     }
 
     juce::String error;
-    auto reader = SourceReader::openChecked(file, error);
+    ConvertingSourceReader::Options options;
+    options.buffers = convertedBuffers;
+    auto reader = SourceReader::openForDisc(file, error, options);
     if (reader == nullptr)
         fail(error + " The test CD cannot be written.");
     if (first + count > reader->lengthInSamples)
@@ -243,8 +247,10 @@ void BurnRenderer::writeSource(const IndexItem& row, juce::int64 count)
             fail("Error reading file " + file.getFullPathName() + ". The test CD cannot be written.");
     };
 
-    // A plain 16-bit stereo WAV file: its samples are copied as they are.
-    if (SourceReader::kindOf(file) == SourceReader::Kind::wav && reader->numChannels == 2
+    // A plain 16-bit stereo WAV file: its samples are copied as they are (a
+    // converted source reads converted, whatever its file holds).
+    auto* converting = dynamic_cast<ConvertingSourceReader*>(reader.get());
+    if (converting == nullptr && SourceReader::kindOf(file) == SourceReader::Kind::wav && reader->numChannels == 2
         && reader->bitsPerSample == 16 && ! reader->usesFloatingPointData)
     {
         const auto dataStart = wavDataStart(file);
@@ -261,7 +267,12 @@ void BurnRenderer::writeSource(const IndexItem& row, juce::int64 count)
     for (juce::int64 done = 0; done < count;)
     {
         const int chunk = (int) std::min<juce::int64>(blockSamples, count - done);
-        if (sixteenBit)
+        if (converting != nullptr)
+        {
+            // Converted: the disc's samples as the image writer gets them.
+            checkRead(converting->readInt16LE(first + done, chunk, b.bytes.get()));
+        }
+        else if (sixteenBit)
         {
             // The samples pass unchanged: the top 16 bits of the reader's integers.
             int* channels[2] = { b.left.get(), b.right.get() };

@@ -4,6 +4,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "model/ConvertingSourceReader.h"
 #include "model/IndexItem.h"
 
 class Dither;
@@ -16,15 +17,20 @@ class Dither;
 // Sources are streamed in blocks. The program's own DDP audio images are
 // copied byte for byte; other 16-bit sources are copied without any change
 // of their samples; sources of another word length go through the given
-// dither state (triangular, no shaping, 16 bits). A source that cannot be
+// dither state (triangular, no shaping, 16 bits); sources at another rate
+// or in floating point are read converted, as the image writer reads them
+// (ConvertingSourceReader). A source that cannot be
 // opened, is shorter than its rows need or cannot be decoded in full stops
 // the render with its file's name in errorText: no audio is ever replaced
 // by silence. On failure or stop the WAV file is removed.
 class BurnRenderer
 {
 public:
-    // rows: the project's audio rows in disc order (CDItem::items).
-    BurnRenderer(const IndexItemList& rows, Dither& dither);
+    // rows: the project's audio rows in disc order (CDItem::items). carry:
+    // the leftover samples of a row before the first one, which the disc
+    // holds at the start of the first row's frame (0 for a whole project):
+    // the first row then plays that many samples fewer, its own samples.
+    BurnRenderer(const IndexItemList& rows, Dither& dither, int carry = 0);
     ~BurnRenderer();
 
     // Called before each track with (track - 1) / last track.
@@ -45,7 +51,7 @@ public:
     bool createFailed = false;
 
     // Bytes of audio data the project renders to (without the 44-byte header).
-    static juce::int64 audioBytes(const IndexItemList& rows);
+    static juce::int64 audioBytes(const IndexItemList& rows, int carry = 0);
     // The last row ends inside a frame: the session gets one frame more.
     static bool lastRowPadded(const IndexItemList& rows);
 
@@ -70,6 +76,7 @@ private:
 
     const IndexItemList& items;
     Dither& dither;
+    int carry = 0;
     int out = -1;  // the WAV file's descriptor
     juce::File outFile;
     juce::int64 dataBytes = 0;
@@ -77,4 +84,6 @@ private:
 
     struct Buffers;
     std::unique_ptr<Buffers> buffers;
+    // The converted sources' segment memory, shared by their readers.
+    std::shared_ptr<ConvertingSourceReader::Buffers> convertedBuffers;
 };

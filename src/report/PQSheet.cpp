@@ -9,6 +9,7 @@
 #include "model/DDPSetSummary.h"
 #include "model/TextRules.h"
 #include "model/DiscTiming.h"
+#include "model/SourceReader.h"
 
 PQSheet PQSheet::fromProject(const CDItem& source, const juce::File& setFolder, const juce::String& program)
 {
@@ -86,9 +87,43 @@ PQSheet PQSheet::fromProject(const CDItem& source, const juce::File& setFolder, 
     }
 
     sheet.trackLevels.resize((size_t) sheet.trackCount);
+    sheet.readSources(project);
     if (setFolder != juce::File() && setFolder.isDirectory())
         sheet.readSetFolder(setFolder, source.originalCDText);
     return sheet;
+}
+
+void PQSheet::readSources(const CDItem& project)
+{
+    trackSources.assign((size_t) trackCount, TrackSource {});
+    // A finished project knows what its image was made from.
+    for (const auto& s : project.trackSources)
+        if (s.track >= 1 && s.track <= trackCount)
+            trackSources[(size_t) s.track - 1] = s;
+    // Otherwise the file of each track's index 1 tells (a DDP image: 44.1 kHz
+    // 16-bit stereo).
+    for (const auto& row : project.items)
+    {
+        if (row->index != 1 || ! row->hasFile() || row->track < 1 || row->track > trackCount)
+            continue;
+        auto& s = trackSources[(size_t) row->track - 1];
+        if (s.fileName.isNotEmpty())
+            continue;
+        juce::String error;
+        if (auto reader = SourceReader::open(row->getFile(), error))
+        {
+            s.track = row->track;
+            s.fileName = row->fileName;
+            s.format = SourceFormat::of(*reader);
+            s.converted = s.format.needsConversion();
+        }
+    }
+}
+
+const TrackSource& PQSheet::sourceOf(int track) const
+{
+    static const TrackSource none;
+    return track >= 1 && track <= (int) trackSources.size() ? trackSources[(size_t) track - 1] : none;
 }
 
 void PQSheet::readSetFolder(const juce::File& folder, const juce::MemoryBlock& setCDText)
@@ -168,13 +203,14 @@ void PQSheet::applyLevels(const std::vector<TrackLevels>& tracks, const TrackLev
 
 bool PQSheet::isTrackOver(int track) const
 {
-    return track >= 1 && track <= (int) trackLevels.size() && trackLevels[(size_t) track - 1].isOver();
+    return (track >= 1 && track <= (int) trackLevels.size() && trackLevels[(size_t) track - 1].isOver())
+        || sourceOf(track).lostSamples();
 }
 
 bool PQSheet::hasOvers() const
 {
-    for (const auto& l : trackLevels)
-        if (l.isOver())
+    for (int t = 1; t <= (int) std::max(trackLevels.size(), trackSources.size()); ++t)
+        if (isTrackOver(t))
             return true;
     return false;
 }

@@ -7,6 +7,7 @@
 
 #include "TrackLevels.h"
 #include "model/CDDuration.h"
+#include "model/TrackSource.h"
 
 class CDItem;
 
@@ -74,6 +75,9 @@ public:
 
     std::vector<Entry> entries;
     std::vector<Levels> trackLevels;   // [t - 1] for track t
+    // [t - 1] for track t: the format of the track's source and what its
+    // conversion to 44.1 kHz 16 bits lost (an empty file name: not known).
+    std::vector<TrackSource> trackSources;
     Levels discLevels;
     std::vector<SetFile> files;
     juce::String checksumListName;     // empty when the set has none
@@ -90,9 +94,12 @@ public:
     void applyLevels(const std::vector<TrackLevels>& tracks, const TrackLevels& disc);
     static Levels levelsOf(const TrackLevels& measured);
 
-    // Whether any measured track is over, and the tracks that are.
+    // Whether any track is over, and the tracks that are: measured overs,
+    // or samples its conversion clipped or found not to be numbers.
     bool hasOvers() const;
     bool isTrackOver(int track) const;
+    // The track's source, or an empty one.
+    const TrackSource& sourceOf(int track) const;
 
     // "<Album Title> PQ.pdf", or "PQ Sheet.pdf" without an album title; the
     // characters a file name cannot hold are left out.
@@ -106,4 +113,5 @@ public:
 
 private:
     void readSetFolder(const juce::File& folder, const juce::MemoryBlock& setCDText);
+    void readSources(const CDItem& project);
 };

@@ -491,7 +491,19 @@ private:
             const bool over = sheet.isTrackOver(e.track);
             r.marked = over;
             r.cells.push_back(trackCell(e.track, over));
-            r.cells.push_back(e.title);
+            // The title, and under it the source's rate and format and what
+            // its conversion lost.
+            const auto& source = sheet.sourceOf(e.track);
+            if (source.fileName.isNotEmpty())
+            {
+                auto line = source.describe();
+                if (source.lostSamples())
+                    line << "; " << source.lossText();
+                r.cells.push_back(Cell::markup(esc(e.title) + "\n"
+                                               + span("size=\"smaller\" foreground=\"#404040\"", esc(line))));
+            }
+            else
+                r.cells.push_back(e.title);
             const auto& l = e.track >= 1 && e.track <= (int) sheet.trackLevels.size()
                                 ? sheet.trackLevels[(size_t) e.track - 1] : PQSheet::Levels {};
             cellsOf(l, r);
@@ -574,7 +586,8 @@ bool writeToStream(void* closure, const unsigned char* data, unsigned int length
 juce::String PQSheetWriter::overNote()
 {
     return "Marked tracks have a true peak above 0 dBTP or samples at full scale. Such inter-sample overs can "
-           "distort on playback, in the converter of a CD player or in a lossy encoder.";
+           "distort on playback, in the converter of a CD player or in a lossy encoder. Tracks whose conversion "
+           "to 44.1 kHz 16 bits clipped samples or met samples that are not numbers are marked too.";
 }
 
 bool PQSheetWriter::write(const PQSheet& sheet, const juce::File& pdf, juce::String& error, int* pageCount)

@@ -1,5 +1,7 @@
 #include "ToneFiles.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace ToneFiles
@@ -85,6 +87,59 @@ juce::File write(const juce::File& file, juce::int64 samples)
     Spec spec;
     spec.samples = samples;
     return write(file, spec);
+}
+
+juce::File writeSignal(const juce::File& file, const Spec& spec, const Signal& signal)
+{
+    file.deleteFile();
+    std::unique_ptr<juce::AudioFormat> format;
+    if (file.hasFileExtension("flac"))
+        format = std::make_unique<juce::FlacAudioFormat>();
+    else if (file.hasFileExtension("aiff;aif"))
+        format = std::make_unique<juce::AiffAudioFormat>();
+    else
+        format = std::make_unique<juce::WavAudioFormat>();
+    auto stream = std::make_unique<juce::FileOutputStream>(file);
+    std::unique_ptr<juce::AudioFormatWriter> writer(format->createWriterFor(
+        stream.get(), spec.sampleRate, (unsigned) spec.channels, spec.bits, {}, 0));
+    EXPECT_NE(writer, nullptr) << file.getFullPathName();
+    if (writer == nullptr)
+        return file;
+    stream.release();
+    constexpr int block = 8192;
+    juce::AudioBuffer<float> floats(spec.channels, block);
+    std::vector<std::vector<int>> ints((size_t) spec.channels, std::vector<int>(block));
+    std::vector<const int*> pointers;
+    for (auto& c : ints)
+        pointers.push_back(c.data());
+    pointers.push_back(nullptr);
+    const double scale = std::ldexp(1.0, spec.bits - 1);
+    for (juce::int64 done = 0; done < spec.samples;)
+    {
+        const int n = (int) std::min<juce::int64>(block, spec.samples - done);
+        for (int c = 0; c < spec.channels; ++c)
+            for (int i = 0; i < n; ++i)
+            {
+                const double v = signal(done + i, c);
+                floats.setSample(c, i, (float) v);
+                // Integers rounded on the file's own word length, left-aligned.
+                const double q = juce::jlimit(-scale, scale - 1, std::round(v * scale));
+                ints[(size_t) c][(size_t) i] = (int) q * (1 << (32 - spec.bits));
+            }
+        if (spec.floatingPoint)
+            EXPECT_TRUE(writer->writeFromAudioSampleBuffer(floats, 0, n));
+        else
+            EXPECT_TRUE(writer->write(pointers.data(), n));
+        done += n;
+    }
+    return file;
+}
+
+Signal sine(double frequency, double amplitude, double rate)
+{
+    return [=](juce::int64 i, int) {
+        return amplitude * std::sin(2.0 * juce::MathConstants<double>::pi * frequency * (double) i / rate);
+    };
 }
 
 std::vector<std::vector<int>> read16(juce::AudioFormatReader& reader, juce::int64 start, int count)
