@@ -1,7 +1,7 @@
 #include "PQSheetFlow.h"
 
-#include "JucesApplication.h"
 #include "PQSheetWindow.h"
+#include "base/ProgramName.h"
 #include "base/Prompter.h"
 #include "model/CDItem.h"
 #include "report/PQSheet.h"
@@ -16,7 +16,7 @@ PQSheetFlow::PQSheetFlow(CDItem& p, Prompter& pr) : project(p), prompter(pr)
 
 juce::String PQSheetFlow::programName()
 {
-    return juce::String(JucesApplication::name) + " " + JucesApplication::version;
+    return ProgramName::withVersion();
 }
 
 bool PQSheetFlow::openWithDesktopViewer(const juce::File& file)
