@@ -28,19 +28,21 @@ const std::map<juce::String, std::set<juce::String>>& allowedIncludes()
         { "editor", { "base", "model" } },
         { "disckit", { "base", "model" } },
         { "report", { "base", "model" } },
+        { "cli", { "base", "model", "report" } },
         { "juceseam", {} },
         { "recorder", { "base", "model", "disckit", "lookandfeel", "playback" } },
         { "app", { "base", "model", "lookandfeel", "playback", "upload", "editor", "disckit", "recorder", "report",
-                    "juceseam" } },
+                    "cli", "juceseam" } },
     };
     return table;
 }
 
 // The layers below every window, and the framework's modules they may use:
-// no graphics, components or devices. Other layers may use any module.
+// no graphics, components or devices. The command line's modes are among
+// them, so they run without a display. Other layers may use any module.
 const std::set<juce::String>& windowlessLayers()
 {
-    static const std::set<juce::String> layers { "base", "model", "disckit", "report" };
+    static const std::set<juce::String> layers { "base", "model", "disckit", "report", "cli" };
     return layers;
 }
 
@@ -189,6 +191,9 @@ TEST(Layers, EveryIncludeIsChecked)
         { "app/MainComponent.h", "#include \"recorder/Burn.h\"\n#include \"editor/Grid.h\"\n#include \"third/x.h\"\n"
                                  "#include <juce_gui_extra/juce_gui_extra.h>\n" },
         { "editor/Grid.h", "#include <juce_gui_basics/juce_gui_basics.h>\n" },
+        { "cli/Command.cpp", "#include \"report/Sheet.h\"\n#include \"app/PQSheetFlow.h\"\n"
+                             "#include <juce_gui_basics/juce_gui_basics.h>\n#include <juce_core/juce_core.h>\n" },
+        { "app/Main.cpp", "#include \"cli/Command.h\"\n" },
         { "extra/Thing.cpp", "#include \"model/CDItem.h\"\n" },
         { "Loose.cpp", "\n" },
     };
@@ -202,6 +207,8 @@ TEST(Layers, EveryIncludeIsChecked)
         "Loose.cpp: a source file outside every layer",
         "app/MainComponent.h includes third/x.h from outside every layer",
         "base/Prompter.h includes <juce_graphics/juce_graphics.h>, a module its layer may not use",
+        "cli/Command.cpp includes <juce_gui_basics/juce_gui_basics.h>, a module its layer may not use",
+        "cli/Command.cpp includes app/PQSheetFlow.h, a layer it may not use",
         "disckit/Kit.cpp includes <juce_audio_devices/juce_audio_devices.h>, a module its layer may not use",
         "disckit/Kit.cpp includes recorder/Burn.h, a layer it may not use",
         "editor/Grid.cpp includes playback/Player.h, a layer it may not use",

@@ -116,9 +116,12 @@ TEST_F(Master, SixteenBitFinishIsByteIdentical)
 TEST_F(Master, MixedWordLengthsFinishIsByteIdentical)
 {
     // 8-bit and 32-bit float sources (with samples beyond full scale) beside
-    // 16 and 24 bits.
+    // 16 and 24 bits. The floating-point tracks are read as every source in
+    // floating point is, converted: clipped, and dithered with the draws of
+    // their sample positions (the integer tracks' bytes are those of
+    // SourceGolden, taken before sources were converted).
     addTracks({ { 8, 2 }, { 16, 2 }, { 32, 2 }, { 24, 1 }, { 32, 1 } });
-    EXPECT_EQ(imageDigest(), "7ef62a35f19b246a58f4ea03f5de0732");
+    EXPECT_EQ(imageDigest(), "690f2c9c5c591d69e309fa4fee9d303c");
 }
 
 // Every argument combination of the word-length reduction, over blocks of

@@ -131,6 +131,65 @@ public:
 private:
     juce::AlertWindow& box;
 };
+
+using Field = Prompter::Field;
+
+// The request's fields: text editors and slider strips, in order.
+void addFields(juce::AlertWindow& box, const Prompter::Request& request, juce::OwnedArray<SliderStrip>& sliders)
+{
+    for (const auto& f : request.fields)
+    {
+        if (f.kind == Field::Kind::text)
+            box.addTextEditor(f.name, f.initial, f.label, f.password);
+        else
+            box.addCustomComponent(sliders.add(new SliderStrip(f)));
+    }
+}
+
+// The buttons, Return and Escape on the ones the request names. They answer
+// to their own keys and to clicks only: one holding the keyboard focus would
+// take Return (the framework gives the first one the focus when the box
+// opens). The focus goes to the first field instead; Tab reaches the buttons.
+void addButtons(juce::AlertWindow& box, const Prompter::Request& request)
+{
+    for (int i = 0; i < request.buttons.size(); ++i)
+    {
+        juce::KeyPress key;
+        if (i == request.returnKeyButton)
+            key = juce::KeyPress(juce::KeyPress::returnKey);
+        if (i == request.escapeKeyButton)
+            key = juce::KeyPress(juce::KeyPress::escapeKey);
+        box.addButton(request.buttons[i], i + 1, key);
+    }
+    for (auto* child : box.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*>(child))
+            button->setWantsKeyboardFocus(false);
+}
+
+void focusFirstField(juce::AlertWindow& box, const Prompter::Request& request, juce::OwnedArray<SliderStrip>& sliders)
+{
+    if (request.fields.isEmpty())
+        return;
+    const auto& first = request.fields.getReference(0);
+    if (first.kind != Field::Kind::text)
+        sliders.getFirst()->focusValue();
+    else if (auto* editor = box.getTextEditor(first.name))
+        editor->grabKeyboardFocus();
+}
+
+// What the fields hold, by name.
+void readFields(juce::AlertWindow& box, const Prompter::Request& request, juce::OwnedArray<SliderStrip>& sliders,
+                Prompter::Reply& reply)
+{
+    int sliderIndex = 0;
+    for (const auto& f : request.fields)
+    {
+        if (f.kind == Field::Kind::text)
+            reply.values.set(f.name, box.getTextEditorContents(f.name));
+        else
+            reply.values.set(f.name, juce::String(sliders[sliderIndex++]->value()));
+    }
+}
 }
 
 Prompter::Reply AlertPrompter::show(const Request& request)
@@ -147,18 +206,7 @@ Prompter::Reply AlertPrompter::show(const Request& request)
                           nullptr);
 
     juce::OwnedArray<SliderStrip> sliders;
-    for (const auto& f : request.fields)
-    {
-        if (f.kind == Field::Kind::text)
-        {
-            box.addTextEditor(f.name, f.initial, f.label, f.password);
-        }
-        else
-        {
-            auto* strip = sliders.add(new SliderStrip(f));
-            box.addCustomComponent(strip);
-        }
-    }
+    addFields(box, request, sliders);
 
     std::unique_ptr<juce::Label> note;
     if (request.note.isNotEmpty())
@@ -168,23 +216,7 @@ Prompter::Reply AlertPrompter::show(const Request& request)
         box.addCustomComponent(note.get());
     }
 
-    for (int i = 0; i < request.buttons.size(); ++i)
-    {
-        juce::KeyPress key;
-        if (i == request.returnKeyButton)
-            key = juce::KeyPress(juce::KeyPress::returnKey);
-        if (i == request.escapeKeyButton)
-            key = juce::KeyPress(juce::KeyPress::escapeKey);
-        box.addButton(request.buttons[i], i + 1, key);
-    }
-
-    // Buttons answer to their own keys and to clicks only: one holding the
-    // keyboard focus would take Return (the framework gives the first one the
-    // focus when the box opens). The focus goes to the first field instead;
-    // Tab reaches the buttons.
-    for (auto* child : box.getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*>(child))
-            button->setWantsKeyboardFocus(false);
+    addButtons(box, request);
     TabThroughButtons tabbing(box);
     box.addKeyListener(&tabbing);
 
@@ -192,28 +224,14 @@ Prompter::Reply AlertPrompter::show(const Request& request)
     // minimised or maximised.
     FixedWindowHints fixedSize { box };
     box.enterModalState(true);
-    if (! request.fields.isEmpty())
-    {
-        const auto& first = request.fields.getReference(0);
-        if (first.kind != Field::Kind::text)
-            sliders.getFirst()->focusValue();
-        else if (auto* editor = box.getTextEditor(first.name))
-            editor->grabKeyboardFocus();
-    }
+    focusFirstField(box, request, sliders);
 
     Reply reply;
     reply.button = box.runModalLoop() - 1;
     box.removeKeyListener(&tabbing);
     box.setVisible(false);
 
-    int sliderIndex = 0;
-    for (const auto& f : request.fields)
-    {
-        if (f.kind == Field::Kind::text)
-            reply.values.set(f.name, box.getTextEditorContents(f.name));
-        else
-            reply.values.set(f.name, juce::String(sliders[sliderIndex++]->value()));
-    }
+    readFields(box, request, sliders, reply);
     if (note != nullptr)
         box.removeCustomComponent(box.getNumCustomComponents() - 1);
     return reply;

@@ -55,29 +55,38 @@ int DiscValidator::check()
     if (last.track >= 100)
         return refuse("Maximum number of tracks is 99."), 0;
 
-    // 4. Catalogue number.
-    if (cd.mcn.isNotEmpty())
-    {
-        if (! TextRules::hasMCNForm(cd.mcn))
-        {
-            if (! ask(mcnKind, "MCN should be a 13 digit number!\n\nIgnore?"))
-                return 0;
-        }
-        else
-        {
-            const int correct = TextRules::ean13CheckDigit(cd.mcn);
-            if (cd.mcn.substring(12).getIntValue() != correct)
-            {
-                if (selectMcnCharacters)
-                    selectMcnCharacters({ 12, 13 });
-                if (! ask(mcnKind, "Invalid MCN checksum digit found at position 13!\n\nFound: " + cd.mcn.substring(12, 13)
-                                       + "\nCorrect value: " + juce::String(correct) + "\n\nIgnore?"))
-                    return 0;
-            }
-        }
-    }
+    // 4. Catalogue number; 5. every row; 6. disc text.
+    if (! checkMCN() || ! checkRows() || ! checkDiscText())
+        return 0;
 
-    // 5. Every row: the audio session from the pregap row on, then the data rows.
+    // 7. A project with CD-TEXT needs a language.
+    if (CDTextCodec::hasCDText(cd) && cd.language == 0)
+        cd.language = 9;
+
+    int result = 1;
+    for (auto a : accepted)
+        result += a ? 1 : 0;
+    return result;
+}
+
+bool DiscValidator::checkMCN()
+{
+    if (cd.mcn.isEmpty())
+        return true;
+    if (! TextRules::hasMCNForm(cd.mcn))
+        return ask(mcnKind, "MCN should be a 13 digit number!\n\nIgnore?");
+    const int correct = TextRules::ean13CheckDigit(cd.mcn);
+    if (cd.mcn.substring(12).getIntValue() == correct)
+        return true;
+    if (selectMcnCharacters)
+        selectMcnCharacters({ 12, 13 });
+    return ask(mcnKind, "Invalid MCN checksum digit found at position 13!\n\nFound: " + cd.mcn.substring(12, 13)
+                            + "\nCorrect value: " + juce::String(correct) + "\n\nIgnore?");
+}
+
+bool DiscValidator::checkRows()
+{
+    // The audio session from the pregap row on, then the data rows.
     IndexItemList walk;
     for (int p = 0; p <= cd.items.size(); ++p)
         walk.add(cd.getItem(p));
@@ -97,38 +106,33 @@ int DiscValidator::check()
             }
         const auto T = trackName(*row);
         if (count == 1 && row->index != 1)
-            return refuse(T + " has no index point 1."), 0;
+            return refuse(T + " has no index point 1.");
         if (count >= 100)
-            return refuse(T + " has more than 99 indexes."), 0;
+            return refuse(T + " has more than 99 indexes.");
         if (frames <= 299)
-            return refuse(T + " is shorter than 4 seconds."), 0;
+            return refuse(T + " is shorter than 4 seconds.");
         if (! checkRow(*row, previousTrack))
-            return 0;
+            return false;
         previousTrack = row->track;
     }
+    return true;
+}
 
-    // 6. Disc text.
+bool DiscValidator::checkDiscText()
+{
     const auto& fields = CDTextFields::all();
     for (const auto& field : fields)
         if (! TextRules::hasOnlyLatin1Chars(field.get(cd)))
-            return refuse("Disc has non ISO 8859-1 character(s) in CD text."), 0;
+            return refuse("Disc has non ISO 8859-1 character(s) in CD text.");
     for (const auto& field : fields)
         if (field.get(cd).length() > field.maxChars)
-            return refuse("Disc has more than 160 characters in a CD text field."), 0;
+            return refuse("Disc has more than 160 characters in a CD text field.");
 
     // A disc holds only so many CD-TEXT packs.
     const int packs = TextRules::cdTextPackCount(cd);
     if (packs > TextRules::maxCDTextPacks)
-        return refuse(TextRules::tooManyPacksMessage(packs)), 0;
-
-    // 7. A project with CD-TEXT needs a language.
-    if (CDTextCodec::hasCDText(cd) && cd.language == 0)
-        cd.language = 9;
-
-    int result = 1;
-    for (auto a : accepted)
-        result += a ? 1 : 0;
-    return result;
+        return refuse(TextRules::tooManyPacksMessage(packs));
+    return true;
 }
 
 bool DiscValidator::checkRow(const IndexItem& row, int previousTrack)

@@ -29,6 +29,10 @@ private:
 
     bool refuse(const juce::String& message);
     bool ask(Kind kind, const juce::String& message, const juce::String& title = {});
+    // The steps of check(); each false when the project is refused.
+    bool checkMCN();
+    bool checkRows();       // every row of the audio session and the data session
+    bool checkDiscText();   // the disc's CD-TEXT fields and pack count
     bool checkRow(const IndexItem& row, int previousTrack);
 
     CDItem& cd;

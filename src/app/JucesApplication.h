@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "base/ProgramName.h"
+
 class AlertPrompter;
 class InstanceLock;
 class ListFocusOutline;
@@ -13,10 +15,8 @@ public:
     JucesApplication();
     ~JucesApplication() override;
 
-    static constexpr const char* name = "Zelvo Plindor";
-    static constexpr const char* version = PLINDOR_VERSION;   // the build's project version
-    const juce::String getApplicationName() override { return name; }
-    const juce::String getApplicationVersion() override { return version; }
+    const juce::String getApplicationName() override { return ProgramName::name; }
+    const juce::String getApplicationVersion() override { return ProgramName::version; }
     // The framework's own check is one lock file for the whole machine (and
     // never tells the running instance on this system): the program keeps
     // one instance per user with its own InstanceLock instead.

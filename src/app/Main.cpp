@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "CommandLine.h"
 #include "JucesApplication.h"
+#include "cli/CommandLine.h"
 
 static juce::JUCEApplicationBase* createApplication()
 {

@@ -1,8 +1,8 @@
 #include "PQSheetFlow.h"
 
-#include "JucesApplication.h"
 #include "JobProgressWindow.h"
 #include "PQSheetJob.h"
+#include "base/ProgramName.h"
 #include "base/Prompter.h"
 #include "model/CDItem.h"
 #include "report/PQSheet.h"
@@ -17,7 +17,7 @@ PQSheetFlow::PQSheetFlow(CDItem& p, Prompter& pr) : project(p), prompter(pr)
 
 juce::String PQSheetFlow::programName()
 {
-    return juce::String(JucesApplication::name) + " " + JucesApplication::version;
+    return ProgramName::withVersion();
 }
 
 LevelMeter::Result PQSheetFlow::measureInWindow(const std::vector<LevelMeter::TrackRange>& ranges)

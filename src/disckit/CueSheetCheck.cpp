@@ -105,6 +105,164 @@ bool oneOf(const std::string& word, std::initializer_list<const char*> list)
             return true;
     return false;
 }
+
+// What the lines before say about the ones after.
+struct SheetState
+{
+    int fileLines = 0, track = 0, catalogs = 0, isrcs = 0;
+    std::vector<CueSheetCheck::NamedFile> named;
+};
+
+// A raw line as libcdio reads it, before its words: the fault, or empty. A
+// CR before the line's end is taken off.
+std::string rawLineFault(std::string& line, bool newline, int lineNumber)
+{
+    const int maxLineBytes = CueSheetCheck::maxLineBytes;
+    // libcdio reads the sheet with fgets into 4096 bytes: a longer line
+    // reaches it in pieces, each read as a line of its own.
+    if (line.size() + (newline ? 1 : 0) >= (size_t) maxLineBytes)
+        return "longer than " + std::to_string(maxLineBytes - 1) + " bytes";
+    // It stops reading a line at a zero byte.
+    if (line.find('\0') != std::string::npos)
+        return "a zero byte";
+    // A CR is a blank to libcdio, wherever it stands; we allow it only
+    // as a line's end (CRLF).
+    if (! line.empty() && line.back() == '\r')
+        line.pop_back();
+    if (line.find('\r') != std::string::npos)
+        return "a carriage return inside the line";
+    // libcdio takes a byte order mark for a part of the first word.
+    if (lineNumber == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        return "a byte order mark";
+    return {};
+}
+
+// FILE, CDTEXTFILE and the CD-TEXT words: libcdio reads their name or text
+// its own way (see libcdioText); the fault when it does not come out as ours.
+std::string readOtherwise(const std::string& line, const std::string& key, const std::string& ours, bool text)
+{
+    if (libcdioText(line) == ours)
+        return {};
+    return "libcdio reads the " + key + (text ? " text" : " name") + " otherwise (write it in quotes, one blank after "
+           + key + ")";
+}
+
+std::string fileLineFault(SheetState& s, const std::string& line, const std::vector<std::string>& words, int lineNumber)
+{
+    if (++s.fileLines > 1)
+        return "a second FILE line";
+    if (s.track > 0)
+        return "FILE after the first TRACK";
+    if (words.size() != 3 || ! realName(words[1]) || ! oneOf(words[2], { "BINARY", "MOTOROLA", "AIFF", "WAVE", "MP3" }))
+        return "FILE needs a name and a file type";
+    if (auto fault = readOtherwise(line, words[0], words[1], false); ! fault.empty())
+        return fault;
+    s.named.push_back({ lineNumber, words[0], words[1] });
+    return {};
+}
+
+std::string trackLineFault(SheetState& s, const std::vector<std::string>& words)
+{
+    if (s.fileLines == 0)
+        return "TRACK before the FILE line";
+    if (words.size() != 3 || words[1].size() > 2 || ! allDigits(words[1]))
+        return "TRACK needs a number and a track type";
+    const int number = std::stoi(words[1]);
+    if (number != s.track + 1 || number > 99)
+    {
+        char due[16];
+        std::snprintf(due, sizeof due, "%02d", s.track + 1);
+        return "TRACK " + words[1] + " where TRACK " + due + " was due";
+    }
+    if (! oneOf(words[2], { "AUDIO", "MODE1/2048", "MODE1/2352", "MODE2/2336", "MODE2/2352" }))
+        return "an unknown track type";
+    s.track = number;
+    s.isrcs = 0;
+    return {};
+}
+
+// The lines that belong to a track: INDEX, PREGAP, ISRC and FLAGS.
+std::string trackPartFault(SheetState& s, const std::vector<std::string>& words)
+{
+    const std::string& key = words[0];
+    if (s.track == 0)
+        return key + " before the first TRACK";
+    if (key == "INDEX")
+    {
+        if (words.size() != 3 || words[1].size() > 2 || ! allDigits(words[1]) || ! msf(words[2]))
+            return "INDEX needs a number 00 to 99 and mm:ss:ff";
+    }
+    else if (key == "PREGAP")
+    {
+        if (words.size() != 2 || ! msf(words[1]))
+            return key + " needs mm:ss:ff";
+    }
+    else if (key == "ISRC")
+    {
+        if (words.size() != 2 || words[1].empty())
+            return key + " needs one code";
+        if (++s.isrcs > 1)
+            return "a second ISRC for TRACK " + std::to_string(s.track);
+    }
+    else
+    {
+        if (words.size() < 2)
+            return "FLAGS needs a flag";
+        for (size_t i = 1; i < words.size(); ++i)
+            if (! oneOf(words[i], { "DCP", "4CH", "PRE", "SCMS" }))
+                return "an unknown flag";
+    }
+    return {};
+}
+
+std::string catalogLineFault(SheetState& s, const std::vector<std::string>& words)
+{
+    if (words.size() != 2 || words[1].size() != 13 || ! allDigits(words[1]))
+        return "CATALOG needs a number of 13 digits";
+    if (s.track > 0)
+        return "CATALOG after the first TRACK";
+    if (++s.catalogs > 1)
+        return "a second CATALOG line";
+    return {};
+}
+
+// The fault of a line with a keyword other than REM, or empty.
+std::string keywordLineFault(SheetState& s, const std::string& line, const std::vector<std::string>& words,
+                             int lineNumber)
+{
+    const std::string& key = words[0];
+    // In lines other than FILE, CDTEXTFILE and the CD-TEXT words libcdio
+    // keeps a quote as a part of the word.
+    if (oneOf(key, { "CATALOG", "TRACK", "INDEX", "ISRC", "FLAGS", "PREGAP" }) && line.find('"') != std::string::npos)
+        return "a quote, which libcdio reads as a part of the word";
+    if (key == "FILE")
+        return fileLineFault(s, line, words, lineNumber);
+    if (key == "TRACK")
+        return trackLineFault(s, words);
+    if (oneOf(key, { "INDEX", "ISRC", "FLAGS", "PREGAP" }))
+        return trackPartFault(s, words);
+    if (key == "CATALOG")
+        return catalogLineFault(s, words);
+    if (key == "CDTEXTFILE")
+    {
+        if (words.size() != 2 || ! realName(words[1]))
+            return "CDTEXTFILE needs a name";
+        if (auto fault = readOtherwise(line, key, words[1], false); ! fault.empty())
+            return fault;
+        s.named.push_back({ lineNumber, key, words[1] });
+        return {};
+    }
+    if (oneOf(key, { "TITLE", "PERFORMER", "SONGWRITER", "COMPOSER", "ARRANGER", "MESSAGE", "DISC_ID", "GENRE",
+                     "UPC_EAN" }))
+    {
+        if (words.size() != 2)
+            return key + " needs one text";
+        return readOtherwise(line, key, words[1], true);
+    }
+    if (key == "POSTGAP")
+        return "POSTGAP, which libcdio does not read";
+    return "an unknown keyword";
+}
 } // namespace
 
 std::string CueSheetCheck::check(const std::string& text, int* tracks, std::vector<NamedFile>* files)
@@ -113,8 +271,7 @@ std::string CueSheetCheck::check(const std::string& text, int* tracks, std::vect
         return "larger than " + std::to_string(maxBytes) + " bytes";
 
     int lineNumber = 0;
-    int fileLines = 0, track = 0, catalogs = 0, isrcs = 0;
-    std::vector<NamedFile> named;
+    SheetState state;
     std::vector<std::string> words;
     std::vector<bool> quoted;
     size_t from = 0;
@@ -129,150 +286,27 @@ std::string CueSheetCheck::check(const std::string& text, int* tracks, std::vect
         ++lineNumber;
         const std::string where = "line " + std::to_string(lineNumber) + ": ";
 
-        // libcdio reads the sheet with fgets into 4096 bytes: a longer line
-        // reaches it in pieces, each read as a line of its own.
-        if (line.size() + (newline ? 1 : 0) >= (size_t) maxLineBytes)
-            return where + "longer than " + std::to_string(maxLineBytes - 1) + " bytes";
-        // It stops reading a line at a zero byte.
-        if (line.find('\0') != std::string::npos)
-            return where + "a zero byte";
-        // A CR is a blank to libcdio, wherever it stands; we allow it only
-        // as a line's end (CRLF).
-        if (! line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.find('\r') != std::string::npos)
-            return where + "a carriage return inside the line";
-        // libcdio takes a byte order mark for a part of the first word.
-        if (lineNumber == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
-            return where + "a byte order mark";
-
+        if (auto fault = rawLineFault(line, newline, lineNumber); ! fault.empty())
+            return where + fault;
         if (! splitLine(line, words, quoted))
             return where + "a quote that is not closed";
         if (words.empty())
             continue;
-        const std::string& key = words[0];
         if (quoted[0])
             return where + "a quoted text where a keyword was due";
-
-        if (key == "REM")
+        if (words[0] == "REM")
             continue;
-
-        // FILE, CDTEXTFILE and the CD-TEXT words: libcdio reads their name
-        // or text its own way (see libcdioText); it must come out as ours.
-        // In the other lines it keeps a quote as a part of the word.
-        const bool cdText = oneOf(key, { "TITLE", "PERFORMER", "SONGWRITER", "COMPOSER", "ARRANGER", "MESSAGE",
-                                         "DISC_ID", "GENRE", "UPC_EAN" });
-        const auto otherwise = [&] {
-            return where + "libcdio reads the " + key + (cdText ? " text" : " name")
-                   + " otherwise (write it in quotes, one blank after " + key + ")";
-        };
-        if (oneOf(key, { "CATALOG", "TRACK", "INDEX", "ISRC", "FLAGS", "PREGAP" })
-            && line.find('"') != std::string::npos)
-            return where + "a quote, which libcdio reads as a part of the word";
-
-        if (key == "FILE")
-        {
-            if (++fileLines > 1)
-                return where + "a second FILE line";
-            if (track > 0)
-                return where + "FILE after the first TRACK";
-            if (words.size() != 3 || ! realName(words[1])
-                || ! oneOf(words[2], { "BINARY", "MOTOROLA", "AIFF", "WAVE", "MP3" }))
-                return where + "FILE needs a name and a file type";
-            if (libcdioText(line) != words[1])
-                return otherwise();
-            named.push_back({ lineNumber, key, words[1] });
-            continue;
-        }
-        if (key == "TRACK")
-        {
-            if (fileLines == 0)
-                return where + "TRACK before the FILE line";
-            if (words.size() != 3 || words[1].size() > 2 || ! allDigits(words[1]))
-                return where + "TRACK needs a number and a track type";
-            const int number = std::stoi(words[1]);
-            if (number != track + 1 || number > 99)
-            {
-                char due[16];
-                std::snprintf(due, sizeof due, "%02d", track + 1);
-                return where + "TRACK " + words[1] + " where TRACK " + due + " was due";
-            }
-            if (! oneOf(words[2], { "AUDIO", "MODE1/2048", "MODE1/2352", "MODE2/2336", "MODE2/2352" }))
-                return where + "an unknown track type";
-            track = number;
-            isrcs = 0;
-            continue;
-        }
-        if (oneOf(key, { "INDEX", "ISRC", "FLAGS", "PREGAP" }) && track == 0)
-            return where + key + " before the first TRACK";
-        if (key == "INDEX")
-        {
-            if (words.size() != 3 || words[1].size() > 2 || ! allDigits(words[1]) || ! msf(words[2]))
-                return where + "INDEX needs a number 00 to 99 and mm:ss:ff";
-            continue;
-        }
-        if (key == "PREGAP")
-        {
-            if (words.size() != 2 || ! msf(words[1]))
-                return where + key + " needs mm:ss:ff";
-            continue;
-        }
-        if (key == "ISRC")
-        {
-            if (words.size() != 2 || words[1].empty())
-                return where + key + " needs one code";
-            if (++isrcs > 1)
-                return where + "a second ISRC for TRACK " + std::to_string(track);
-            continue;
-        }
-        if (key == "CATALOG")
-        {
-            if (words.size() != 2 || words[1].size() != 13 || ! allDigits(words[1]))
-                return where + "CATALOG needs a number of 13 digits";
-            if (track > 0)
-                return where + "CATALOG after the first TRACK";
-            if (++catalogs > 1)
-                return where + "a second CATALOG line";
-            continue;
-        }
-        if (key == "CDTEXTFILE")
-        {
-            if (words.size() != 2 || ! realName(words[1]))
-                return where + "CDTEXTFILE needs a name";
-            if (libcdioText(line) != words[1])
-                return otherwise();
-            named.push_back({ lineNumber, key, words[1] });
-            continue;
-        }
-        if (key == "FLAGS")
-        {
-            if (words.size() < 2)
-                return where + "FLAGS needs a flag";
-            for (size_t i = 1; i < words.size(); ++i)
-                if (! oneOf(words[i], { "DCP", "4CH", "PRE", "SCMS" }))
-                    return where + "an unknown flag";
-            continue;
-        }
-        if (cdText)
-        {
-            if (words.size() != 2)
-                return where + key + " needs one text";
-            if (libcdioText(line) != words[1])
-                return otherwise();
-            continue;
-        }
-        if (key == "POSTGAP")
-            return where + "POSTGAP, which libcdio does not read";
-        return where + "an unknown keyword";
+        if (auto fault = keywordLineFault(state, line, words, lineNumber); ! fault.empty())
+            return where + fault;
     }
-    if (fileLines == 0)
+    if (state.fileLines == 0)
         return "no FILE line";
-    if (track == 0)
+    if (state.track == 0)
         return "no TRACK line";
     if (tracks != nullptr)
-        *tracks = track;
+        *tracks = state.track;
     if (files != nullptr)
-        *files = std::move(named);
+        *files = std::move(state.named);
     return {};
 }
 

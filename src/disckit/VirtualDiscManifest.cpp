@@ -14,6 +14,70 @@ bool readInt(const juce::var& object, const char* name, int& out, int lo, int hi
     out = (int) n;
     return true;
 }
+
+using Track = VirtualDiscManifest::Track;
+using Session = VirtualDiscManifest::Session;
+constexpr int maxBlocks = VirtualDiscManifest::maxBlocks;
+
+// Index points 2 and up of a track: each after the one before, inside the
+// track, at most 98 of them.
+bool readIndexes(const juce::var& t, Track& track, juce::String& error)
+{
+    const auto* idx = t.getProperty("indexes", juce::var()).getArray();
+    if (idx == nullptr)
+        return true;
+    int prev = track.index1;
+    for (const auto& v : *idx)
+    {
+        juce::int64 at = 0;
+        if (track.indexes.size() >= 98 || ! JsonFile::wholeNumber(v, prev + 1, track.end, at))
+        {
+            error = "track " + juce::String(track.number) + " has bad index points";
+            return false;
+        }
+        track.indexes.push_back((int) at);
+        prev = (int) at;
+    }
+    return true;
+}
+
+// The tracks of a session, numbered after `lastTrack` (the last track of
+// the sessions before, updated), each after the one before and inside the
+// session.
+bool readTracks(const juce::var& s, Session& session, int& lastTrack, juce::String& error)
+{
+    const auto* tracks = s.getProperty("tracks", juce::var()).getArray();
+    if (tracks == nullptr)
+        return true;
+    if (tracks->size() > 99)
+    {
+        error = "too many tracks";
+        return false;
+    }
+    int prevEnd = session.start - 1;
+    for (const auto& t : *tracks)
+    {
+        Track track;
+        if (! readInt(t, "number", track.number, 1, 99) || track.number <= lastTrack
+            || ! readInt(t, "start", track.start, 0, maxBlocks) || ! readInt(t, "index1", track.index1, 0, maxBlocks)
+            || ! readInt(t, "end", track.end, 0, maxBlocks) || track.start <= prevEnd
+            || track.index1 < track.start || track.end < track.index1 || track.end >= session.leadout)
+        {
+            error = "track " + juce::String((int) session.tracks.size() + 1) + " of session "
+                    + juce::String(session.number) + " has bad addresses";
+            return false;
+        }
+        if (! readIndexes(t, track, error))
+            return false;
+        const auto isrc = t.getProperty("isrc", juce::var());
+        if (isrc.isString())
+            track.isrc = isrc.toString().substring(0, 12).toStdString();
+        prevEnd = track.end;
+        lastTrack = track.number;
+        session.tracks.push_back(std::move(track));
+    }
+    return true;
+}
 }
 
 bool VirtualDiscManifest::load(const juce::File& file)
@@ -74,50 +138,8 @@ bool VirtualDiscManifest::parse(const juce::String& json)
         }
         session.audio = s.getProperty("type", "audio").toString() != "data";
         session.closed = (bool) s.getProperty("closed", true);
-
-        if (const auto* tracks = s.getProperty("tracks", juce::var()).getArray())
-        {
-            if (tracks->size() > 99)
-            {
-                error = "too many tracks";
-                return false;
-            }
-            int prevEnd = session.start - 1;
-            for (const auto& t : *tracks)
-            {
-                Track track;
-                if (! readInt(t, "number", track.number, 1, 99) || track.number <= lastTrack
-                    || ! readInt(t, "start", track.start, 0, maxBlocks) || ! readInt(t, "index1", track.index1, 0, maxBlocks)
-                    || ! readInt(t, "end", track.end, 0, maxBlocks) || track.start <= prevEnd
-                    || track.index1 < track.start || track.end < track.index1 || track.end >= session.leadout)
-                {
-                    error = "track " + juce::String((int) session.tracks.size() + 1) + " of session "
-                            + juce::String(session.number) + " has bad addresses";
-                    return false;
-                }
-                if (const auto* idx = t.getProperty("indexes", juce::var()).getArray())
-                {
-                    int prev = track.index1;
-                    for (const auto& v : *idx)
-                    {
-                        juce::int64 at = 0;
-                        if (track.indexes.size() >= 98 || ! JsonFile::wholeNumber(v, prev + 1, track.end, at))
-                        {
-                            error = "track " + juce::String(track.number) + " has bad index points";
-                            return false;
-                        }
-                        track.indexes.push_back((int) at);
-                        prev = (int) at;
-                    }
-                }
-                const auto isrc = t.getProperty("isrc", juce::var());
-                if (isrc.isString())
-                    track.isrc = isrc.toString().substring(0, 12).toStdString();
-                prevEnd = track.end;
-                lastTrack = track.number;
-                session.tracks.push_back(std::move(track));
-            }
-        }
+        if (! readTracks(s, session, lastTrack, error))
+            return false;
         lastEnd = session.leadout;
         sessions.push_back(std::move(session));
     }

@@ -24,37 +24,35 @@ int TrackDrop::hoverInsertionRow(const CDItem& project, int ins, int current)
     return (row != nullptr && previous != nullptr && row->track != previous->track) ? ins : current;
 }
 
-int TrackDrop::drop(int first, int count, int insertion, int defaultPause)
+bool TrackDrop::wholeTracks(int first, int count, int& s, int& end) const
 {
     const int size = project.getItemSize();
-    if (insertion == first || insertion < 0 || first < 0 || first >= size || size < 2)
-        return -1;
-
-    // The block of whole tracks that moves: never the pregap row, never data rows.
-    int s = first == 0 ? 1 : first;
-    int end = juce::jmin(first + count, size);  // one past the block
+    s = first == 0 ? 1 : first;
+    end = juce::jmin(first + count, size);  // one past the block
     if (end <= s)
-        return -1;
+        return false;
     const int firstTrack = project.getItem(s)->track;
     while (s > 1 && project.getItem(s - 1)->track == firstTrack)
         --s;
     const int lastTrack = project.getItem(end - 1)->track;
     while (end < size && project.getItem(end)->track == lastTrack)
         ++end;
-    const int n = end - s;
+    return true;
+}
 
-    // Where it lands: at the top (behind the pregap row), before the start of
-    // a track, or after the last audio row.
+int TrackDrop::landingRow(int insertion) const
+{
+    const int size = project.getItemSize();
     int d = juce::jlimit(1, size, insertion);
     while (d > 1 && d < size && project.getItem(d)->track == project.getPreviousItem(d)->track)
         --d;
-    if (d >= s && d <= end)
-        return -1;  // the block would stay where it is
+    return d;
+}
 
-    IndexItem pregapCopy = *project.pregapItem;
-    const IndexItemList before = project.items;
+void TrackDrop::moveRows(int s, int n, int d)
+{
     IndexItemList copies;
-    for (const auto& row : before)
+    for (const auto& row : project.items)
         copies.add(copyIndexItem(*row));
     project.items = copies;
 
@@ -66,34 +64,58 @@ int TrackDrop::drop(int first, int count, int insertion, int defaultPause)
         else
             project.insertItem(d - 1, project.removeItem(s));
     }
+}
+
+void TrackDrop::giveOwnStart(int h, int defaultPause)
+{
+    const auto row = project.getItem(h);
+    if (defaultPause != 0 && row->index != 0)
+    {
+        auto pause = makeIndexItem();
+        pause->track = row->track;
+        pause->index = 0;
+        pause->length = CDDuration(defaultPause);
+        pause->isrc = project.pregapItem->isrc;
+        project.insertItem(h, pause);
+    }
+    else
+    {
+        row->isrc = project.pregapItem->isrc;
+    }
+}
+
+int TrackDrop::drop(int first, int count, int insertion, int defaultPause)
+{
+    const int size = project.getItemSize();
+    if (insertion == first || insertion < 0 || first < 0 || first >= size || size < 2)
+        return -1;
+
+    // The block of whole tracks that moves: never the pregap row, never data rows.
+    int s = 0, end = 0;
+    if (! wholeTracks(first, count, s, end))
+        return -1;
+    const int n = end - s;
+
+    // Where it lands: at the top (behind the pregap row), before the start of
+    // a track, or after the last audio row.
+    const int d = landingRow(insertion);
+    if (d >= s && d <= end)
+        return -1;  // the block would stay where it is
+
+    IndexItem pregapCopy = *project.pregapItem;
+    const IndexItemList before = project.items;
+    moveRows(s, n, d);
 
     // The row selected afterwards: the first moved row after a move up, the
     // last one after a move down, wherever the pause rows below leave it.
-    const IndexItemPtr anchor = upward ? project.getItem(d) : project.getItem(d - 1);
+    const IndexItemPtr anchor = s > d ? project.getItem(d) : project.getItem(d - 1);
 
     // The track that was first leaves the top (block from the top), or is
-    // pushed down by the block (block to the top): it gets a pause row of its
-    // own, or its first row takes track 1's ISRC from the pregap row.
-    auto giveOwnStart = [&](int h) {
-        const auto row = project.getItem(h);
-        if (defaultPause != 0 && row->index != 0)
-        {
-            auto pause = makeIndexItem();
-            pause->track = row->track;
-            pause->index = 0;
-            pause->length = CDDuration(defaultPause);
-            pause->isrc = project.pregapItem->isrc;
-            project.insertItem(h, pause);
-        }
-        else
-        {
-            row->isrc = project.pregapItem->isrc;
-        }
-    };
+    // pushed down by the block (block to the top).
     if (s == 1)
-        giveOwnStart(d - n);
+        giveOwnStart(d - n, defaultPause);
     else if (d == 1)
-        giveOwnStart(n + 1);
+        giveOwnStart(n + 1, defaultPause);
 
     // Only when the first track changed: the new one follows the pregap row
     // directly and its ISRC (empty or not) is track 1's, on the pregap row.

@@ -30,6 +30,19 @@ public:
 
 private:
     bool perform(juce::UndoableAction* action, const juce::String& name, bool newTransaction);
+    // The steps of drop(). The block of whole audio tracks that the rows
+    // first..first+count-1 touch, from table row s to one before end; false
+    // when it holds none.
+    bool wholeTracks(int first, int count, int& s, int& end) const;
+    // Where a block dropped before `insertion` lands: behind the pregap row,
+    // at the start of a track or after the last audio row.
+    int landingRow(int insertion) const;
+    // The project's rows become copies, with the n rows from s moved before d.
+    void moveRows(int s, int n, int d);
+    // The track at table row h, no longer first, gets a pause row of its own
+    // (none when defaultPause is 0), or its first row takes track 1's ISRC
+    // from the pregap row.
+    void giveOwnStart(int h, int defaultPause);
 
     CDItem& project;
     juce::UndoManager& undoManager;

@@ -62,25 +62,36 @@ IndexItemList TrackOperations::deepCopy(const IndexItemList& rows)
     return copies;
 }
 
-bool TrackOperations::importTrack(int selectedRow)
+int TrackOperations::importRow(int selectedRow) const
 {
     const int size = project.getItemSize();
-    int pos = size;
-    if (selectedRow >= 0 && selectedRow < size)
+    if (selectedRow < 0 || selectedRow >= size)
+        return size;
+    const int track = project.getItem(selectedRow)->track;
+    if (track == project.getItem(size - 1)->track)
+        return size;
+    for (int k = size - 1; k >= 2; --k)
+        if (project.getPreviousItem(k)->track == track)
+            return k;
+    return size;
+}
+
+void TrackOperations::titleNewTracks(const IndexItemList& oldRows)
+{
+    for (auto& row : project.items)
     {
-        const int track = project.getItem(selectedRow)->track;
-        if (track != project.getItem(size - 1)->track)
-        {
-            for (int k = size - 1; k >= 2; --k)
-            {
-                if (project.getPreviousItem(k)->track == track)
-                {
-                    pos = k;
-                    break;
-                }
-            }
-        }
+        if (oldRows.contains(row) || row->index != 1)
+            continue;
+        const juce::String name = row->fileName.toLowerCase();
+        if (name.endsWith(".wav") || name.endsWith(".aif") || name.endsWith(".aiff") || name.endsWith(".aifc")
+            || name.endsWith(".flac"))
+            row->title = titleFromFileName(row->fileName);
     }
+}
+
+bool TrackOperations::importTrack(int selectedRow)
+{
+    int pos = importRow(selectedRow);  // moves on past each file added
 
     auto files = Prompter::get().chooseFilesToOpen("Open one or more files...", juce::File(),
                                                    "*.wav;*.aif;*.aiff;*.aifc;*.flac");
@@ -152,17 +163,7 @@ bool TrackOperations::importTrack(int selectedRow)
 
     if (Prompter::get().askYesNo("CD-Text", "Would you like to use the file names as Song Titles (for CD-Text)?\r\n\r\n"
                                             "You can also add or edit CD-Text info after your files are imported."))
-    {
-        for (auto& row : project.items)
-        {
-            if (copies.contains(row) || row->index != 1)
-                continue;
-            const juce::String name = row->fileName.toLowerCase();
-            if (name.endsWith(".wav") || name.endsWith(".aif") || name.endsWith(".aiff") || name.endsWith(".aifc")
-                || name.endsWith(".flac"))
-                row->title = titleFromFileName(row->fileName);
-        }
-    }
+        titleNewTracks(copies);
 
     perform(new IndexItemChangeAction(project.leadOutItem, leadOutBefore, *project.leadOutItem, owner), "Add file(s)",
             true);
@@ -202,60 +203,67 @@ void TrackOperations::normaliseFirstTrack(CDItem& project, IndexItem& pregapCopy
     }
 }
 
+void TrackOperations::removeTrackRows(IndexItemList& rows, int track)
+{
+    int first = -1, count = 0;
+    for (int i = 0; i < rows.size(); ++i)
+    {
+        if (rows[i]->track == track)
+        {
+            if (first < 0)
+                first = i;
+            ++count;
+        }
+    }
+    if (first >= 0)
+        rows.removeRange(first, count);
+}
+
 void TrackOperations::deleteTrack(int row)
 {
-    const int size = project.getItemSize();
-    if (row < size)
+    if (row < project.getItemSize())
+        deleteAudioTrack(row);
+    else if (! project.dataItems.isEmpty())
+        deleteDataTrack();
+}
+
+void TrackOperations::deleteAudioTrack(int row)
+{
+    const IndexItemList before = project.items;
+    project.items = deepCopy(before);
+    const int t = row <= 0 ? 1 : project.getItem(row)->track;
+
+    if (! Prompter::get().askYesNo({}, "Are you sure you want\n\nto delete track " + juce::String(t) + "?"))
     {
-        const IndexItemList before = project.items;
-        project.items = deepCopy(before);
-        const int t = row <= 0 ? 1 : project.getItem(row)->track;
-
-        if (! Prompter::get().askYesNo({}, "Are you sure you want\n\nto delete track " + juce::String(t) + "?"))
-        {
-            project.items = before;
-            return;
-        }
-
-        int first = -1, count = 0;
-        for (int i = 0; i < project.items.size(); ++i)
-        {
-            if (project.items[i]->track == t)
-            {
-                if (first < 0)
-                    first = i;
-                ++count;
-            }
-        }
-        if (first >= 0)
-            project.items.removeRange(first, count);
-
-        if (t == 1)
-        {
-            // The pregap row now leads the old track 2: it must not stay a
-            // track of its own without an index 1, and it carries the ISRC of
-            // the new first track instead of the deleted one's.
-            IndexItem pregapCopy = *project.pregapItem;
-            normaliseFirstTrack(project, pregapCopy);
-            // The list's action is made first: making it gives the moved file
-            // rows their sample counts, which the playlist rebuilt after the
-            // pregap row's change already needs.
-            auto* rows = new IndexItemsChangeAction(before, project.items, &project.items, owner);
-            perform(new IndexItemChangeAction(project.pregapItem, *project.pregapItem, pregapCopy, owner),
-                    "Delete audio track", true);
-            perform(rows, {}, false);
-        }
-        else
-        {
-            perform(new IndexItemsChangeAction(before, project.items, &project.items, owner), "Delete audio track",
-                    true);
-        }
+        project.items = before;
         return;
     }
 
-    if (project.dataItems.isEmpty())
-        return;
+    removeTrackRows(project.items, t);
 
+    if (t == 1)
+    {
+        // The pregap row now leads the old track 2: it must not stay a
+        // track of its own without an index 1, and it carries the ISRC of
+        // the new first track instead of the deleted one's.
+        IndexItem pregapCopy = *project.pregapItem;
+        normaliseFirstTrack(project, pregapCopy);
+        // The list's action is made first: making it gives the moved file
+        // rows their sample counts, which the playlist rebuilt after the
+        // pregap row's change already needs.
+        auto* rows = new IndexItemsChangeAction(before, project.items, &project.items, owner);
+        perform(new IndexItemChangeAction(project.pregapItem, *project.pregapItem, pregapCopy, owner),
+                "Delete audio track", true);
+        perform(rows, {}, false);
+    }
+    else
+    {
+        perform(new IndexItemsChangeAction(before, project.items, &project.items, owner), "Delete audio track", true);
+    }
+}
+
+void TrackOperations::deleteDataTrack()
+{
     const IndexItemList before = project.dataItems;
     project.dataItems = deepCopy(before);
     const int t = project.dataItems.getFirst()->track;
@@ -273,18 +281,7 @@ void TrackOperations::deleteTrack(int row)
     dataLeadIn.length = 0;
     perform(new IndexItemChangeAction(project.dataLeadInItem, *project.dataLeadInItem, dataLeadIn, owner), {}, false);
 
-    int first = -1, count = 0;
-    for (int i = 0; i < project.dataItems.size(); ++i)
-    {
-        if (project.dataItems[i]->track == t)
-        {
-            if (first < 0)
-                first = i;
-            ++count;
-        }
-    }
-    if (first >= 0)
-        project.dataItems.removeRange(first, count);
+    removeTrackRows(project.dataItems, t);
     perform(new IndexItemsChangeAction(before, project.dataItems, &project.dataItems, owner), {}, false);
 }
 

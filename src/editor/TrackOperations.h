@@ -54,6 +54,17 @@ public:
 private:
     bool perform(juce::UndoableAction* action, const juce::String& name, bool newTransaction);
     static IndexItemList deepCopy(const IndexItemList& rows);
+    // The steps of importTrack(): the row the files go before (after the
+    // selected row's track, or at the end), and the titles taken from the
+    // file names by the tracks that are not among oldRows.
+    int importRow(int selectedRow) const;
+    void titleNewTracks(const IndexItemList& oldRows);
+    // The steps of deleteTrack(): an audio track (the one of the row; track 1
+    // for the pregap row) or the data session's track, each after a question.
+    void deleteAudioTrack(int row);
+    void deleteDataTrack();
+    // Removes the rows of one track (they stand together).
+    static void removeTrackRows(IndexItemList& rows, int track);
 
     CDItem& project;
     juce::UndoManager& undoManager;

@@ -4,6 +4,7 @@
 
 #include "TooltipHider.h"
 #include "WebLinkButton.h"
+#include "base/ProgramName.h"
 
 namespace
 {
@@ -11,14 +12,14 @@ juce::String applicationName()
 {
     if (auto* app = juce::JUCEApplicationBase::getInstance())
         return app->getApplicationName();
-    return "Zelvo Plindor";
+    return ProgramName::name;
 }
 
 juce::String applicationVersion()
 {
     if (auto* app = juce::JUCEApplicationBase::getInstance())
         return app->getApplicationVersion();
-    return PLINDOR_VERSION;
+    return ProgramName::version;
 }
 
 std::unique_ptr<juce::Label> makeLabel(juce::Component& owner, const juce::String& text, bool bold)

@@ -66,6 +66,49 @@ juce::String lineError(const juce::String& list, int line, const juce::String& w
 {
     return "Line " + juce::String(line) + " of the checksum list " + list + " " + what;
 }
+
+// The digest and name of a checksum line in one of the forms we read:
+// md5sum's ("<32 hex digits> *name", or two blanks), BSD's "MD5 (name) =
+// <32 hex digits>", and CRC32 as "name <8 hex digits>" or "<8 hex digits>
+// name". False for any other line.
+bool readChecksumLine(const juce::String& line, ChecksumList::Entry& entry, juce::String& name)
+{
+    using Kind = ChecksumList::Kind;
+    if (line.length() > 34 && isHex(line.substring(0, 32), 32)
+        && (line.substring(32, 34) == " *" || line.substring(32, 34) == "  "))
+    {
+        entry.kind = Kind::md5;
+        entry.digest = line.substring(0, 32);
+        name = line.substring(34);
+        return true;
+    }
+    if (line.startsWith("MD5 (") && line.contains(") = ")
+        && isHex(line.fromLastOccurrenceOf(") = ", false, false).trim(), 32))
+    {
+        entry.kind = Kind::md5;
+        entry.digest = line.fromLastOccurrenceOf(") = ", false, false).trim();
+        name = line.substring(5).upToLastOccurrenceOf(") = ", false, false);
+        return true;
+    }
+    const auto trimmed = line.trim();
+    const auto lastBlank = trimmed.lastIndexOfAnyOf(" \t");
+    const auto firstBlank = trimmed.indexOfAnyOf(" \t");
+    if (lastBlank > 0 && isHex(trimmed.substring(lastBlank + 1), 8))
+    {
+        entry.kind = Kind::crc32;
+        entry.digest = trimmed.substring(lastBlank + 1);
+        name = trimmed.substring(0, lastBlank).trimEnd();
+        return true;
+    }
+    if (firstBlank > 0 && isHex(trimmed.substring(0, firstBlank), 8))
+    {
+        entry.kind = Kind::crc32;
+        entry.digest = trimmed.substring(0, firstBlank);
+        name = trimmed.substring(firstBlank + 1).trimStart();
+        return true;
+    }
+    return false;
+}
 }
 
 bool ChecksumList::isListName(const juce::String& fileName)
@@ -84,6 +127,12 @@ ChecksumList::Result ChecksumList::parse(const juce::String& listName, const voi
                      + juce::String(maxListBytes) + " bytes).";
         return result;
     }
+    // A list with one line we cannot use is refused whole: no entry is kept.
+    auto refuse = [&result](const juce::String& error) {
+        result.entries.clear();
+        result.error = error;
+        return result;
+    };
     auto* bytes = static_cast<const char*>(data);
     size_t at = 0;
     if (size >= 3 && (uint8_t) bytes[0] == 0xef && (uint8_t) bytes[1] == 0xbb && (uint8_t) bytes[2] == 0xbf)
@@ -104,72 +153,25 @@ ChecksumList::Result ChecksumList::parse(const juce::String& listName, const voi
         const auto line = lineText(bytes + at, stop - at);
         at = end + 1;
         if (holdsZero)
-        {
-            result.entries.clear();
-            result.error = lineError(listName, lineNumber, "holds a zero byte, so it names no file clearly.");
-            return result;
-        }
+            return refuse(lineError(listName, lineNumber, "holds a zero byte, so it names no file clearly."));
 
         const auto trimmed = line.trim();
         if (trimmed.isEmpty() || trimmed.startsWithChar(';') || trimmed.startsWithChar('#'))
             continue;
         if ((int) result.entries.size() >= maxEntries)
-        {
-            result.entries.clear();
-            result.error = "The checksum list " + listName + " names more than " + juce::String(maxEntries)
-                         + " files, far more than a DDP image set holds.";
-            return result;
-        }
+            return refuse("The checksum list " + listName + " names more than " + juce::String(maxEntries)
+                          + " files, far more than a DDP image set holds.");
 
         Entry entry;
         entry.line = lineNumber;
         juce::String name;
-        if (line.length() > 34 && isHex(line.substring(0, 32), 32)
-            && (line.substring(32, 34) == " *" || line.substring(32, 34) == "  "))
-        {
-            entry.kind = Kind::md5;
-            entry.digest = line.substring(0, 32);
-            name = line.substring(34);
-        }
-        else if (line.startsWith("MD5 (") && line.contains(") = ")
-                 && isHex(line.fromLastOccurrenceOf(") = ", false, false).trim(), 32))
-        {
-            entry.kind = Kind::md5;
-            entry.digest = line.fromLastOccurrenceOf(") = ", false, false).trim();
-            name = line.substring(5).upToLastOccurrenceOf(") = ", false, false);
-        }
-        else
-        {
-            const auto lastBlank = trimmed.lastIndexOfAnyOf(" \t");
-            const auto firstBlank = trimmed.indexOfAnyOf(" \t");
-            if (lastBlank > 0 && isHex(trimmed.substring(lastBlank + 1), 8))
-            {
-                entry.kind = Kind::crc32;
-                entry.digest = trimmed.substring(lastBlank + 1);
-                name = trimmed.substring(0, lastBlank).trimEnd();
-            }
-            else if (firstBlank > 0 && isHex(trimmed.substring(0, firstBlank), 8))
-            {
-                entry.kind = Kind::crc32;
-                entry.digest = trimmed.substring(0, firstBlank);
-                name = trimmed.substring(firstBlank + 1).trimStart();
-            }
-            else
-            {
-                result.entries.clear();
-                result.error = lineError(listName, lineNumber, "is neither an MD5 nor a CRC32 checksum line.");
-                return result;
-            }
-        }
+        if (! readChecksumLine(line, entry, name))
+            return refuse(lineError(listName, lineNumber, "is neither an MD5 nor a CRC32 checksum line."));
         if (name.startsWith("./"))
             name = name.substring(2);
         if (! DDPSetFolder::isPlainName(name))
-        {
-            result.entries.clear();
-            result.error = lineError(listName, lineNumber, "names \"" + TextRules::escapeControlCharacters(name)
-                                     + "\", which is not a file of the set's folder.");
-            return result;
-        }
+            return refuse(lineError(listName, lineNumber, "names \"" + TextRules::escapeControlCharacters(name)
+                                                              + "\", which is not a file of the set's folder."));
         entry.fileName = name;
         entry.digest = entry.digest.toLowerCase();
         result.entries.push_back(entry);

@@ -223,16 +223,91 @@ juce::String readIdentification(const Context& context, DDPReader::Result& resul
     return upc;
 }
 
+using SizeMismatch = std::function<void(const juce::String&, const juce::File&, juce::int64, int)>;
+
+// The CD mode of an image stream's record, which sets its block size: audio
+// (DA) before at most one data stream (mode 1 in a session of its own).
+void readStreamMode(const Context& context, const juce::MemoryBlock& ms, size_t offset, const StreamTable& table,
+                    Stream& s)
+{
+    const auto cdm = field(ms, offset + 38, 2);
+    if (context.foreign() && table.streams.empty() && cdm != "DA")
+        fail("This is the DDP image set of a data CD (its first stream is not audio), not of an audio CD.");
+    if (cdm == "DA")
+    {
+        if (table.dataStream)
+            fail("Audio image " + s.name + " follows the data image in DDPMS file.");
+        s.audio = true;
+        s.blockSize = 2352;
+    }
+    else if (cdm == "10")
+    {
+        if (field(ms, offset + 91, 1) != "S")
+            fail("Data image found on same session as audio image.");
+        if (table.dataStream)
+            fail("More than one data session found in DDPMS file.");
+        const auto ssm = field(ms, offset + 40, 1);
+        s.blockSize = ssm == "0" ? 2048 : ssm == "1" ? 2332 : ssm == "2" ? 2336 : ssm == "3" ? 2340 : 2352;
+        if (context.foreign() && s.blockSize != 2048)
+            fail("The data session of this DDP image set is stored in blocks of " + juce::String(s.blockSize)
+                 + " bytes; the program delivers a data session of 2,048-byte blocks only.");
+    }
+    else if (context.foreign())
+    {
+        fail("This DDP image set holds a stream in CD mode " + shown(cdm)
+             + ", which is not audio; the program delivers audio CDs with at most one data session (mode 1) after the audio.");
+    }
+    else
+    {
+        fail("CD Mode " + shown(cdm) + " not supported.");
+    }
+}
+
+// The record of an image stream, which must name a file inside the folder
+// and have a numeric length and start (when given) that fit on a CD.
+// `streamSum`: the blocks of the streams before, where a stream without a
+// start begins.
+Stream readImageStream(const Context& context, const juce::MemoryBlock& ms, size_t offset, const StreamTable& table,
+                       juce::int64 streamSum)
+{
+    const auto name = field(ms, offset + 74, 17).trim();
+    if (! DDPSetFolder::isPlainName(name))
+        fail("Invalid image file name \"" + shown(name) + "\" in DDPMS file.");
+    if ((int) table.streams.size() >= DDPReader::maxImageStreams)
+        fail("The DDPMS file lists more than " + juce::String(DDPReader::maxImageStreams) + " image streams.");
+    Stream s;
+    s.name = name;
+    s.file = DDPSetFolder::childOf(context.folder(), name);
+    s.length = discBlocks(field(ms, offset + 14, 8), "length", name);
+    const auto dss = field(ms, offset + 22, 8);
+    s.start = dss.trim().isEmpty() ? streamSum : discBlocks(dss, "start", name);
+    s.pregap = looseNumber(field(ms, offset + 42, 4)) + looseNumber(field(ms, offset + 46, 4));
+    readStreamMode(context, ms, offset, table, s);
+    return s;
+}
+
+// An image file whose size disagrees with its record goes to `mismatch`; an
+// image of another writer that ends in part of a block is warned about.
+void checkImageSize(const Context& context, const Stream& s, DDPReader::Result& result, const SizeMismatch& mismatch)
+{
+    const auto found = context.set.find(s.name);
+    juce::int64 size = 0;
+    if (found == juce::File() || DDPSetFolder::nodeOf(found, &size) != DDPSetFolder::Node::regular)
+        return;
+    if (size / s.blockSize != s.length)
+        mismatch(s.name, found, s.length, s.blockSize);
+    else if (context.foreign() && size % s.blockSize != 0)
+        result.messages.push_back({ false, found.getFileName() + " ends with " + juce::String(size % s.blockSize)
+                                               + " bytes that do not fill a whole block of " + juce::String(s.blockSize)
+                                               + " bytes; they are not part of the disc and are left out." });
+}
+
 // DDPMS: one record per stream. Only records for the disc's main channel
-// (D0, S0) count. Image streams must name a file inside the folder, have a
-// numeric length and start (when given) that fit on a CD, be audio (DA)
-// before at most one data stream (mode 1 in a session of its own), and be at
-// most maxImageStreams. The PQ descriptor and CD-TEXT records give their
-// files' names and lengths. A file whose size disagrees with its record goes
-// to `mismatch`; an image of another writer that ends in part of a block is
-// warned about. The file must end on a whole record.
-StreamTable readStreamRecords(const Context& context, DDPReader::Result& result,
-                              const std::function<void(const juce::String&, const juce::File&, juce::int64, int)>& mismatch)
+// (D0, S0) count. Image streams (readImageStream) are at most
+// maxImageStreams. The PQ descriptor and CD-TEXT records give their files'
+// names and lengths. A file whose size disagrees with its record goes to
+// `mismatch`. The file must end on a whole record.
+StreamTable readStreamRecords(const Context& context, DDPReader::Result& result, const SizeMismatch& mismatch)
 {
     const auto msFile = context.set.find("ddpms");
     if (msFile == juce::File())
@@ -249,74 +324,20 @@ StreamTable readStreamRecords(const Context& context, DDPReader::Result& result,
         if (dst != "D0" && dst != "S0")
             continue;
         const auto sub = field(ms, offset + 30, 8);
-        const auto name = field(ms, offset + 74, 17).trim();
-        const auto dsl = field(ms, offset + 14, 8);
         if (sub == "        ")
         {
-            if (! DDPSetFolder::isPlainName(name))
-                fail("Invalid image file name \"" + shown(name) + "\" in DDPMS file.");
-            if ((int) table.streams.size() >= DDPReader::maxImageStreams)
-                fail("The DDPMS file lists more than " + juce::String(DDPReader::maxImageStreams) + " image streams.");
-            Stream s;
-            s.name = name;
-            s.file = DDPSetFolder::childOf(context.folder(), name);
-            s.length = discBlocks(dsl, "length", name);
-            const auto dss = field(ms, offset + 22, 8);
-            s.start = dss.trim().isEmpty() ? streamSum : discBlocks(dss, "start", name);
-            s.pregap = looseNumber(field(ms, offset + 42, 4)) + looseNumber(field(ms, offset + 46, 4));
-            const auto cdm = field(ms, offset + 38, 2);
-            if (context.foreign() && table.streams.empty() && cdm != "DA")
-                fail("This is the DDP image set of a data CD (its first stream is not audio), not of an audio CD.");
-            if (cdm == "DA")
-            {
-                if (table.dataStream)
-                    fail("Audio image " + name + " follows the data image in DDPMS file.");
-                s.audio = true;
-                s.blockSize = 2352;
-            }
-            else if (cdm == "10")
-            {
-                if (field(ms, offset + 91, 1) != "S")
-                    fail("Data image found on same session as audio image.");
-                if (table.dataStream)
-                    fail("More than one data session found in DDPMS file.");
-                const auto ssm = field(ms, offset + 40, 1);
-                s.blockSize = ssm == "0" ? 2048 : ssm == "1" ? 2332 : ssm == "2" ? 2336 : ssm == "3" ? 2340 : 2352;
-                if (context.foreign() && s.blockSize != 2048)
-                    fail("The data session of this DDP image set is stored in blocks of " + juce::String(s.blockSize)
-                         + " bytes; the program delivers a data session of 2,048-byte blocks only.");
-                table.dataStream = true;
-            }
-            else if (context.foreign())
-            {
-                fail("This DDP image set holds a stream in CD mode " + shown(cdm)
-                     + ", which is not audio; the program delivers audio CDs with at most one data session (mode 1) after the audio.");
-            }
-            else
-            {
-                fail("CD Mode " + shown(cdm) + " not supported.");
-            }
-            const auto found = context.set.find(name);
-            juce::int64 size = 0;
-            if (found != juce::File() && DDPSetFolder::nodeOf(found, &size) == DDPSetFolder::Node::regular)
-            {
-                if (size / s.blockSize != s.length)
-                    mismatch(name, found, s.length, s.blockSize);
-                else if (context.foreign() && size % s.blockSize != 0)
-                    result.messages.push_back({ false, found.getFileName() + " ends with "
-                                                           + juce::String(size % s.blockSize)
-                                                           + " bytes that do not fill a whole block of "
-                                                           + juce::String(s.blockSize)
-                                                           + " bytes; they are not part of the disc and are left out." });
-            }
+            auto s = readImageStream(context, ms, offset, table, streamSum);
+            table.dataStream = table.dataStream || ! s.audio;
+            checkImageSize(context, s, result, mismatch);
             streamSum += s.length;
             table.streams.push_back(s);
         }
         else if (sub == "PQ DESCR" || sub == "CDTEXT  ")
         {
+            const auto name = field(ms, offset + 74, 17).trim();
             if (! DDPSetFolder::isPlainName(name))
                 fail("Invalid file name \"" + shown(name) + "\" in DDPMS file.");
-            const auto length = number(dsl, "length");
+            const auto length = number(field(ms, offset + 14, 8), "length");
             const auto f = context.set.find(name);
             juce::int64 size = 0;
             if (f != juce::File() && DDPSetFolder::nodeOf(f, &size) == DDPSetFolder::Node::regular && size != length)

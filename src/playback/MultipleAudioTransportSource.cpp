@@ -209,6 +209,52 @@ int MultipleAudioTransportSource::renderFrom(int index, juce::AudioBuffer<float>
     return numSamples;
 }
 
+bool MultipleAudioTransportSource::renderAcrossEnd(juce::AudioBuffer<float>& buffer, int s0, int n)
+{
+    // The rest of this entry, then as many following entries as the block needs.
+    auto* e = entries.getUnchecked(currentIndex);
+    const int rest = (int) juce::jlimit<juce::int64>(0, n, e->end - e->source->getNextReadPosition());
+    renderFrom(currentIndex, buffer, s0, rest);
+    int remaining = n - rest;
+    bool finished = false;
+
+    while (remaining > 0 && ! finished)
+    {
+        if (currentIndex >= entries.size() - 1)
+        {
+            finished = true;
+            break;
+        }
+        ++currentIndex;
+        auto* next = entries.getUnchecked(currentIndex);
+        if (next->source != nullptr)
+            next->source->setNextReadPosition(next->start);
+        const int count = (int) juce::jmin<juce::int64>(juce::jmax<juce::int64>(0, next->length()), remaining);
+        renderFrom(currentIndex, buffer, s0 + n - remaining, count);
+        remaining -= count;
+    }
+
+    if (remaining > 0)
+        buffer.clear(s0 + n - remaining, remaining);  // the playlist ended inside the block
+    return finished;
+}
+
+void MultipleAudioTransportSource::fade(juce::AudioBuffer<float>& buffer, int s0, int n, bool nowPlaying) const
+{
+    if (nowPlaying && ! wasPlaying)
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            buffer.applyGainRamp(c, s0, juce::jmin(n, fadeSamples), 0.0f, 1.0f);
+    }
+    else if (! nowPlaying)
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            buffer.applyGainRamp(c, s0, juce::jmin(n, fadeSamples), 1.0f, 0.0f);
+        if (n > fadeSamples)
+            buffer.clear(s0 + fadeSamples, n - fadeSamples);
+    }
+}
+
 void MultipleAudioTransportSource::getNextAudioBlock(const juce::AudioSourceChannelInfo& info)
 {
     const juce::ScopedLock sl(callbackLock);
@@ -229,50 +275,12 @@ void MultipleAudioTransportSource::getNextAudioBlock(const juce::AudioSourceChan
         auto* e = entries.getUnchecked(currentIndex);
 
         if (e->source != nullptr && e->source->getNextReadPosition() + n > e->end)
-        {
-            // The block crosses the entry's end: the rest of this entry, then
-            // as many following entries as the block needs.
-            const int rest = (int) juce::jlimit<juce::int64>(0, n, e->end - e->source->getNextReadPosition());
-            renderFrom(currentIndex, buffer, s0, rest);
-            int remaining = n - rest;
-
-            while (remaining > 0 && ! finished)
-            {
-                if (currentIndex >= entries.size() - 1)
-                {
-                    finished = true;
-                    break;
-                }
-                ++currentIndex;
-                auto* next = entries.getUnchecked(currentIndex);
-                if (next->source != nullptr)
-                    next->source->setNextReadPosition(next->start);
-                const int count = (int) juce::jmin<juce::int64>(juce::jmax<juce::int64>(0, next->length()), remaining);
-                renderFrom(currentIndex, buffer, s0 + n - remaining, count);
-                remaining -= count;
-            }
-
-            if (remaining > 0)
-                buffer.clear(s0 + n - remaining, remaining);  // the playlist ended inside the block
-        }
+            finished = renderAcrossEnd(buffer, s0, n);
         else
-        {
             renderFrom(currentIndex, buffer, s0, n);
-        }
 
         const bool nowPlaying = playing;
-        if (nowPlaying && ! wasPlaying)
-        {
-            for (int c = 0; c < buffer.getNumChannels(); ++c)
-                buffer.applyGainRamp(c, s0, juce::jmin(n, fadeSamples), 0.0f, 1.0f);
-        }
-        else if (! nowPlaying)
-        {
-            for (int c = 0; c < buffer.getNumChannels(); ++c)
-                buffer.applyGainRamp(c, s0, juce::jmin(n, fadeSamples), 1.0f, 0.0f);
-            if (n > fadeSamples)
-                buffer.clear(s0 + fadeSamples, n - fadeSamples);
-        }
+        fade(buffer, s0, n, nowPlaying);
 
         stopped = ! nowPlaying;
         wasPlaying = nowPlaying;

@@ -89,6 +89,14 @@ private:
     juce::AudioSource* master(int index) const;
     void prepareChain(juce::AudioSource& chain, juce::ResamplingAudioSource* resampler);
     int renderFrom(int index, juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+    // The steps of getNextAudioBlock, under the callback lock. A block that
+    // crosses the current entry's end is rendered from as many entries as it
+    // needs (the rest cleared where the playlist ends inside it): true when
+    // the playlist ended.
+    bool renderAcrossEnd(juce::AudioBuffer<float>& buffer, int s0, int n);
+    // The fade in when playing starts, the fade out (and silence after it)
+    // when it stops.
+    void fade(juce::AudioBuffer<float>& buffer, int s0, int n, bool nowPlaying) const;
 
     // Per entry: its chain (the read-ahead buffer, else the reader source),
     // which deletes the rest of itself; while the output's rate is not the

@@ -178,6 +178,52 @@ struct Shared
     }
 };
 
+// The blocks that end at sample frame `at` of the track, kept when they
+// belong to the piece and pass the absolute gate; false when libebur128
+// cannot tell their energy.
+bool blockEnds(LoudnessWindows& windows, Piece& piece, juce::int64 at)
+{
+    if (at <= piece.first)
+        return true;
+    double e = 0.0;
+    if (at >= gatingBlock)
+    {
+        if (! windows.momentaryEnergy(e))
+            return false;
+        if (e >= absoluteGate())
+            piece.blocks.push_back(e);
+    }
+    if (at >= shortTermBlock && at % shortTermStep == 0)
+    {
+        if (! windows.shortTermEnergy(e))
+            return false;
+        if (e >= absoluteGate())
+            piece.shortTerm.push_back(e);
+    }
+    return true;
+}
+
+// Little-endian 16-bit samples, whatever the machine's order, decoded in
+// place (samples and bytes are the same buffer).
+void decodeSamples(const unsigned char* bytes, short* samples, int count)
+{
+    for (int i = 0; i < count; ++i)
+        samples[i] = (short) (juce::uint16) (bytes[2 * i] | (bytes[2 * i + 1] << 8));
+}
+
+// The largest magnitude of the samples and the count of full-scale ones,
+// added to those before.
+void scanSamples(const short* samples, int count, int& maxAbs, juce::int64& fullScale)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const short s = samples[i];
+        const int a = s < 0 ? -(int) s : (int) s;
+        maxAbs = std::max(maxAbs, a);
+        fullScale += (s == 32767 || s == -32768) ? 1 : 0;
+    }
+}
+
 // Measures one piece; false when it ended early.
 bool measurePiece(Shared& shared, Piece& piece, std::vector<char>& buffer)
 {
@@ -201,28 +247,6 @@ bool measurePiece(Shared& shared, Piece& piece, std::vector<char>& buffer)
         return false;
     }
 
-    // A block ending at sample frame `at` of the track, when it belongs to this piece.
-    auto blockEnds = [&](juce::int64 at) {
-        if (at <= piece.first)
-            return true;
-        double e = 0.0;
-        if (at >= gatingBlock)
-        {
-            if (! windows->momentaryEnergy(e))
-                return false;
-            if (e >= absoluteGate())
-                piece.blocks.push_back(e);
-        }
-        if (at >= shortTermBlock && at % shortTermStep == 0)
-        {
-            if (! windows->shortTermEnergy(e))
-                return false;
-            if (e >= absoluteGate())
-                piece.shortTerm.push_back(e);
-        }
-        return true;
-    };
-
     TruePeakMeter truePeak;
     const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
     auto* samples = reinterpret_cast<short*>(buffer.data());
@@ -242,21 +266,13 @@ bool measurePiece(Shared& shared, Piece& piece, std::vector<char>& buffer)
             return false;
         }
         const int count = want / 2;
-        for (int i = 0; i < count; ++i)
-            // Little-endian 16-bit, whatever the machine's order.
-            samples[i] = (short) (juce::uint16) (bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        decodeSamples(bytes, samples, count);
 
         // The lead-in before the piece only primes the filters.
         const int lead = (int) std::max<juce::int64>(0, std::min(piece.first - at, frames));
         if (lead > 0)
             truePeak.lead(samples, lead);
-        for (int i = 2 * lead; i < count; ++i)
-        {
-            const short s = samples[i];
-            const int a = s < 0 ? -(int) s : (int) s;
-            maxAbs = std::max(maxAbs, a);
-            fullScale += (s == 32767 || s == -32768) ? 1 : 0;
-        }
+        scanSamples(samples + 2 * lead, count - 2 * lead, maxAbs, fullScale);
         if (lead < frames)
             truePeak.add(samples + 2 * lead, (int) frames - lead);
 
@@ -270,7 +286,7 @@ bool measurePiece(Shared& shared, Piece& piece, std::vector<char>& buffer)
                 return false;
             }
             done += step;
-            if ((at + done) % hop == 0 && ! blockEnds(at + done))
+            if ((at + done) % hop == 0 && ! blockEnds(*windows, piece, at + done))
             {
                 shared.fail("The loudness of track " + juce::String(range.track) + " cannot be measured.");
                 return false;
@@ -371,37 +387,34 @@ bool LevelMeter::rangesOfProject(const CDItem& project, std::vector<TrackRange>&
     return true;
 }
 
-LevelMeter::Result LevelMeter::measure(const std::vector<TrackRange>& ranges, const Options& options)
+namespace
 {
-    Result result;
-
-    // Every range is checked against its file before a worker starts.
-    juce::int64 total = 0;
+// Every range checked against its file: the error text, empty when all are
+// sound, with `total` their bytes.
+juce::String checkRanges(const std::vector<LevelMeter::TrackRange>& ranges, juce::int64& total)
+{
+    total = 0;
     for (const auto& r : ranges)
     {
         if (r.frames < 0 || r.frames > maxFrames || r.firstByte < 0)
-        {
-            result.errorText = "The audio of " + describe(r) + " has an impossible position or length.";
-            return result;
-        }
+            return "The audio of " + describe(r) + " has an impossible position or length.";
         if (! r.image.existsAsFile())
-        {
-            result.errorText = "File not found: " + r.image.getFullPathName() + ".";
-            return result;
-        }
+            return "File not found: " + r.image.getFullPathName() + ".";
         const auto end = r.firstByte + r.frames * bytesPerFrame;
         if (end > r.image.getSize())
-        {
-            result.errorText = "File " + r.image.getFullPathName() + " ends before the audio of track "
-                             + juce::String(r.track) + ": it holds " + juce::String(r.image.getSize())
-                             + " bytes, the track ends at byte " + juce::String(end) + ".";
-            return result;
-        }
+            return "File " + r.image.getFullPathName() + " ends before the audio of track " + juce::String(r.track)
+                 + ": it holds " + juce::String(r.image.getSize()) + " bytes, the track ends at byte "
+                 + juce::String(end) + ".";
         total += r.frames * bytesPerFrame;
     }
+    return {};
+}
 
-    Shared shared(ranges, options);
-    shared.bytesTotal = total;
+// The ranges cut into pieces of at most the options' length, and the order
+// the workers take them in.
+void cutIntoPieces(Shared& shared, const LevelMeter::Options& options)
+{
+    const auto& ranges = shared.ranges;
     const juce::int64 pieceFrames =
         (juce::int64) (options.pieceSeconds > 0 ? options.pieceSeconds : defaultPieceSeconds) * sampleRate;
     for (size_t i = 0; i < ranges.size(); ++i)
@@ -425,40 +438,36 @@ LevelMeter::Result LevelMeter::measure(const std::vector<TrackRange>& ranges, co
     // The longest pieces first, so the last ones to end are short.
     std::stable_sort(shared.order.begin(), shared.order.end(),
                      [&](size_t a, size_t b) { return shared.pieces[a].frames > shared.pieces[b].frames; });
+}
 
+// Measures every piece on the workers the options ask for, this thread one of them.
+void runWorkers(Shared& shared, const LevelMeter::Options& options)
+{
     int workers = options.workers > 0 ? options.workers : (int) std::thread::hardware_concurrency();
     workers = std::max(1, std::min(workers, (int) shared.pieces.size()));
-    if (! ranges.empty())
+    if (shared.ranges.empty())
+        return;
+    std::vector<std::thread> threads;
+    threads.reserve((size_t) workers - 1);
+    try
     {
-        std::vector<std::thread> threads;
-        threads.reserve((size_t) workers - 1);
-        try
-        {
-            for (int w = 1; w < workers; ++w)
-                threads.emplace_back([&shared] { work(shared); });
-        }
-        catch (const std::system_error&)
-        {
-            // Fewer threads than asked: the ones running (and this one) share the work.
-        }
-        work(shared);
-        for (auto& t : threads)
-            t.join();
+        for (int w = 1; w < workers; ++w)
+            threads.emplace_back([&shared] { work(shared); });
     }
+    catch (const std::system_error&)
+    {
+        // Fewer threads than asked: the ones running (and this one) share the work.
+    }
+    work(shared);
+    for (auto& t : threads)
+        t.join();
+}
 
-    if (shared.failed)
-    {
-        result.outcome = Result::Outcome::failed;
-        result.errorText = shared.errorText;
-        return result;
-    }
-    if (options.stop != nullptr && options.stop->load())
-    {
-        result.outcome = Result::Outcome::stopped;
-        return result;
-    }
-
-    // Each track's blocks are its pieces' blocks in order; the disc's are all of them.
+// The measured pieces put together: each track's blocks are its pieces'
+// blocks in order; the disc's are all of them.
+void gatherLevels(const Shared& shared, LevelMeter::Result& result)
+{
+    const auto& ranges = shared.ranges;
     std::vector<const std::vector<double>*> discBlocks, discShortTerm;
     result.disc.track = 0;
     int discMaxAbs = 0;
@@ -505,6 +514,37 @@ LevelMeter::Result LevelMeter::measure(const std::vector<TrackRange>& ranges, co
     }
     result.disc.samplePeak = decibels(discMaxAbs / 32768.0);
     result.disc.truePeak = decibels(discTruePeak);
+}
+} // namespace
+
+LevelMeter::Result LevelMeter::measure(const std::vector<TrackRange>& ranges, const Options& options)
+{
+    Result result;
+
+    // Every range is checked against its file before a worker starts.
+    juce::int64 total = 0;
+    result.errorText = checkRanges(ranges, total);
+    if (result.errorText.isNotEmpty())
+        return result;
+
+    Shared shared(ranges, options);
+    shared.bytesTotal = total;
+    cutIntoPieces(shared, options);
+    runWorkers(shared, options);
+
+    if (shared.failed)
+    {
+        result.outcome = Result::Outcome::failed;
+        result.errorText = shared.errorText;
+        return result;
+    }
+    if (options.stop != nullptr && options.stop->load())
+    {
+        result.outcome = Result::Outcome::stopped;
+        return result;
+    }
+
+    gatherLevels(shared, result);
     result.outcome = Result::Outcome::measured;
     if (options.progress != nullptr)
         options.progress->store(1.0);

@@ -288,6 +288,17 @@ bool FtpUploader::upload(const juce::File& folder, int discNumber)
     c.setOption(CURLOPT_LOW_SPEED_TIME, session.seconds(60));
     c.setOption(CURLOPT_FTP_CREATE_MISSING_DIRS, (long) CURLFTP_CREATE_DIR);
 
+    std::vector<Item> items;
+    if (! collectItems(folder, folderPath, items))
+        return false;
+
+    session.showProgress("Connecting to server...");
+    c.setOption(CURLOPT_HEADER, 0L);
+    return sendWithRetries(session, items);
+}
+
+bool FtpUploader::collectItems(const juce::File& folder, const juce::String& folderPath, std::vector<Item>& items)
+{
     auto found = folder.findChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, true, "*", juce::File::FollowSymlinks::no);
     if (found.isEmpty())
     {
@@ -296,7 +307,6 @@ bool FtpUploader::upload(const juce::File& folder, int discNumber)
     }
     // Everything the worker needs, read before anything is sent: control
     // files go out as their plain text, the rest byte for byte.
-    std::vector<Item> items;
     for (const auto& f : found)
     {
         juce::StringArray segments;
@@ -318,10 +328,11 @@ bool FtpUploader::upload(const juce::File& folder, int discNumber)
         item.size = item.control ? (int64_t) item.plain.getSize() : f.getSize();
         items.push_back(std::move(item));
     }
+    return true;
+}
 
-    session.showProgress("Connecting to server...");
-    c.setOption(CURLOPT_HEADER, 0L);
-
+bool FtpUploader::sendWithRetries(TransferSession& session, const std::vector<Item>& items)
+{
     // One job sends the whole set on one thread and one connection; it comes
     // back to this thread only when a box must be shown, and the next
     // attempt starts where it stopped.
@@ -337,7 +348,10 @@ bool FtpUploader::upload(const juce::File& folder, int discNumber)
             return abortBox();
         }
         if (result == 1)
-            break;
+        {
+            session.closeProgress();
+            return true;
+        }
         if (stop.unreadable)
         {
             session.closeProgress();
@@ -363,14 +377,31 @@ bool FtpUploader::upload(const juce::File& folder, int discNumber)
         }
         ++at.attempt;
     }
-    session.closeProgress();
-    return true;
+}
+
+CURLcode FtpUploader::sendItem(TransferSession& session, const Item& item, int64_t offset, juce::InputStream& source,
+                               int64_t& held)
+{
+    auto& c = session.curl();
+    // The server's size of the file is asked on the same connection right
+    // after its last byte ("*": a refusal is no failure).
+    Slist sizeCommand(curl_slist_append(nullptr, ("*SIZE " + item.name).toRawUTF8()));
+    c.setOption(CURLOPT_URL, item.url);
+    c.setOption(CURLOPT_NOBODY, 0L);
+    c.setOption(CURLOPT_UPLOAD, 1L);
+    c.setOption(CURLOPT_APPEND, offset > 0 ? 1L : 0L);
+    c.setOption(CURLOPT_INFILESIZE_LARGE, (long) (item.size - offset));
+    c.setOption(CURLOPT_POSTQUOTE, (void*) sizeCommand.get());
+    const auto code = session.transfer(&source, nullptr);
+    c.setOption(CURLOPT_POSTQUOTE, (void*) nullptr);
+    if (code == CURLE_OK && ! session.wasCancelled())
+        held = session.sizeReply();
+    return code;
 }
 
 int FtpUploader::sendFiles(TransferSession& session, const std::vector<Item>& items, Progress& at, Stop& stop,
                            const char* detail)
 {
-    auto& c = session.curl();
     for (; at.file < items.size(); ++at.file, at.attempt = 1)
     {
         const auto& item = items[at.file];
@@ -406,21 +437,9 @@ int FtpUploader::sendFiles(TransferSession& session, const std::vector<Item>& it
         int64_t held = -1;
         if (offset < item.size || at.attempt == 1)
         {
-            // The server's size of the file is asked on the same connection
-            // right after its last byte ("*": a refusal is no failure).
-            Slist sizeCommand(curl_slist_append(nullptr, ("*SIZE " + item.name).toRawUTF8()));
-            c.setOption(CURLOPT_URL, item.url);
-            c.setOption(CURLOPT_NOBODY, 0L);
-            c.setOption(CURLOPT_UPLOAD, 1L);
-            c.setOption(CURLOPT_APPEND, offset > 0 ? 1L : 0L);
-            c.setOption(CURLOPT_INFILESIZE_LARGE, (long) (item.size - offset));
-            c.setOption(CURLOPT_POSTQUOTE, (void*) sizeCommand.get());
-            code = session.transfer(source.get(), nullptr);
-            c.setOption(CURLOPT_POSTQUOTE, (void*) nullptr);
+            code = sendItem(session, item, offset, *source, held);
             if (session.wasCancelled())
                 return -1;
-            if (code == CURLE_OK)
-                held = session.sizeReply();
         }
         const auto error = session.errorText();
         source.reset();

@@ -80,6 +80,18 @@ private:
     // -1 with `at` on the file that stopped it and `stop` telling why.
     static int sendFiles(TransferSession& session, const std::vector<Item>& items, Progress& at, Stop& stop,
                          const char* detail);
+    // In the job: one transfer of the item from `offset` on, asking the
+    // server's size of the file right after its last byte (`held`; -1 when
+    // not told).
+    static CURLcode sendItem(TransferSession& session, const Item& item, int64_t offset, juce::InputStream& source,
+                             int64_t& held);
+    // Every file below the folder, read and addressed (a box and false when
+    // one cannot be).
+    bool collectItems(const juce::File& folder, const juce::String& folderPath, std::vector<Item>& items);
+    // Runs the job until every file arrived, with the boxes between its
+    // attempts, and closes the progress window; false when it gave up or
+    // was stopped.
+    bool sendWithRetries(TransferSession& session, const std::vector<Item>& items);
     // In the job: the size of the file at url on the server, or -1 when the
     // server has no such file or did not tell.
     static int64_t remoteSize(TransferSession& session, const juce::String& url);

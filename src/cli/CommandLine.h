@@ -13,15 +13,11 @@
 //   plindor --help                 the modes and their exit statuses
 // Every mode is a Command in the table of commands(); a new mode (a class of
 // its own with a static run function) adds one entry there and nothing else.
-// Exit statuses: 0 done / sound, 1 a refused or damaged input (reason on
-// standard error), 2 a usage error.
+// Exit statuses: those of ExitStatus (0 done, 1 refused or damaged, 2 a
+// usage error), which a command includes instead of this table.
 class CommandLine
 {
 public:
-    static constexpr int exitOk = 0;
-    static constexpr int exitRefused = 1;
-    static constexpr int exitUsage = 2;
-
     struct Command
     {
         const char* option;       // "--check-ddp"

@@ -1,7 +1,7 @@
 #include "PQSheetCommand.h"
 
-#include "CommandLine.h"
-#include "PQSheetFlow.h"
+#include "ExitStatus.h"
+#include "base/ProgramName.h"
 #include "model/CDItem.h"
 #include "model/DDPSetLoader.h"
 #include "model/TextRules.h"
@@ -16,7 +16,7 @@ int PQSheetCommand::run(const juce::StringArray& arguments, std::ostream& out, s
     const auto pdf = here.getChildFile(arguments[1]);
     auto refuse = [&err](const juce::String& reason) {
         err << "plindor: " << TextRules::escapeControlCharacters(reason).toStdString() << "\n";
-        return CommandLine::exitRefused;
+        return ExitStatus::refused;
     };
     if (! folder.isDirectory())
         return refuse(folder.getFullPathName() + " is not a folder.");
@@ -42,11 +42,11 @@ int PQSheetCommand::run(const juce::StringArray& arguments, std::ostream& out, s
     if (! levels.measured())
         return refuse("The levels cannot be measured: " + levels.errorText);
 
-    auto sheet = PQSheet::fromProject(project, folder, PQSheetFlow::programName());
+    auto sheet = PQSheet::fromProject(project, folder, ProgramName::withVersion());
     sheet.applyLevels(levels.tracks, levels.disc);
     int pages = 0;
     if (! PQSheetWriter::write(sheet, pdf, error, &pages))
         return refuse(error);
     out << pdf.getFullPathName().toStdString() << "\t" << pages << (pages == 1 ? " page" : " pages") << "\n";
-    return CommandLine::exitOk;
+    return ExitStatus::ok;
 }

@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "CheckDDPCommand.h"
+#include "ExitStatus.h"
 #include "PQSheetCommand.h"
 
 const std::vector<CommandLine::Command>& CommandLine::commands()
@@ -43,12 +44,12 @@ int CommandLine::run(int argc, const char* const* argv, std::ostream& out, std::
     if (args.isEmpty())
     {
         printHelp(err);
-        return exitUsage;
+        return ExitStatus::usage;
     }
     if (args[0] == "--help" || args[0] == "-h")
     {
         printHelp(out);
-        return exitOk;
+        return ExitStatus::ok;
     }
     for (auto& c : commands())
     {
@@ -58,12 +59,12 @@ int CommandLine::run(int argc, const char* const* argv, std::ostream& out, std::
         {
             err << "plindor: " << c.option << " takes " << c.arguments << "\n";
             printHelp(err);
-            return exitUsage;
+            return ExitStatus::usage;
         }
         args.remove(0);
         return c.run(args, out, err);
     }
     err << "plindor: unknown option " << args[0].toStdString() << "\n";
     printHelp(err);
-    return exitUsage;
+    return ExitStatus::usage;
 }

@@ -1,6 +1,6 @@
 #include "CheckDDPCommand.h"
 
-#include "CommandLine.h"
+#include "ExitStatus.h"
 #include "model/CDItem.h"
 #include "model/DDPSetLoader.h"
 #include "model/TextRules.h"
@@ -26,7 +26,7 @@ int CheckDDPCommand::run(const juce::StringArray& arguments, std::ostream& out, 
     if (! folder.isDirectory())
     {
         err << "plindor: " << cell(arguments[0]) << " is not a folder.\n";
-        return CommandLine::exitRefused;
+        return ExitStatus::refused;
     }
 
     // The same call and the same project as "Open DDP" and --pq-sheet; a set
@@ -72,7 +72,7 @@ int CheckDDPCommand::run(const juce::StringArray& arguments, std::ostream& out, 
     if (! outcome.ok)
     {
         err << "plindor: " << cell(outcome.error) << '\n';
-        return CommandLine::exitRefused;
+        return ExitStatus::refused;
     }
-    return CommandLine::exitOk;
+    return ExitStatus::ok;
 }
