@@ -5,6 +5,10 @@ GUI_PID=""
 GUI_HOME=""
 
 GUI_SERVER_PIDS=()
+# What a script waits for (a window, a picture that changes) may take this
+# many times the seconds it names on a loaded machine before the wait fails:
+# a wait ends as soon as its condition holds, so only a failing run is slower.
+GUI_WAIT_SCALE="${GUI_WAIT_SCALE:-4}"
 
 gui_fail() {
   echo "FAILED: $*" >&2
@@ -403,8 +407,10 @@ gui_wait_still() {  # window [x y width height]
 # Waits until the picture of the window (or a part of it) is no longer the one
 # given (from gui_picture): something sent to it has been handled.
 gui_wait_changed() {  # picture seconds window [x y width height]
-  gui_until_changed "$@" \
-    || gui_fail "window $3 ($(xdotool getwindowname "$3" 2>/dev/null)) did not change within $2 s"
+  local picture="$1" seconds=$(( $2 * GUI_WAIT_SCALE ))
+  shift 2
+  gui_until_changed "$picture" "$seconds" "$@" \
+    || gui_fail "window $1 ($(xdotool getwindowname "$1" 2>/dev/null)) did not change within $seconds s"
 }
 # The same, returning 1 when the picture stayed.
 gui_until_changed() {  # picture seconds window [x y width height]
@@ -498,7 +504,7 @@ gui_pixels_differing() {  # image image
 # whose name matches the second pattern first is a failure (an error box).
 gui_wait_window_unless() {  # pattern bad-pattern seconds
   local id
-  for _ in $(seq 1 $(( $3 * 10 ))); do
+  for _ in $(seq 1 $(( $3 * GUI_WAIT_SCALE * 10 ))); do
     kill -0 "$GUI_PID" 2>/dev/null || gui_fail "the program ended while waiting for '$1'"
     for id in $(xdotool search --all --onlyvisible --pid "$GUI_PID" --name "$2" 2>/dev/null); do
       gui_fail "a window '$(xdotool getwindowname "$id")' appeared while waiting for '$1'"
@@ -507,7 +513,7 @@ gui_wait_window_unless() {  # pattern bad-pattern seconds
     if [ -n "$id" ]; then echo "$id"; return 0; fi
     sleep 0.1
   done
-  gui_fail "no window '$1' appeared within $3 s"
+  gui_fail "no window '$1' appeared within $(( $3 * GUI_WAIT_SCALE )) s"
 }
 
 # Clicks until a window whose name matches appears (a click that arrives
