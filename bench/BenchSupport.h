@@ -133,8 +133,10 @@ inline juce::Array<juce::File> makeSources(const juce::File& folder, int tracks,
 // A project over the sources: track 1 behind the 2-second pregap, every
 // further track behind a 2-second pause; each track row behind an index
 // offset of 10 frames; the 100 leftover samples of each track absorbed by the
-// pause after it, and the last track padded to a whole frame.
-inline void fillProject(CDItem& cd, const juce::Array<juce::File>& files)
+// pause after it, and the last track padded to a whole frame. Sources of
+// another length give their frames and leftover samples.
+inline void fillProject(CDItem& cd, const juce::Array<juce::File>& files, int frames = trackFrames,
+                        int leftover = extraSamples)
 {
     int track = 1;
     for (auto& f : files)
@@ -151,8 +153,8 @@ inline void fillProject(CDItem& cd, const juce::Array<juce::File>& files)
         row->track = track;
         row->index = 1;
         row->indexOffset = 10;
-        row->length = CDDuration(trackFrames);
-        row->leftoverSamples = extraSamples;
+        row->length = CDDuration(frames);
+        row->leftoverSamples = leftover;
         row->fileDir = f.getParentDirectory().getFullPathName();
         row->fileName = f.getFileName();
         cd.items.add(row);

@@ -77,42 +77,14 @@ juce::Array<juce::File> makeSources(const juce::File& folder, int tracks)
     return files;
 }
 
-// The project: as bench::fillProject, with each row as long as its source
-// once converted.
-void fillProject(CDItem& cd, const juce::Array<juce::File>& files)
-{
-    const auto converted = SourceFormat::convertedLength(sourceSamples, sourceRate);
-    int track = 1;
-    for (auto& f : files)
-    {
-        if (track > 1)
-        {
-            auto pause = makeIndexItem();
-            pause->track = track;
-            pause->index = 0;
-            pause->length = CDDuration(150);
-            cd.items.add(pause);
-        }
-        auto row = makeIndexItem();
-        row->track = track;
-        row->index = 1;
-        row->indexOffset = 10;
-        row->length = CDDuration((int) (converted / 588));
-        row->leftoverSamples = (int) (converted % 588);
-        row->fileDir = f.getParentDirectory().getFullPathName();
-        row->fileName = f.getFileName();
-        cd.items.add(row);
-        ++track;
-    }
-    CustomGridModel::renumberItems(cd);
-}
-
 // One finish into `set` with `workers` conversion workers; its time in
 // seconds, or -1 when it failed.
 double finish(const juce::Array<juce::File>& files, const juce::File& set, const juce::BlowFish& cipher, int workers)
 {
     CDItem cd;
-    fillProject(cd, files);
+    // Each row as long as its source once converted.
+    const auto converted = SourceFormat::convertedLength(sourceSamples, sourceRate);
+    bench::fillProject(cd, files, (int) (converted / 588), (int) (converted % 588));
     set.deleteRecursively();
     bench::dropDirtyPages();
 

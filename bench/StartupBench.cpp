@@ -22,6 +22,7 @@
 //
 //   StartupBench <old build folder>   PLINDOR_BENCH_ROUNDS (default 7, at least 5)
 
+#include "BenchFtpServer.h"
 #include "BenchSupport.h"
 
 #include <spawn.h>
@@ -35,41 +36,6 @@ namespace
 {
 constexpr int tracks = 17;  // 17 x 4 minutes with pauses: a 726 MB audio image, as the upload benchmark's
 
-// The server of the upload tests, ended by its process id.
-struct FtpServer
-{
-    juce::ChildProcess process;
-    int port = 0;
-
-    bool start(const juce::File& root, const juce::File& log)
-    {
-        const auto script = juce::File(PLINDOR_SOURCE_DIR).getChildFile("tests/servers/ftp_server.py");
-        if (! process.start(juce::StringArray { "/usr/bin/python3", script.getFullPathName(), "--root",
-                                                root.getFullPathName(), "--user", "bench", "--password", "bench-pw",
-                                                "--log", log.getFullPathName(), "--lifetime", "3600" },
-                            juce::ChildProcess::wantStdOut))
-            return false;
-        juce::String line;
-        char c = 0;
-        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-        while (juce::Time::getMillisecondCounter() < deadline && process.readProcessOutput(&c, 1) == 1)
-        {
-            if (c == '\n')
-            {
-                if (line.startsWith("READY "))
-                {
-                    port = line.fromFirstOccurrenceOf(" ", false, false).getIntValue();
-                    return port > 0;
-                }
-                line.clear();
-            }
-            else
-                line << c;
-        }
-        return false;
-    }
-    ~FtpServer() { process.kill(); }
-};
 
 // Runs a command line through /bin/sh; its exit code, and the processor time
 // (user and system) it and its children took.
@@ -178,7 +144,7 @@ int main(int argc, char** argv)
 
     const auto root = work.getChildFile("server");
     root.getChildFile("bench").createDirectory();
-    FtpServer server;
+    bench::FtpServer server;
     if (! server.start(root, work.getChildFile("server.log")))
     {
         std::printf("the FTP server did not start\n");

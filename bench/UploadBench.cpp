@@ -20,6 +20,7 @@
 //                                PLINDOR_BENCH_KEEP=1 keeps it.
 //   UploadBench --upload-once <set> <port> <run key>
 
+#include "BenchFtpServer.h"
 #include "BenchSupport.h"
 
 #include "app/RunKey.h"
@@ -66,41 +67,6 @@ int uploadOnce(const juce::File& set, int port, const juce::String& key)
     return sent ? 0 : 1;
 }
 
-// The server of the upload tests, ended by its process id.
-struct FtpServer
-{
-    juce::ChildProcess process;
-    int port = 0;
-
-    bool start(const juce::File& root, const juce::File& log)
-    {
-        const auto script = juce::File(PLINDOR_SOURCE_DIR).getChildFile("tests/servers/ftp_server.py");
-        if (! process.start(juce::StringArray { "/usr/bin/python3", script.getFullPathName(), "--root", root.getFullPathName(),
-                                                "--user", "bench", "--password", "bench-pw", "--log",
-                                                log.getFullPathName(), "--lifetime", "3600" },
-                            juce::ChildProcess::wantStdOut))
-            return false;
-        juce::String line;
-        char c = 0;
-        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-        while (juce::Time::getMillisecondCounter() < deadline && process.readProcessOutput(&c, 1) == 1)
-        {
-            if (c == '\n')
-            {
-                if (line.startsWith("READY "))
-                {
-                    port = line.fromFirstOccurrenceOf(" ", false, false).getIntValue();
-                    return port > 0;
-                }
-                line.clear();
-            }
-            else
-                line << c;
-        }
-        return false;
-    }
-    ~FtpServer() { process.kill(); }
-};
 }
 
 int main(int argc, char** argv)
@@ -147,7 +113,7 @@ int main(int argc, char** argv)
     const auto root = work.getChildFile("server");
     root.deleteRecursively();
     root.getChildFile("bench").createDirectory();
-    FtpServer server;
+    bench::FtpServer server;
     if (! server.start(root, work.getChildFile("server.log")))
     {
         std::printf("the FTP server did not start\n");
